@@ -1,0 +1,39 @@
+# The DOS build: the same program code compiled for real mode and linked as a
+# flat .COM at 100h (tiny model), with no library at all.
+#
+#   add_com_program(NAME <file stem> SOURCES <src>... [DEFINES <def>...])
+#
+# builds <build>/dos/<NAME>.COM. The link fails with a clear message when code,
+# data and stack do not fit in 64 KiB (see disk/machine/realmode/com.ld).
+
+set(DOS_COMPILE_OPTIONS
+    -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+    -fno-threadsafe-statics -fno-use-cxa-atexit -fno-common
+    -Wall -Wextra -Werror=implicit-fallthrough)
+set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/disk/machine/realmode/com.ld)
+
+function(add_com_program)
+  cmake_parse_arguments(P "" "NAME" "SOURCES;DEFINES" ${ARGN})
+  set(objects dos_${P_NAME}_objects)
+  add_library(${objects} OBJECT ${P_SOURCES} ${REALMODE_SOURCES})
+  target_compile_options(${objects} PRIVATE ${DOS_COMPILE_OPTIONS})
+  target_compile_definitions(${objects} PRIVATE DOS_BUILD=1 ${P_DEFINES})
+  target_include_directories(${objects} PRIVATE ${CMAKE_SOURCE_DIR})
+
+  set(dir ${CMAKE_BINARY_DIR}/dos)
+  set(elf ${dir}/${P_NAME}.elf)
+  set(com ${dir}/${P_NAME}.COM)
+  add_custom_command(
+    OUTPUT ${com}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_CXX_COMPILER} -m16 -nostdlib -nostartfiles -static
+            -Wl,--build-id=none -Wl,-T,${DOS_LINKER_SCRIPT}
+            -Wl,-Map,${dir}/${P_NAME}.map -o ${elf}
+            $<TARGET_OBJECTS:${objects}>
+    COMMAND objcopy -O binary ${elf} ${com}
+    DEPENDS ${objects} $<TARGET_OBJECTS:${objects}> ${DOS_LINKER_SCRIPT}
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking DOS program ${P_NAME}.COM")
+  add_custom_target(dos_${P_NAME} ALL DEPENDS ${com})
+endfunction()

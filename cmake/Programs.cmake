@@ -1,0 +1,17 @@
+# drvclone and flpimage: each program's flow, its variant of the disk and
+# console services, the kit and the runtime; once for the host, once for DOS.
+include(${CMAKE_SOURCE_DIR}/disk/sources.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/console/sources.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/cloner/sources.cmake OPTIONAL)
+
+if(CLONER_SOURCES)
+  set(DRVCLONE_SOURCES ${CLONER_SOURCES} ${DISK_SOURCES} ${CONSOLE_SOURCES}
+      ${KIT_SOURCES} ${RUNTIME_SOURCES})
+  add_host_program_library(drvclone_program SOURCES ${DRVCLONE_SOURCES}
+                           DEFINES FLOPPY_VARIANT=0)
+  if(BUILD_DOS)
+    add_com_program(NAME DRVCLONE
+                    SOURCES ${DRVCLONE_SOURCES} ${RUNTIME_DOS_SOURCES}
+                    DEFINES FLOPPY_VARIANT=0)
+  endif()
+endif()

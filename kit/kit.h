@@ -1,0 +1,108 @@
+// The screen kit: console output and line input in a text window, direct
+// writes into video memory, keys, the mouse, delays and sound. Everything
+// goes through the platform seam; coordinates are 1-based, column first.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/bstring.h"
+
+namespace kit {
+
+enum class DisplayClass : uint8_t { Mda, Cga, Ega, Mcga, Vga };
+
+// ---- State
+
+// The current text attribute: foreground in bits 0-3, background in 4-7.
+// Every console write, line break, scroll and clear uses it.
+extern uint8_t CurrentAttr;
+
+// What StartKit detected.
+extern uint8_t VideoMode;             // 3 colour text, 7 monochrome text
+extern DisplayClass Display;          // adapter class
+extern uint8_t ScreenRowsMinusOne;    // from the firmware data area (24)
+extern uint16_t VideoSegment;         // B000h in mode 7, else B800h
+
+// The active text window, screen coordinates, inclusive.
+extern uint8_t WindowLeft, WindowTop, WindowRight, WindowBottom;
+
+// The mouse services' state.
+extern bool MouseInstalled;     // a driver answered the reset
+extern bool MouseCursorShown;   // the kit's show/hide bookkeeping
+extern uint8_t MouseButtons;    // buttons the driver reported
+
+// ---- Start-up
+
+// Detects the display, takes CurrentAttr from the cell under the cursor, makes
+// the whole screen the window and takes over console output and input.
+void StartKit();
+// Detects the mouse; when one is found, installs the mouse services' exit
+// handler (events off, cursor hidden, driver reset at the end).
+void StartMouse();
+
+// ---- Console output (in CurrentAttr, inside the window)
+
+// One character: CR, LF, BS (moves left, no erase) and BEL (sounds the bell)
+// are control characters, everything else is shown; wraps at the window's
+// right edge and scrolls at its bottom row.
+void WriteChar(char c);
+void WriteText(const char *text);
+void WriteString(const runtime::BString &text);
+void WriteNumber(uint32_t value);  // unsigned decimal
+void WriteLine();                  // CR LF
+void WriteLine(const char *text);  // text, then CR LF
+
+// Reads a line from the keyboard with echo; Backspace corrects, Enter ends it
+// and moves to the next line. At most 255 characters, and no more than fit the
+// window's line.
+void ReadLine(runtime::BString &line);
+
+void ClearWindow();   // clears the window in CurrentAttr, cursor to its top-left
+void ClearToEol();    // from the cursor to the window's right edge
+// Sets the window (screen coordinates); ignored when out of range. The cursor
+// goes to its top-left.
+void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+void GotoXY(uint8_t column, uint8_t row);  // window-relative
+uint8_t WhereX();                           // window-relative column
+uint8_t WhereY();                           // window-relative row
+
+void SetForeground(uint8_t colour);  // low four bits of CurrentAttr (and blink)
+void SetBackground(uint8_t colour);  // bits 4-6 of CurrentAttr
+
+// Writes length characters of text straight into video memory at screen
+// column, row with attribute; the cursor does not move. Cut at the row's end.
+void WriteAt(uint8_t column, uint8_t row, const char *text, uint8_t length,
+             uint8_t attribute);
+
+// ---- Keys and mouse buttons
+
+// Waits for a key; an extended key gives 0 first and its scan code next.
+char ReadKey();
+// True when a key (or the pending half of an extended key) is waiting.
+bool KeyPressed();
+// Key words of mouse buttons from ReadKeyOrButton: character 0, and a high
+// byte no key has.
+constexpr uint16_t LeftButtonKey = 0xF100;
+constexpr uint16_t RightButtonKey = 0xF200;
+constexpr uint16_t MiddleButtonKey = 0xF300;
+
+// Waits, giving DOS idle time, for a key or a mouse button press. A key gives
+// its key word (scan code high, character low); a button gives its button key.
+uint16_t ReadKeyOrButton();
+// True when a mouse button press has been recorded and not read.
+bool MouseButtonPending();
+
+// Mouse operations; each does nothing without a mouse.
+void MouseDetect();                 // reset the driver, take MouseInstalled
+void MouseShow();
+void MouseHide();
+void MouseEventsOn(uint16_t mask);  // the kit's event handler, for mask
+void MouseEventsOff();
+
+// ---- Time and sound
+
+void Delay(uint16_t ms);       // millisecond delay
+void Sound(uint16_t hertz);    // speaker on at hertz (timer channel 2)
+void NoSound();                // speaker off
+
+}  // namespace kit
