@@ -1,0 +1,96 @@
+#include "cloner/clone_pass.h"
+
+#include "cloner/cloner_state.h"
+#include "console/palette.h"
+#include "disk/disk_state.h"
+#include "disk/sector_io.h"
+#include "kit/kit.h"
+
+namespace cloner {
+
+namespace {
+
+constexpr char Esc = 27;
+constexpr char Bell = 7;
+constexpr char CarriageReturn = 13;
+
+// What the pass does with the target, fixed by the mode.
+struct Mode {
+  char targetOp;
+  const char *label;
+};
+
+void WriteProgress(const Mode &mode, uint16_t c, uint16_t h, uint16_t s) {
+  kit::WriteText(mode.label);
+  kit::WriteText(" cylinder ");
+  kit::WriteNumber(c);
+  kit::WriteText(", head ");
+  kit::WriteNumber(h);
+  kit::WriteText(", sector ");
+  kit::WriteNumber(s);
+}
+
+// Both transfers of one sector. In copy mode the buffer goes to the target
+// also after a failed read: it then holds zeros, save what the firmware moved.
+void CloneSector(const Mode &mode, uint16_t c, uint16_t h, uint16_t s) {
+  WriteProgress(mode, c, h, s);
+  disk::DiskIO('R', SourceDrive, h, c, s, 1);
+  if (!disk::DiskOK) {
+    ++SourceBadCount;
+    kit::WriteLine(". Bad sector found on source!");
+  }
+  disk::DiskIO(mode.targetOp, TargetDrive, h, uint16_t(c - CylinderOffset), s,
+               1);
+  if (!disk::DiskOK) {
+    ++TargetBadCount;
+    kit::WriteLine(". Bad sector found on target!");
+  }
+  // The next progress text overwrites this line from its first column.
+  kit::ClearToEol();
+  kit::WriteChar(CarriageReturn);
+}
+
+// Polled once per sector, never waiting; any key but Esc is consumed.
+bool EscPressed() {
+  return kit::KeyPressed() && kit::ReadKey() == Esc;
+}
+
+// Every cylinder, head and sector of the range, sector innermost; false when
+// Esc stopped it.
+bool VisitRange(const Mode &mode) {
+  const disk::DriveGeometry &geometry = GeometryOf(SourceDrive);
+  for (uint32_t c = FirstCylinder; c <= LastCylinder; ++c) {
+    for (uint32_t h = 0; h < geometry.heads; ++h) {
+      for (uint32_t s = 1; s <= geometry.sectors; ++s) {
+        CloneSector(mode, uint16_t(c), uint16_t(h), uint16_t(s));
+        if (EscPressed()) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void WriteSummary() {
+  kit::WriteLine();
+  kit::WriteLine();
+  kit::CurrentAttr = console::palYellow;
+  kit::WriteText("Done!");
+  kit::WriteChar(Bell);
+  kit::WriteLine();
+  kit::WriteNumber(SourceBadCount);
+  kit::WriteLine(" sectors on source drive found bad.");
+  kit::WriteNumber(TargetBadCount);
+  kit::WriteLine(" sectors on target drive are bad.");
+}
+
+}  // namespace
+
+uint8_t ClonePass() {
+  const Mode mode = CopyMode ? Mode{'W', "Copying"} : Mode{'R', "Testing"};
+  kit::CurrentAttr = console::palWhite;
+  const bool completed = VisitRange(mode);
+  WriteSummary();
+  return completed ? 0 : 1;
+}
+
+}  // namespace cloner

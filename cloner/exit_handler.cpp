@@ -1,0 +1,30 @@
+#include "cloner/exit_handler.h"
+
+#include "kit/kit.h"
+#include "runtime/runtime.h"
+
+namespace cloner {
+
+namespace {
+
+runtime::ExitHandler PreviousExitHandler = nullptr;
+
+constexpr uint8_t LightGrayOnBlack = 7;
+constexpr uint8_t AbortedExitCode = 1;
+
+}  // namespace
+
+void InstallExitHandler() {
+  PreviousExitHandler = runtime::CurrentExitHandler;
+  runtime::CurrentExitHandler = &ExitHandler;
+}
+
+void ExitHandler() {
+  runtime::CurrentExitHandler = PreviousExitHandler;
+  kit::CurrentAttr = LightGrayOnBlack;
+  kit::WriteLine();
+  kit::ClearToEol();
+  if (runtime::ExitCode == AbortedExitCode) kit::WriteLine("Program aborted!");
+}
+
+}  // namespace cloner

@@ -1,0 +1,7 @@
+#include "console/environment.h"
+
+namespace console {
+
+bool RunningUnderNT = false;
+
+}  // namespace console

@@ -1,0 +1,16 @@
+#include "disk/disk_state.h"
+
+namespace disk {
+
+uint8_t SectorBuffer[SectorSize];
+bool DiskOK = false;
+uint16_t CurCylinders, CurHeads, CurSectors;
+bool DirectIOAllowed = false;
+bool ATClassMachine = false;
+bool IDEPresent[2] = {true, true};
+bool BiosOnlyDrive[2] = {false, false};
+bool DosTenOrLater = false;
+uint8_t HardDriveCount = 0;
+bool ActivePartitionFound = false;
+
+}  // namespace disk

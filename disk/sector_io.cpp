@@ -1,0 +1,96 @@
+#include "disk/sector_io.h"
+
+#include "console/environment.h"
+#include "disk/disk_state.h"
+#include "disk/machine/machine.h"
+
+namespace disk {
+
+namespace {
+
+// Disk firmware functions (interrupt 13h).
+constexpr uint8_t FnRead = 0x02;
+constexpr uint8_t FnWrite = 0x03;
+constexpr uint8_t Attempts = 2;
+constexpr uint8_t LastFloppyDrive = 0x01;
+
+bool IsRead(char op) {
+  return op == 'R' || op == 'r';
+}
+
+// Every transfer and query drops a file error its caller left unqueried. The
+// runtime has no file services yet, so there is no pending error to drop;
+// this is the one place where that happens once they exist.
+void ClearPendingFileError() {}
+
+// The refusals that come before anything moves: hard drives under Windows NT,
+// and hard-drive addresses outside the geometry the firmware reports now.
+// The comparisons are 16-bit unsigned, so a count of 0 refuses nothing there.
+bool Refused(uint8_t drive, uint16_t head, uint16_t cylinder, uint16_t sector) {
+  if (console::RunningUnderNT && drive > LastFloppyDrive) return true;
+  if (drive < FirstHardDrive) return false;
+  GetDriveParams(drive);
+  return head > uint16_t(CurHeads - 1) ||
+         cylinder > uint16_t(CurCylinders - 1) || sector > CurSectors;
+}
+
+// CH = cylinder bits 7-0, CL bits 7-6 = cylinder bits 9-8, CL bits 5-0 =
+// sector, formed as one 16-bit sum.
+uint16_t PackCX(uint16_t cylinder, uint16_t sector) {
+  return uint16_t((cylinder & 0xFF) * 256 + (cylinder >> 8) * 64 + sector);
+}
+
+// A read starts from a zeroed buffer, so a failed read leaves zeros except
+// what the firmware moved; then at most two attempts, nothing in between.
+void FirmwareTransfer(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
+                      uint16_t sector, uint8_t count) {
+  const bool read = IsRead(op);
+  if (read) {
+    for (uint16_t i = 0; i < SectorSize; ++i) SectorBuffer[i] = 0;
+  }
+  const uint8_t function = read ? FnRead : FnWrite;
+  const uint16_t cx = PackCX(cylinder, sector);
+  for (uint8_t attempt = 0; attempt < Attempts && !DiskOK; ++attempt) {
+    const machine::Status status = machine::DiskTransfer(
+        function, count, cx, uint8_t(head), drive, SectorBuffer);
+    DiskOK = !status.carry;
+  }
+}
+
+}  // namespace
+
+void GetDriveParams(uint8_t drive) {
+  const machine::DriveParamsRegs regs = machine::DiskGetParams(drive, 0, 0);
+  CurHeads = uint16_t(regs.dh + 1);
+  CurSectors = regs.cx & 0x3F;
+  CurCylinders = uint16_t(((regs.cx & 0xC0) << 2) + (regs.cx >> 8) + 1);
+  ClearPendingFileError();
+}
+
+void ResetDrive(uint8_t drive) {
+  machine::DiskReset(drive);
+}
+
+void BiosDiskIO(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
+                uint16_t sector, uint8_t count) {
+  DiskOK = false;
+  if (!Refused(drive, head, cylinder, sector))
+    FirmwareTransfer(op, drive, head, cylinder, sector, count);
+  ClearPendingFileError();
+}
+
+// The direct IDE path for cylinder 0 head 0 belongs here, between the
+// refusals and the firmware transfer; it arrives with the IDE access code.
+// Until then DirectIOAllowed is never set and every transfer is the
+// firmware's.
+void DiskIO(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
+            uint16_t sector, uint8_t count) {
+  DiskOK = false;
+  if (!Refused(drive, head, cylinder, sector)) {
+    FirmwareTransfer(op, drive, head, cylinder, sector, count);
+    if (!DiskOK) ResetDrive(drive);
+  }
+  ClearPendingFileError();
+}
+
+}  // namespace disk
