@@ -18,26 +18,27 @@ enum class DisplayClass : uint8_t { Mda, Cga, Ega, Mcga, Vga };
 extern uint8_t CurrentAttr;
 
 // What StartKit detected.
-extern uint8_t VideoMode;             // 3 colour text, 7 monochrome text
-extern DisplayClass Display;          // adapter class
-extern uint8_t ScreenRowsMinusOne;    // from the firmware data area (24)
-extern uint16_t VideoSegment;         // B000h in mode 7, else B800h
+extern uint8_t VideoMode;           // 3 colour text, 7 monochrome text
+extern DisplayClass Display;        // adapter class
+extern uint8_t ScreenRowsMinusOne;  // from the firmware data area (24)
+extern uint16_t VideoSegment;       // B000h in mode 7, else B800h
 
 // The active text window, screen coordinates, inclusive.
 extern uint8_t WindowLeft, WindowTop, WindowRight, WindowBottom;
 
 // The mouse services' state.
-extern bool MouseInstalled;     // a driver answered the reset
-extern bool MouseCursorShown;   // the kit's show/hide bookkeeping
-extern uint8_t MouseButtons;    // buttons the driver reported
+extern bool MouseInstalled;    // a driver answered the reset
+extern bool MouseCursorShown;  // the kit's show/hide bookkeeping
+extern uint8_t MouseButtons;   // buttons the driver reported
 
 // ---- Start-up
 
 // Detects the display, takes CurrentAttr from the cell under the cursor, makes
-// the whole screen the window and takes over console output and input.
+// the whole screen the window and takes over console output and input. Its
+// exit handler leaves the hardware cursor where the kit's cursor is.
 void StartKit();
 // Detects the mouse; when one is found, installs the mouse services' exit
-// handler (events off, cursor hidden, driver reset at the end).
+// handler (events off, the cursor hidden if shown).
 void StartMouse();
 
 // ---- Console output (in CurrentAttr, inside the window)
@@ -53,20 +54,22 @@ void WriteLine();                  // CR LF
 void WriteLine(const char *text);  // text, then CR LF
 
 // Reads a line from the keyboard with echo; Backspace corrects, Enter ends it
-// and moves to the next line. At most 255 characters, and no more than fit the
-// window's line.
+// and moves to the next line; other control characters and extended keys are
+// ignored. At most 255 characters, and no more than fit between the cursor
+// and the window's right edge (whose column stays free for the cursor).
 void ReadLine(runtime::BString &line);
 
-void ClearWindow();   // clears the window in CurrentAttr, cursor to its top-left
-void ClearToEol();    // from the cursor to the window's right edge
-// Sets the window (screen coordinates); ignored when out of range. The cursor
-// goes to its top-left.
+void ClearWindow();  // clears the window in CurrentAttr, cursor to its top-left
+void ClearToEol();   // from the cursor to the window's right edge; no move
+// Sets the window (screen coordinates); ignored when out of range or empty.
+// The cursor goes to its top-left.
 void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
-void GotoXY(uint8_t column, uint8_t row);  // window-relative
-uint8_t WhereX();                           // window-relative column
-uint8_t WhereY();                           // window-relative row
+void GotoXY(uint8_t column, uint8_t row);  // window-relative; outside: ignored
+uint8_t WhereX();                          // window-relative column
+uint8_t WhereY();                          // window-relative row
 
-void SetForeground(uint8_t colour);  // low four bits of CurrentAttr (and blink)
+// Low four bits of CurrentAttr; colour 16 and up also sets blink (bit 7).
+void SetForeground(uint8_t colour);
 void SetBackground(uint8_t colour);  // bits 4-6 of CurrentAttr
 
 // Writes length characters of text straight into video memory at screen
@@ -88,12 +91,14 @@ constexpr uint16_t MiddleButtonKey = 0xF300;
 
 // Waits, giving DOS idle time, for a key or a mouse button press. A key gives
 // its key word (scan code high, character low); a button gives its button key.
+// Keys come first; the pending half of an extended key left by ReadKey gives
+// that key's word with character 0.
 uint16_t ReadKeyOrButton();
 // True when a mouse button press has been recorded and not read.
 bool MouseButtonPending();
 
 // Mouse operations; each does nothing without a mouse.
-void MouseDetect();                 // reset the driver, take MouseInstalled
+void MouseDetect();  // reset the driver, take MouseInstalled
 void MouseShow();
 void MouseHide();
 void MouseEventsOn(uint16_t mask);  // the kit's event handler, for mask
@@ -101,8 +106,12 @@ void MouseEventsOff();
 
 // ---- Time and sound
 
-void Delay(uint16_t ms);       // millisecond delay
-void Sound(uint16_t hertz);    // speaker on at hertz (timer channel 2)
-void NoSound();                // speaker off
+// Millisecond delay through the firmware wait; where that is refused, the
+// timer ticks of the firmware data area are counted.
+void Delay(uint16_t ms);
+// Speaker on at hertz (timer channel 2); 0 switches it off, below 19 Hz the
+// lowest tone the timer makes.
+void Sound(uint16_t hertz);
+void NoSound();  // speaker off
 
 }  // namespace kit

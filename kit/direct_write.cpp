@@ -1,0 +1,24 @@
+// Direct writes of a string into video memory, beside the console output.
+#include "disk/machine/machine.h"
+#include "kit/kit.h"
+#include "kit/kit_internal.h"
+
+namespace kit {
+
+// One copy into video memory per call; the cursor and the window stay.
+void WriteAt(uint8_t column, uint8_t row, const char *text, uint8_t length,
+             uint8_t attribute) {
+  if (column < 1 || column > ScreenColumns || row < 1 ||
+      row > ScreenRowsMinusOne + 1)
+    return;
+  const uint8_t room = uint8_t(ScreenColumns - column + 1);
+  const uint8_t count = length < room ? length : room;
+  uint16_t cells[ScreenColumns];
+  for (uint8_t i = 0; i < count; ++i)
+    cells[i] = uint16_t(attribute << 8 | uint8_t(text[i]));
+  machine::CopyToFar(VideoSegment,
+                     CellOffset(uint8_t(column - 1), uint8_t(row - 1)), cells,
+                     uint16_t(count * 2));
+}
+
+}  // namespace kit

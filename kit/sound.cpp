@@ -1,0 +1,65 @@
+// Delays (interrupt 15h 86h, or the timer ticks) and the speaker (timer
+// channel 2 through ports 42h, 43h and 61h).
+#include "disk/machine/machine.h"
+#include "kit/kit.h"
+
+namespace kit {
+
+namespace {
+
+constexpr uint16_t TimerControl = 0x43, TimerChannel2 = 0x42,
+                   SpeakerPort = 0x61;
+constexpr uint8_t Channel2SquareWave =
+    0xB6;                              // channel 2, low then high, mode 3
+constexpr uint8_t SpeakerBits = 0x03;  // gate channel 2, speaker data
+constexpr uint32_t TimerHertz = 1193180;
+constexpr uint16_t BiosDataSegment = 0x0040, TimerTicksOffset = 0x006C;
+// Waits go to the firmware in pieces of at most this many milliseconds.
+constexpr uint16_t PieceMs = 1000;
+constexpr uint16_t MsPerTick = 55;  // 18.2 ticks a second
+
+// Counts timer ticks (at least one) for a wait the firmware refused.
+void WaitTicks(uint16_t ms) {
+  const uint16_t ticks = uint16_t((ms + MsPerTick - 1) / MsPerTick);
+  const uint16_t start = machine::PeekWord(BiosDataSegment, TimerTicksOffset);
+  while (uint16_t(machine::PeekWord(BiosDataSegment, TimerTicksOffset) -
+                  start) < ticks) {
+  }
+}
+
+}  // namespace
+
+// Once the firmware refuses a piece, the rest is counted in timer ticks.
+void Delay(uint16_t ms) {
+  bool refused = false;
+  while (ms != 0) {
+    const uint16_t piece = ms < PieceMs ? ms : PieceMs;
+    ms = uint16_t(ms - piece);
+    const uint32_t us = uint32_t(piece) * 1000;
+    if (!refused)
+      refused = machine::BiosWait(uint16_t(us >> 16), uint16_t(us & 0xFFFF));
+    if (refused) WaitTicks(piece);
+  }
+}
+
+// Below 19 Hz the divisor does not fit 16 bits: the lowest tone is given.
+void Sound(uint16_t hertz) {
+  if (hertz == 0) {
+    NoSound();
+    return;
+  }
+  const uint32_t divisor = TimerHertz / hertz;
+  const uint16_t count = divisor > 0xFFFF ? 0xFFFF : uint16_t(divisor);
+  machine::PortOut(TimerControl, Channel2SquareWave);
+  machine::PortOut(TimerChannel2, uint8_t(count & 0xFF));
+  machine::PortOut(TimerChannel2, uint8_t(count >> 8));
+  machine::PortOut(SpeakerPort,
+                   uint8_t(machine::PortIn(SpeakerPort) | SpeakerBits));
+}
+
+void NoSound() {
+  machine::PortOut(SpeakerPort,
+                   uint8_t(machine::PortIn(SpeakerPort) & ~SpeakerBits));
+}
+
+}  // namespace kit
