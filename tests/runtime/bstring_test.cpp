@@ -1,0 +1,97 @@
+// Bounded strings: the 255-character bound, the terminating zero, search and
+// decimal formatting.
+#include "runtime/bstring.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using runtime::BString;
+
+std::string Text(const BString &s) {
+  return std::string(s.text, s.length);
+}
+
+TEST(BStringTest, AppendsStopAtTheBoundAndKeepTheZero) {
+  BString s;
+  const std::string long_text(300, 'x');
+  runtime::Assign(s, long_text.c_str());
+  EXPECT_EQ(s.length, 255);
+  EXPECT_EQ(s.text[255], 0);
+  runtime::AppendChar(s, 'y');
+  runtime::AppendNumber(s, 7);
+  EXPECT_EQ(s.length, 255);
+  EXPECT_EQ(s.text[254], 'x');
+  EXPECT_EQ(s.text[255], 0);
+}
+
+TEST(BStringTest, AppendOfItselfDoublesTheText) {
+  BString s;
+  runtime::Assign(s, "ab");
+  runtime::Append(s, s);
+  EXPECT_EQ(Text(s), "abab");
+  EXPECT_EQ(s.text[4], 0);
+}
+
+TEST(BStringTest, AssignReplacesAndTruncateOnlyShortens) {
+  BString s;
+  runtime::Assign(s, "first text");
+  runtime::Assign(s, "two");
+  EXPECT_EQ(Text(s), "two");
+  EXPECT_EQ(s.text[3], 0);
+  runtime::Truncate(s, 10);
+  EXPECT_EQ(Text(s), "two");
+  runtime::Truncate(s, 1);
+  EXPECT_EQ(Text(s), "t");
+  EXPECT_EQ(s.text[1], 0);
+}
+
+TEST(BStringTest, ContainsFindsNeedlesAnywhere) {
+  struct Case {
+    const char *text, *needle;
+    bool found;
+  };
+  const Case cases[] = {
+      {"WINDOWS_NT", "WINDOWS_NT", true},
+      {"XWINDOWS_NTX", "WINDOWS_NT", true},
+      {"WINDOWS_N", "WINDOWS_NT", false},
+      {"aab", "ab", true},
+      {"abc", "", true},
+      {"", "", true},
+      {"", "a", false},
+      {"abc", "abd", false},
+  };
+  for (const Case &c : cases) {
+    BString s;
+    runtime::Assign(s, c.text);
+    EXPECT_EQ(runtime::Contains(s, c.needle), c.found)
+        << c.text << " / " << c.needle;
+  }
+}
+
+TEST(BStringTest, FormatUnsignedHasNoLeadingZeros) {
+  struct Case {
+    uint32_t value;
+    const char *digits;
+  };
+  const Case cases[] = {{0, "0"},         {7, "7"},
+                        {10, "10"},       {65535, "65535"},
+                        {65536, "65536"}, {4294967295u, "4294967295"}};
+  for (const Case &c : cases) {
+    char buffer[11];
+    const uint8_t n = runtime::FormatUnsigned(buffer, c.value);
+    EXPECT_STREQ(buffer, c.digits);
+    EXPECT_EQ(n, std::string(c.digits).size());
+  }
+}
+
+TEST(BStringTest, TextLengthIsCutAt255) {
+  const std::string long_text(400, 'z');
+  EXPECT_EQ(runtime::TextLength(long_text.c_str()), 255);
+  EXPECT_EQ(runtime::TextLength(""), 0);
+  EXPECT_EQ(runtime::TextLength("abc"), 3);
+}
+
+}  // namespace
