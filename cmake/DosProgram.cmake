@@ -3,15 +3,25 @@
 #
 #   add_com_program(NAME <file stem> SOURCES <src>... [DEFINES <def>...])
 #
-# builds <build>/dos/<NAME>.COM. The link fails with a clear message when code,
-# data and stack do not fit in 64 KiB (see disk/machine/realmode/com.ld).
+# builds <build>/dos/<NAME>.COM (target dos_<NAME>). The link fails with a
+# clear message when code, data and stack do not fit in 64 KiB (see
+# disk/machine/realmode/com.ld), and with "undefined reference" when the
+# compiler emits a call nobody supplies (64-bit division helpers, __cxa_*,
+# atexit): -nostdlib leaves out libgcc and the C library on purpose.
 
 set(DOS_COMPILE_OPTIONS
     -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
     -fno-threadsafe-statics -fno-use-cxa-atexit -fno-common
+    -ffunction-sections -fdata-sections
     -Wall -Wextra -Werror=implicit-fallthrough)
-set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/disk/machine/realmode/com.ld)
+# The source tree's root, also when a scratch project includes this file.
+set(DOS_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+cmake_path(NORMAL_PATH DOS_SOURCE_ROOT)
+set(DOS_LINKER_SCRIPT ${DOS_SOURCE_ROOT}/disk/machine/realmode/com.ld)
+if(NOT CMAKE_OBJCOPY)
+  set(CMAKE_OBJCOPY objcopy)
+endif()
 
 function(add_com_program)
   cmake_parse_arguments(P "" "NAME" "SOURCES;DEFINES" ${ARGN})
@@ -19,7 +29,10 @@ function(add_com_program)
   add_library(${objects} OBJECT ${P_SOURCES} ${REALMODE_SOURCES})
   target_compile_options(${objects} PRIVATE ${DOS_COMPILE_OPTIONS})
   target_compile_definitions(${objects} PRIVATE DOS_BUILD=1 ${P_DEFINES})
-  target_include_directories(${objects} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(${objects} PRIVATE ${DOS_SOURCE_ROOT})
+  # An empty stand-in for <gnu/stubs-32.h> (see the file).
+  target_include_directories(${objects} SYSTEM PRIVATE
+                             ${DOS_SOURCE_ROOT}/disk/machine/realmode/include)
 
   set(dir ${CMAKE_BINARY_DIR}/dos)
   set(elf ${dir}/${P_NAME}.elf)
@@ -28,10 +41,11 @@ function(add_com_program)
     OUTPUT ${com}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${CMAKE_CXX_COMPILER} -m16 -nostdlib -nostartfiles -static
-            -Wl,--build-id=none -Wl,-T,${DOS_LINKER_SCRIPT}
-            -Wl,-Map,${dir}/${P_NAME}.map -o ${elf}
-            $<TARGET_OBJECTS:${objects}>
-    COMMAND objcopy -O binary ${elf} ${com}
+            -Wl,--build-id=none -Wl,--gc-sections -Wl,--orphan-handling=error
+            -Wl,--no-warn-rwx-segments
+            -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,-Map,${dir}/${P_NAME}.map
+            -o ${elf} $<TARGET_OBJECTS:${objects}>
+    COMMAND ${CMAKE_OBJCOPY} -O binary ${elf} ${com}
     DEPENDS ${objects} $<TARGET_OBJECTS:${objects}> ${DOS_LINKER_SCRIPT}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking DOS program ${P_NAME}.COM")

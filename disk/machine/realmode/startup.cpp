@@ -1,0 +1,52 @@
+// The .COM start-up: memory block, stack, .bss, static initialisers, then
+// ProgramMain.
+#include "disk/machine/machine.h"
+
+// DOS enters at 100h with CS = DS = ES = SS = the PSP and all free memory
+// given to the program. The block is shrunk to the program's own size first
+// (so that 48h can hand out heap blocks), still on DOS's stack; then the
+// stack moves to the end of that block, .bss is cleared (DOS leaves memory
+// as it was) and the C++ part runs. The symbols come from com.ld.
+asm(R"(
+    .section .startup, "ax", @progbits
+    .globl _start
+_start:
+    movw $__program_paragraphs, %bx
+    movb $0x4a, %ah
+    int $0x21
+    jc 1f
+    cli
+    movl $__stack_top, %esp
+    sti
+    cld
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+    calll realmode_start
+1:  movw $realmode_no_memory, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4c08, %ax
+    int $0x21
+
+    .section .rodata
+realmode_no_memory:
+    .ascii "Not enough memory\r\n$"
+    .text
+)");
+
+extern "C" {
+using InitFunction = void (*)();
+extern InitFunction __init_array_start[];
+extern InitFunction __init_array_end[];
+
+[[noreturn]] void realmode_start() {
+  for (InitFunction *init = __init_array_start; init != __init_array_end;
+       ++init) {
+    (*init)();
+  }
+  ProgramMain();
+}
+}
