@@ -1,0 +1,9 @@
+// Fits a .COM: 48 KiB of data beside the code and the stack.
+#include "disk/machine/machine.h"
+
+uint8_t table[0xC000];
+
+void ProgramMain() {
+  table[sizeof table - 1] = 1;
+  machine::DosExit(table[sizeof table - 1]);
+}
