@@ -1,0 +1,74 @@
+// The recorded traffic of a run: firmware and DOS calls with their registers,
+// port reads and writes, tones, bells, Ctrl-Break and mouse deliveries and
+// the program's exit, in the order they happened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vpc {
+
+// Registers of a call. Only those the service takes or gives are filled;
+// the rest are 0. Flags: carry, and zero where a service reports with it.
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, bp = 0;
+  bool carry = false;
+  bool zero = false;
+
+  uint8_t ah() const { return uint8_t(ax >> 8); }
+  uint8_t al() const { return uint8_t(ax); }
+  uint8_t bh() const { return uint8_t(bx >> 8); }
+  uint8_t bl() const { return uint8_t(bx); }
+  uint8_t ch() const { return uint8_t(cx >> 8); }
+  uint8_t cl() const { return uint8_t(cx); }
+  uint8_t dh() const { return uint8_t(dx >> 8); }
+  uint8_t dl() const { return uint8_t(dx); }
+};
+
+struct Entry {
+  enum class Kind : uint8_t {
+    Call,       // interrupt, in, out
+    PortIn,     // port, value, width
+    PortOut,    // port, value, width
+    Tone,       // hertz, divisor, startMs, lengthMs
+    Bell,       // startMs: a BEL written through the video firmware
+    CtrlBreak,  // startMs: Ctrl-Break delivered to interrupt 1Bh
+    Click,      // startMs; value 1 when a mouse event handler took it
+    Exit,       // value: the exit code
+  };
+  Kind kind = Kind::Call;
+  uint8_t interrupt = 0;
+  Regs in, out;
+  uint16_t port = 0;
+  uint16_t value = 0;
+  uint8_t width = 0;  // 1 or 2 bytes
+  uint32_t hertz = 0;
+  uint16_t divisor = 0;
+  uint64_t startMs = 0;   // virtual milliseconds since boot
+  uint64_t lengthMs = 0;  // a tone still sounding at the end: up to then
+
+  uint8_t ah() const { return in.ah(); }
+};
+
+struct Traffic {
+  // Settings: recording costs time and memory on long runs.
+  bool enabled = true;
+  size_t limit = 2'000'000;  // entries kept; later ones are only counted
+  uint64_t dropped = 0;
+
+  std::vector<Entry> entries;
+
+  void Record(const Entry &entry);
+  void Clear();
+
+  // Calls of interrupt; with ah given (0-255), only those with that AH in.
+  std::vector<Entry> Calls(uint8_t interrupt, int ah = -1) const;
+  // Port reads and writes of port, both directions.
+  std::vector<Entry> Ports(uint16_t port) const;
+  std::vector<Entry> Of(Entry::Kind kind) const;
+  std::vector<Entry> Tones() const { return Of(Entry::Kind::Tone); }
+  size_t Count(Entry::Kind kind) const;
+};
+
+}  // namespace vpc
