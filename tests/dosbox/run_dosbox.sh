@@ -8,7 +8,7 @@
 #                          (default: the program's folder)
 #   --hd0 FILE:HEADS:CYLS  hard-drive image as firmware drive 80h
 #   --hd1 FILE:HEADS:CYLS  hard-drive image as firmware drive 81h
-#   --floppy FILE          floppy image as drive A:
+#   --floppy FILE          floppy image with a FAT file system as drive A:
 #   --floppy-raw FILE      floppy image as firmware drive 00h only (no DOS drive)
 #   --copy FILE            copies FILE onto C: first (repeatable)
 #   --keys "WORD ..."      key words (hex, at most 15) typed before the program
@@ -90,11 +90,13 @@ for f in "${copies[@]}"; do
   cp "$f" "$work/c/$(basename "$f" | tr '[:lower:]' '[:upper:]')"
 done
 
-# The batch file: clean screen, keys, the program, its exit code (the last
-# "if errorlevel" that holds), then the screen dump. Nothing in between
-# writes to the screen.
+# The batch file: the mount messages saved, clean screen, keys, the program,
+# its exit code (the last "if errorlevel" that holds), then the screen dump.
+# Nothing in between writes to the screen.
 {
   echo "@echo off"
+  echo "SCRDUMP"
+  echo "ren SCREEN.TXT MOUNTS.TXT"
   echo "cls"
   if [ -n "$keys" ]; then
     echo "KEYS $keys"
@@ -111,6 +113,7 @@ done
 } | sed 's/$/\r/' >"$work/c/RUN.BAT"
 
 mounts=""
+mount_count=1  # C: itself
 add_hard_drive() {  # index FILE:HEADS:CYLS
   local file=${2%%:*} rest=${2#*:}
   local heads=${rest%%:*} cyls=${rest#*:}
@@ -119,6 +122,7 @@ add_hard_drive() {  # index FILE:HEADS:CYLS
     fail "hard-drive image wants FILE:HEADS:CYLS, got $2"
   file=$(cd "$(dirname "$file")" && pwd)/$(basename "$file")
   mounts+="imgmount $1 \"$file\" -size 512,63,$heads,$cyls -fs none"$'\n'
+  mount_count=$((mount_count + 1))
 }
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 [ -z "$hd0" ] || add_hard_drive 2 "$hd0"
@@ -126,10 +130,12 @@ absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 if [ -n "$floppy" ]; then
   [ -f "$floppy" ] || fail "no image $floppy"
   mounts+="imgmount a \"$(absolute "$floppy")\" -t floppy"$'\n'
+  mount_count=$((mount_count + 1))
 fi
 if [ -n "$floppy_raw" ]; then
   [ -f "$floppy_raw" ] || fail "no image $floppy_raw"
   mounts+="imgmount 0 \"$(absolute "$floppy_raw")\" -t floppy -fs none"$'\n'
+  mount_count=$((mount_count + 1))
 fi
 
 cat >"$work/dosbox.conf" <<CONF
@@ -173,6 +179,12 @@ if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
   fail "DOSBox did not end within $timeout_s s (hung?); see $work/dosbox.log"
 fi
 [ "$status" -eq 0 ] || fail "DOSBox failed with status $status; see $work/dosbox.log"
+[ -f "$work/c/MOUNTS.TXT" ] || fail "the batch file did not run; see $work/dosbox.log"
+mounted=$(grep -c "mounted as" "$work/c/MOUNTS.TXT" || true)
+if [ "$mounted" -ne "$mount_count" ]; then
+  tr -d '\r' <"$work/c/MOUNTS.TXT" >&2
+  fail "$((mount_count - mounted)) of $mount_count mounts failed (DOSBox's screen above)"
+fi
 [ ! -f "$work/c/NOKEYS.TXT" ] || fail "KEYS could not type \"$keys\""
 [ -f "$work/c/EXIT.TXT" ] || fail "$name did not come back to the batch file; see $work/dosbox.log"
 [ -f "$work/c/SCREEN.BIN" ] || fail "SCRDUMP left no SCREEN.BIN"
