@@ -22,7 +22,8 @@ constexpr uint16_t MsPerTick = 55;  // 18.2 ticks a second
 // rounded-up count because the first tick comes anywhere between 0 and 55 ms;
 // DOS gets idle time meanwhile.
 void WaitTicks(uint16_t ms) {
-  const uint16_t ticks = uint16_t((ms + MsPerTick - 1) / MsPerTick + 1);
+  const uint16_t ticks =
+      uint16_t((uint32_t(ms) + MsPerTick - 1) / MsPerTick + 1);
   const uint16_t start = machine::PeekWord(BiosDataSegment, TimerTicksOffset);
   while (uint16_t(machine::PeekWord(BiosDataSegment, TimerTicksOffset) -
                   start) < ticks)
@@ -31,16 +32,17 @@ void WaitTicks(uint16_t ms) {
 
 }  // namespace
 
-// Once the firmware refuses a piece, the rest is counted in timer ticks.
+// Once the firmware refuses a piece, the rest is counted in timer ticks in
+// one go, so that the tick rounding is paid once.
 void Delay(uint16_t ms) {
-  bool refused = false;
   while (ms != 0) {
     const uint16_t piece = ms < PieceMs ? ms : PieceMs;
-    ms = uint16_t(ms - piece);
     const uint32_t us = uint32_t(piece) * 1000;
-    if (!refused)
-      refused = machine::BiosWait(uint16_t(us >> 16), uint16_t(us & 0xFFFF));
-    if (refused) WaitTicks(piece);
+    if (machine::BiosWait(uint16_t(us >> 16), uint16_t(us & 0xFFFF))) {
+      WaitTicks(ms);
+      return;
+    }
+    ms = uint16_t(ms - piece);
   }
 }
 
