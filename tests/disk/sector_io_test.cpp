@@ -1,0 +1,232 @@
+// Sector transfers and the geometry query, called directly on a virtual PC
+// booted in this process: the firmware traffic, DiskOK and SectorBuffer.
+#include "disk/sector_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "console/environment.h"
+#include "disk/disk_state.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+const vpc::Geometry Drive{1024, 16, 63};
+
+// Sector (c, h, s) of the pattern medium: every byte says where it is.
+uint8_t PatternByte(size_t offset) {
+  return uint8_t(offset / 512 * 7 + offset);
+}
+
+class SectorIO : public testing::Test {
+ protected:
+  void Boot(std::vector<vpc::Fault> faults80 = {}) {
+    vpc::Config config;
+    vpc::DriveConfig d80 = vpc::HardDrive(0x80, 4, 2, 3);
+    std::vector<uint8_t> bytes(4 * 2 * 3 * 512);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = PatternByte(i);
+    d80.store = vpc::MakeMemoryStore(bytes);
+    d80.faults = std::move(faults80);
+    config.drives = {
+        d80, vpc::HardDrive(0x81, Drive.cylinders, Drive.heads, Drive.sectors),
+        vpc::FloppyDrive(0x00, vpc::Floppy1440K)};
+    machine_ = std::make_unique<harness::Machine>(config);
+    ASSERT_EQ(machine_->bootError(), "");
+    console::RunningUnderNT = false;
+    disk::DirectIOAllowed = false;
+    machine_->traffic().Clear();
+  }
+  void TearDown() override { machine_.reset(); }
+
+  std::vector<vpc::Entry> Disk(int ah = -1) {
+    return machine_->traffic().Calls(0x13, ah);
+  }
+  std::vector<uint8_t> Ahs() {
+    std::vector<uint8_t> ahs;
+    for (const vpc::Entry &e : Disk()) ahs.push_back(e.ah());
+    return ahs;
+  }
+  void FillBuffer(uint8_t value) {
+    std::memset(disk::SectorBuffer, value, sizeof disk::SectorBuffer);
+  }
+  bool BufferHolds(size_t lba) {
+    for (size_t i = 0; i < 512; ++i)
+      if (disk::SectorBuffer[i] != PatternByte(lba * 512 + i)) return false;
+    return true;
+  }
+  bool BufferIs(uint8_t value) {
+    for (uint8_t b : disk::SectorBuffer)
+      if (b != value) return false;
+    return true;
+  }
+
+  std::unique_ptr<harness::Machine> machine_;
+};
+
+TEST_F(SectorIO, GetDriveParamsDecodesTheRegisters) {
+  Boot();
+  disk::GetDriveParams(0x81);
+  EXPECT_EQ(disk::CurCylinders, 1024);
+  EXPECT_EQ(disk::CurHeads, 16);
+  EXPECT_EQ(disk::CurSectors, 63);
+  disk::GetDriveParams(0x80);
+  EXPECT_EQ(disk::CurCylinders, 4);
+  EXPECT_EQ(disk::CurHeads, 2);
+  EXPECT_EQ(disk::CurSectors, 3);
+  ASSERT_EQ(Disk(0x08).size(), 2u);
+  EXPECT_EQ(Disk(0x08)[0].in.dl(), 0x81);
+}
+
+// CX = cylinder bits 7-0 in CH, bits 9-8 in CL bits 7-6, sector in CL 5-0.
+struct Packing {
+  uint16_t cylinder;
+  uint16_t head, sector;
+  uint16_t cx;
+};
+
+class CxPacking : public SectorIO,
+                  public testing::WithParamInterface<Packing> {};
+
+TEST_P(CxPacking, ReachesTheFirmwareAsStandardRegisters) {
+  Boot();
+  const Packing &p = GetParam();
+  disk::DiskIO('R', 0x81, p.head, p.cylinder, p.sector, 1);
+  EXPECT_TRUE(disk::DiskOK);
+  const std::vector<vpc::Entry> reads = Disk(0x02);
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_EQ(reads[0].in.cx, p.cx);
+  EXPECT_EQ(reads[0].in.dh(), p.head);
+  EXPECT_EQ(reads[0].in.dl(), 0x81);
+  EXPECT_EQ(reads[0].in.al(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, CxPacking,
+                         testing::Values(Packing{0, 0, 1, 0x0001},
+                                         Packing{1, 5, 1, 0x0101},
+                                         Packing{255, 15, 63, 0xFF3F},
+                                         Packing{256, 0, 1, 0x0041},
+                                         Packing{683, 7, 17, 0xAB91},
+                                         Packing{1023, 15, 63, 0xFFFF}));
+
+TEST_F(SectorIO, ReadLandsInTheBufferAndWriteTakesItFromThere) {
+  Boot();
+  disk::DiskIO('R', 0x80, 1, 2, 3, 1);  // LBA (2 * 2 + 1) * 3 + 2 = 17
+  EXPECT_TRUE(disk::DiskOK);
+  EXPECT_TRUE(BufferHolds(17));
+  disk::DiskIO('W', 0x80, 0, 0, 1, 1);
+  EXPECT_TRUE(disk::DiskOK);
+  EXPECT_TRUE(BufferHolds(17));  // a write leaves the buffer alone
+  disk::DiskIO('R', 0x80, 0, 0, 1, 1);
+  EXPECT_TRUE(BufferHolds(17));
+  EXPECT_EQ(Ahs(), (std::vector<uint8_t>{0x08, 0x02, 0x08, 0x03, 0x08, 0x02}));
+}
+
+TEST_F(SectorIO, LowerCaseOpsAreTheSame) {
+  Boot();
+  disk::DiskIO('r', 0x80, 0, 0, 1, 1);
+  EXPECT_TRUE(disk::DiskOK);
+  disk::DiskIO('w', 0x80, 0, 0, 2, 1);
+  EXPECT_TRUE(disk::DiskOK);
+  disk::BiosDiskIO('r', 0x80, 0, 0, 1, 1);
+  disk::BiosDiskIO('w', 0x80, 0, 0, 2, 1);
+  EXPECT_EQ(Ahs(), (std::vector<uint8_t>{0x08, 0x02, 0x08, 0x03, 0x08, 0x02,
+                                         0x08, 0x03}));
+}
+
+TEST_F(SectorIO, SecondAttemptSucceedsWithoutReset) {
+  Boot({vpc::FailsFirst({0, 0, 2}, 1)});
+  FillBuffer(0xAA);
+  disk::DiskIO('R', 0x80, 0, 0, 2, 1);
+  EXPECT_TRUE(disk::DiskOK);
+  EXPECT_TRUE(BufferHolds(1));
+  EXPECT_EQ(Ahs(), (std::vector<uint8_t>{0x08, 0x02, 0x02}));
+}
+
+TEST_F(SectorIO, FinalFailureGetsOneResetThroughDiskIOOnly) {
+  Boot({vpc::AlwaysFails({1, 0, 1})});
+  FillBuffer(0xAA);
+  disk::DiskIO('R', 0x80, 0, 1, 1, 1);
+  EXPECT_FALSE(disk::DiskOK);
+  EXPECT_TRUE(BufferIs(0));  // cleared before the attempts
+  EXPECT_EQ(Ahs(), (std::vector<uint8_t>{0x08, 0x02, 0x02, 0x00}));
+  ASSERT_EQ(Disk(0x00).size(), 1u);
+  EXPECT_EQ(Disk(0x00)[0].in.dl(), 0x80);
+
+  machine_->traffic().Clear();
+  FillBuffer(0xAA);
+  disk::BiosDiskIO('R', 0x80, 0, 1, 1, 1);
+  EXPECT_FALSE(disk::DiskOK);
+  EXPECT_TRUE(BufferIs(0));
+  EXPECT_EQ(Ahs(), (std::vector<uint8_t>{0x08, 0x02, 0x02}));
+}
+
+TEST_F(SectorIO, FailedWriteIsTriedTwiceThenReset) {
+  Boot({vpc::FailsWrites({0, 1, 3})});
+  FillBuffer(0x5C);
+  disk::DiskIO('W', 0x80, 1, 0, 3, 1);
+  EXPECT_FALSE(disk::DiskOK);
+  EXPECT_TRUE(BufferIs(0x5C));
+  EXPECT_EQ(Ahs(), (std::vector<uint8_t>{0x08, 0x03, 0x03, 0x00}));
+  // The same sector still reads.
+  disk::DiskIO('R', 0x80, 1, 0, 3, 1);
+  EXPECT_TRUE(disk::DiskOK);
+}
+
+// The bounds test against the geometry of 80h (4 cylinders, 2 heads, 3
+// sectors): the last sector passes, one beyond in any part is refused.
+struct Bound {
+  uint16_t head, cylinder, sector;
+  bool reachesFirmware;
+};
+
+class BoundsTest : public SectorIO,
+                   public testing::WithParamInterface<Bound> {};
+
+TEST_P(BoundsTest, RefusesAddressesOutsideTheGeometry) {
+  Boot();
+  const Bound &p = GetParam();
+  disk::DiskIO('R', 0x80, 0, 0, 1, 1);
+  ASSERT_TRUE(BufferHolds(0));
+  machine_->traffic().Clear();
+  disk::DiskIO('R', 0x80, p.head, p.cylinder, p.sector, 1);
+  if (p.reachesFirmware) {
+    ASSERT_FALSE(Disk(0x02).empty());
+    EXPECT_EQ(Disk(0x02)[0].in.cl() & 0x3F, p.sector);
+    return;
+  }
+  EXPECT_FALSE(disk::DiskOK);
+  EXPECT_EQ(Ahs(), std::vector<uint8_t>{0x08});  // the query, nothing else
+  EXPECT_TRUE(BufferHolds(0));  // a refused read leaves the buffer alone
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, BoundsTest,
+    testing::Values(Bound{1, 3, 3, true}, Bound{2, 3, 3, false},
+                    Bound{1, 4, 3, false}, Bound{1, 3, 4, false},
+                    Bound{0xFFFF, 0, 1, false}, Bound{0, 0xFFFF, 1, false},
+                    Bound{0, 0, 0, true}));
+
+TEST_F(SectorIO, RunningUnderNTRefusesDrivesAboveOne) {
+  Boot();
+  console::RunningUnderNT = true;
+  for (uint8_t drive : {uint8_t(0x80), uint8_t(0x81), uint8_t(0x02)}) {
+    FillBuffer(0x33);
+    disk::DiskIO('R', drive, 0, 0, 1, 1);
+    EXPECT_FALSE(disk::DiskOK);
+    disk::BiosDiskIO('W', drive, 0, 0, 1, 1);
+    EXPECT_FALSE(disk::DiskOK);
+    EXPECT_TRUE(BufferIs(0x33));
+  }
+  EXPECT_TRUE(Disk().empty());  // no query, no transfer, no reset
+
+  // Floppy drives are neither refused nor bounds-tested.
+  disk::DiskIO('R', 0x00, 0, 0, 1, 1);
+  EXPECT_TRUE(disk::DiskOK);
+  EXPECT_EQ(Ahs(), std::vector<uint8_t>{0x02});
+}
+
+}  // namespace
