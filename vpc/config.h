@@ -114,8 +114,8 @@ struct Config {
   // Later: host folders mapped as drive letters for the file services.
 
   // Keys.
-  std::string keyScript;               // see key_script.h
-  std::vector<uint16_t> waitingKeys;   // in the keyboard buffer at start
+  std::string keyScript;              // see key_script.h
+  std::vector<uint16_t> waitingKeys;  // in the keyboard buffer at start
 
   VideoConfig video;
   MouseConfig mouse;

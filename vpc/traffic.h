@@ -12,7 +12,8 @@ namespace vpc {
 // Registers of a call. Only those the service takes or gives are filled;
 // the rest are 0. Flags: carry, and zero where a service reports with it.
 struct Regs {
-  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, bp = 0;
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0;
+  uint16_t ds = 0, es = 0;
   bool carry = false;
   bool zero = false;
 

@@ -1,0 +1,28 @@
+// DOS's memory arena: the chain of memory control blocks behind services
+// 48h, 49h and 4Ah. The blocks live in the address space as DOS keeps them
+// (an 'M' or 'Z' byte, the owner's PSP, the size in paragraphs).
+#pragma once
+
+#include <cstdint>
+
+#include "vpc/traffic.h"
+
+namespace vpc {
+
+// DOS error codes of the memory services.
+constexpr uint16_t ArenaTrashed = 7;
+constexpr uint16_t NotEnoughMemory = 8;
+constexpr uint16_t BadBlock = 9;
+
+// Lays out the environment's and the program's blocks and one free block of
+// freeParagraphs (capped at the end of conventional memory).
+void ResetArena(uint16_t freeParagraphs);
+
+// The services on registers: 48h BX paragraphs; 49h ES block; 4Ah ES block,
+// BX new size. Success: carry clear, AX the block (48h). Failure: carry,
+// AX the error code, BX the largest size available (48h, 4Ah).
+void Int21_48(Regs &r);
+void Int21_49(Regs &r);
+void Int21_4A(Regs &r);
+
+}  // namespace vpc

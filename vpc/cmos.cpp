@@ -1,0 +1,25 @@
+// CMOS ports.
+#include "vpc/cmos.h"
+
+namespace vpc {
+
+CmosState cmos;
+
+void ResetCmos(const Config &config) {
+  cmos = {};
+  cmos.bytes = config.cmos;
+}
+
+void CmosOut(uint16_t port, uint8_t value) {
+  if (port == 0x70)
+    cmos.index = value & 0x7F;
+  else
+    cmos.bytes[cmos.index] = value;
+}
+
+// Reading the index port gives FFh, as on most chipsets.
+uint8_t CmosIn(uint16_t port) {
+  return port == 0x71 ? cmos.bytes[cmos.index] : 0xFF;
+}
+
+}  // namespace vpc

@@ -1,0 +1,14 @@
+// The PC's character set (code page 437) as Unicode, for the screen as the
+// harness and the terminal show it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vpc {
+
+char16_t Cp437ToUnicode(uint8_t code);
+// Appends code as UTF-8: 20h-7Eh as themselves, the rest as their glyphs.
+void AppendUtf8(std::string &out, uint8_t code);
+
+}  // namespace vpc

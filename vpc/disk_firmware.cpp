@@ -1,0 +1,172 @@
+// Interrupt 13h. The status codes and the condition behind each are in
+// disk_status.h; the order of the checks is that of a real BIOS: the drive,
+// the count, the medium, then each sector's address and its faults.
+#include "vpc/disk_firmware.h"
+
+#include <cstring>
+
+#include "vpc/disk_status.h"
+#include "vpc/drive.h"
+#include "vpc/memory.h"
+
+namespace vpc {
+
+namespace {
+
+constexpr size_t SectorSize = 512;
+
+// Ends a call: AH status, carry for every failure, the status kept in the
+// firmware data area as the BIOS keeps it.
+void Finish(Regs &r, uint8_t drive, uint8_t status) {
+  r.ax = uint16_t(status << 8 | (r.ax & 0xFF));
+  r.carry = status != disk_status::Ok;
+  WriteByte(bda::Segment, drive < 0x80 ? bda::FloppyStatus : bda::DiskStatus,
+            status);
+}
+
+// A drive that is not there: the floppy controller times out, the hard-disk
+// firmware refuses the drive number.
+uint8_t MissingDriveStatus(uint8_t number) {
+  return number < 0x80 ? disk_status::Timeout : disk_status::BadCommand;
+}
+
+uint8_t MediaStatus(const Drive &d, bool write) {
+  switch (d.media) {
+    case Media::Absent:
+      return d.IsFloppy() ? disk_status::Timeout : disk_status::NotReady;
+    case Media::Unformatted:
+      return disk_status::AddressMarkNotFound;
+    case Media::WriteProtected:
+      return write ? disk_status::WriteProtected : disk_status::Ok;
+    case Media::Present:
+      break;
+  }
+  if (write && d.store->ReadOnly()) return disk_status::WriteProtected;
+  return disk_status::Ok;
+}
+
+// Floppies use CH alone: their firmware has no cylinder bits in CL.
+Chs Decode(const Drive &d, const Regs &r) {
+  Chs at;
+  at.cylinder = d.IsFloppy() ? r.ch() : uint16_t((r.cl() & 0xC0) << 2 | r.ch());
+  at.head = r.dh();
+  at.sector = r.cl() & 0x3F;
+  return at;
+}
+
+bool Addressable(const Drive &d, Chs at) {
+  const Geometry &g = d.geometry;
+  if (at.sector == 0 || at.sector > g.sectors) return false;
+  if (at.head >= g.heads || at.cylinder >= g.cylinders) return false;
+  return LinearSector(d, at) < d.mediumSectors;
+}
+
+void NextSector(const Drive &d, Chs &at) {
+  if (++at.sector <= d.geometry.sectors) return;
+  at.sector = 1;
+  if (++at.head < d.geometry.heads) return;
+  at.head = 0;
+  ++at.cylinder;
+}
+
+// Moves one sector; a fault moves its partial bytes and fails.
+uint8_t TransferSector(Drive &d, Chs at, bool write, uint8_t *buffer) {
+  if (!Addressable(d, at)) return disk_status::SectorNotFound;
+  const uint64_t lba = LinearSector(d, at);
+  const Fault *fault = d.faults.empty() ? nullptr : FaultFor(d, at, write);
+  const size_t bytes =
+      fault ? (fault->partialBytes < SectorSize ? fault->partialBytes
+                                                : SectorSize)
+            : SectorSize;
+  const std::string error = write ? WriteMedium(d, lba, buffer, bytes)
+                                  : ReadMedium(d, lba, buffer, bytes);
+  if (!error.empty())
+    return write ? disk_status::WriteFault : disk_status::DataError;
+  if (!fault) return disk_status::Ok;
+  if (fault->status) return fault->status;
+  return write ? disk_status::WriteFault : disk_status::DataError;
+}
+
+// 02h and 03h: AL sectors from CX/DH on DL. AL comes back as the number of
+// sectors transferred before a failure.
+void Transfer(Regs &r, void *buffer, bool write) {
+  const uint8_t number = r.dl(), count = r.al();
+  Drive *d = FindDrive(number);
+  r.ax &= 0xFF00;  // AL: no sector transferred, unless one is
+  if (!d) return Finish(r, number, MissingDriveStatus(number));
+  if (count == 0) return Finish(r, number, disk_status::BadCommand);
+  const uint8_t media = MediaStatus(*d, write);
+  if (media != disk_status::Ok) return Finish(r, number, media);
+  Chs at = Decode(*d, r);
+  auto *bytes = static_cast<uint8_t *>(buffer);
+  for (uint8_t done = 0; done < count; ++done) {
+    const uint8_t status =
+        TransferSector(*d, at, write, bytes + size_t(done) * SectorSize);
+    if (status != disk_status::Ok) {
+      r.ax = done;
+      return Finish(r, number, status);
+    }
+    NextSector(*d, at);
+  }
+  r.ax = count;
+  Finish(r, number, disk_status::Ok);
+}
+
+}  // namespace
+
+void Int13(Regs &r, void *buffer) {
+  switch (r.ah()) {
+    case 0x00:
+      return Int13_00(r);
+    case 0x02:
+      return Int13_02(r, buffer);
+    case 0x03:
+      return Int13_03(r, buffer);
+    case 0x08:
+      return Int13_08(r);
+    default:
+      return Finish(r, r.dl(), disk_status::BadCommand);
+  }
+}
+
+void Int13_00(Regs &r) {
+  const uint8_t number = r.dl();
+  Finish(r, number,
+         FindDrive(number) ? disk_status::Ok : MissingDriveStatus(number));
+}
+
+void Int13_02(Regs &r, void *buffer) {
+  Transfer(r, buffer, false);
+}
+void Int13_03(Regs &r, void *buffer) {
+  Transfer(r, buffer, true);
+}
+
+// 08h: CH cylinders-1 bits 7-0, CL bits 7-6 bits 9-8 and 5-0 sectors, DH
+// heads-1, DL the number of drives of the kind; floppies also BL type and
+// ES:DI the parameter table. A missing drive leaves the registers as passed.
+void Int13_08(Regs &r) {
+  const uint8_t number = r.dl();
+  const Drive *d = FindDrive(number);
+  if (!d) {
+    r.ax = uint16_t(disk_status::BadParameters << 8 | (r.ax & 0xFF));
+    r.carry = true;
+    return;
+  }
+  const Geometry &g = d->geometry;
+  const uint16_t lastCylinder = uint16_t((g.cylinders - 1) & 0x3FF);
+  const uint8_t sectors = uint8_t(g.sectors & 0x3F);
+  r.cx = uint16_t((lastCylinder & 0xFF) << 8 | (lastCylinder >> 2 & 0xC0) |
+                  sectors);
+  r.dx = uint16_t(uint8_t(g.heads - 1) << 8 |
+                  (d->IsFloppy() ? drives.floppyCount : drives.hardDriveCount));
+  if (d->IsFloppy()) {
+    r.bx = uint16_t((r.bx & 0xFF00) | d->floppyType);
+    r.es = layout::Rom;
+    r.di = layout::FloppyTable;
+  }
+  r.ax = 0;
+  Finish(r, number, disk_status::Ok);
+}
+
+}  // namespace vpc

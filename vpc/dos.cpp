@@ -1,0 +1,100 @@
+// Interrupt 21h and 28h.
+#include "vpc/dos.h"
+
+#include "vpc/clock.h"
+#include "vpc/keyboard.h"
+#include "vpc/memory.h"
+#include "vpc/run_control.h"
+#include "vpc/vpc.h"
+
+namespace vpc {
+
+DosState dos;
+
+namespace {
+constexpr uint16_t InvalidDrive = 0x0F;
+constexpr uint16_t RemoteBit = 0x1000;
+}  // namespace
+
+void ResetDos(const Config &config) {
+  dos = {};
+  dos.major = config.dosMajor;
+  dos.minor = config.dosMinor;
+  dos.breakChecking = config.breakChecking;
+  dos.remoteDrives = config.remoteDrives;
+}
+
+void Int21_25(Regs &r) {
+  WriteWord(0, uint16_t(r.al() * 4), r.dx);
+  WriteWord(0, uint16_t(r.al() * 4 + 2), r.ds);
+}
+
+void Int21_2C(Regs &r) {
+  Advance(cost::TimeQuery);
+  uint32_t t = TimeOfDayHundredths();
+  const uint8_t hundredths = uint8_t(t % 100);
+  t /= 100;
+  r.cx = uint16_t((t / 3600) << 8 | (t / 60 % 60));
+  r.dx = uint16_t((t % 60) << 8 | hundredths);
+  r.ax &= 0xFF00;
+}
+
+void Int21_30(Regs &r) {
+  r.ax = uint16_t(dos.minor << 8 | dos.major);
+  r.bx = 0xFF00;  // OEM: none in particular
+  r.cx = 0;
+}
+
+void Int21_33(Regs &r) {
+  if (r.al() == 0x00) {
+    r.dx = uint16_t((r.dx & 0xFF00) | (dos.breakChecking ? 1 : 0));
+  } else if (r.al() == 0x01) {
+    dos.breakChecking = r.dl() != 0;
+  } else {
+    r.ax = uint16_t((r.ax & 0xFF00) | 0xFF);  // unknown subfunction
+  }
+}
+
+void Int21_35(Regs &r) {
+  r.bx = ReadWord(0, uint16_t(r.al() * 4));
+  r.es = ReadWord(0, uint16_t(r.al() * 4 + 2));
+}
+
+// Drives A to C always answer (DOS keeps A: and B: even without floppies);
+// the configured remote drives answer with bit 12; others are invalid.
+void Int21_44(Regs &r) {
+  if (r.al() != 0x09) {
+    r.carry = true;
+    r.ax = 0x01;  // invalid function
+    return;
+  }
+  const uint8_t drive = r.bl();
+  bool remote = false;
+  for (uint8_t d : dos.remoteDrives) remote |= d == drive;
+  if (drive > 3 && !remote) {
+    r.carry = true;
+    r.ax = InvalidDrive;
+    return;
+  }
+  r.carry = false;
+  r.dx = remote ? RemoteBit : 0x0000;
+}
+
+void Int21_62(Regs &r) {
+  r.bx = layout::Psp;
+}
+
+void Int21_4C(Regs &r) {
+  Entry e;
+  e.kind = Entry::Kind::Exit;
+  e.value = r.al();
+  e.startMs = NowMs();
+  CurrentTraffic().Record(e);
+  EndRun(r.al());
+}
+
+void Int28(Regs &) {
+  KeyboardIdle();
+}
+
+}  // namespace vpc

@@ -1,0 +1,36 @@
+// DOS, interrupt 21h (and 28h idle): version, time, vectors, Ctrl-Break
+// checking, the remote-drive query, memory blocks (arena.h), the PSP and the
+// exit.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vpc/config.h"
+#include "vpc/traffic.h"
+
+namespace vpc {
+
+struct DosState {
+  uint8_t major = 6, minor = 22;
+  bool breakChecking = false;
+  std::vector<uint8_t> remoteDrives;
+};
+extern DosState dos;
+
+void ResetDos(const Config &config);
+
+void Int21_25(Regs &r);  // set vector AL to DS:DX
+void Int21_2C(Regs &r);  // time of day: CH h, CL min, DH s, DL 1/100
+void Int21_30(Regs &r);  // version: AL major, AH minor
+void Int21_33(Regs &r);  // 3300h get / 3301h set Ctrl-Break checking (DL)
+void Int21_35(Regs &r);  // get vector AL: ES:BX
+void Int21_44(Regs &r);  // 4409h is drive BL remote: DX bit 12
+void Int21_62(Regs &r);  // BX = PSP
+[[noreturn]] void Int21_4C(Regs &r);  // exit with AL
+void Int28(Regs &r);                  // idle
+
+// File services (3Ch-43h, 4Eh, 4Fh, 36h) on host folders mapped as drive
+// letters come here later, each mapped folder a jail.
+
+}  // namespace vpc

@@ -1,0 +1,55 @@
+// A drive of the virtual PC: its medium (a backing store), the geometry the
+// firmware reports, the media state and the fault map with an attempt
+// counter per faulty sector.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vpc/config.h"
+
+namespace vpc {
+
+struct Drive {
+  uint8_t number = 0;
+  Geometry geometry;
+  uint8_t floppyType = 0;
+  Media media = Media::Present;
+  std::shared_ptr<BackingStore> store;
+  uint8_t *bytes = nullptr;  // the store's mapped bytes, when it has them
+  uint64_t mediumSectors = 0;
+  std::vector<Fault> faults;
+  std::vector<uint32_t> attempts;  // per fault: attempts seen so far
+
+  bool IsFloppy() const { return number < 0x80; }
+};
+
+struct DriveState {
+  std::vector<Drive> drives;
+  uint8_t floppyCount = 0, hardDriveCount = 0;
+};
+extern DriveState drives;
+
+// Builds the drives of config; an error names the drive at fault.
+std::string ResetDrives(const Config &config);
+Drive *FindDrive(uint8_t number);
+
+// The fault of a sector that applies to this attempt, or null. Counts the
+// attempt against the fault's own counter.
+const Fault *FaultFor(Drive &drive, Chs at, bool write);
+
+// Linear sector number of a valid address (sector from 1).
+inline uint64_t LinearSector(const Drive &d, Chs at) {
+  return (uint64_t(at.cylinder) * d.geometry.heads + at.head) *
+             d.geometry.sectors +
+         (at.sector - 1);
+}
+
+// Moves count bytes between the medium and host memory at sector offset.
+std::string ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count);
+std::string WriteMedium(Drive &d, uint64_t sector, const void *src,
+                        size_t count);
+
+}  // namespace vpc

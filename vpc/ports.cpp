@@ -1,0 +1,81 @@
+// Port dispatch. Ports no device answers read FFh (an empty bus); the
+// primary IDE channel (1F0h-1F7h) is such a port for now, until its model
+// comes in here over the same drives.
+#include "vpc/ports.h"
+
+#include "vpc/clock.h"
+#include "vpc/cmos.h"
+#include "vpc/speaker.h"
+#include "vpc/vpc.h"
+
+namespace vpc {
+
+namespace {
+
+void Record(Entry::Kind kind, uint16_t port, uint16_t value, uint8_t width) {
+  Traffic &traffic = CurrentTraffic();
+  if (!traffic.enabled) return;
+  Entry e;
+  e.kind = kind;
+  e.port = port;
+  e.value = value;
+  e.width = width;
+  e.startMs = NowMs();
+  traffic.Record(e);
+}
+
+uint8_t DeviceIn(uint16_t port) {
+  switch (port) {
+    case 0x42:
+    case 0x61:
+      return SpeakerIn(port);
+    case 0x70:
+    case 0x71:
+      return CmosIn(port);
+    default:
+      return 0xFF;
+  }
+}
+
+void DeviceOut(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x42:
+    case 0x43:
+    case 0x61:
+      return SpeakerOut(port, value);
+    case 0x70:
+    case 0x71:
+      return CmosOut(port, value);
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+uint8_t PortRead(uint16_t port) {
+  Advance(cost::PortRead);
+  const uint8_t value = DeviceIn(port);
+  Record(Entry::Kind::PortIn, port, value, 1);
+  return value;
+}
+
+void PortWrite(uint16_t port, uint8_t value) {
+  Record(Entry::Kind::PortOut, port, value, 1);
+  DeviceOut(port, value);
+}
+
+// Word accesses: only the IDE data port takes them; elsewhere the bus
+// gives FFFFh.
+uint16_t PortReadWord(uint16_t port) {
+  Advance(cost::PortRead);
+  const uint16_t value = 0xFFFF;
+  Record(Entry::Kind::PortIn, port, value, 2);
+  return value;
+}
+
+void PortWriteWord(uint16_t port, uint16_t value) {
+  Record(Entry::Kind::PortOut, port, value, 2);
+}
+
+}  // namespace vpc

@@ -1,0 +1,97 @@
+// Booting the machine: every device from the one configuration.
+#include "vpc/vpc.h"
+
+#include "vpc/clock.h"
+#include "vpc/cmos.h"
+#include "vpc/dos.h"
+#include "vpc/drive.h"
+#include "vpc/entry_points.h"
+#include "vpc/keyboard.h"
+#include "vpc/memory.h"
+#include "vpc/mouse.h"
+#include "vpc/multiplex.h"
+#include "vpc/speaker.h"
+#include "vpc/video.h"
+
+namespace vpc {
+
+namespace {
+bool booted = false;
+Traffic traffic;
+}  // namespace
+
+std::string Boot(const Config &config) {
+  booted = false;
+  traffic = {};
+  traffic.enabled = config.recordTraffic;
+  traffic.limit = config.trafficLimit;
+  ResetMemory(config);
+  ResetClock(config);
+  ResetEntryPoints();
+  ResetVideo(config);
+  ResetMouse(config);
+  ResetDos(config);
+  ResetMultiplex(config);
+  ResetCmos(config);
+  ResetSpeaker(config);
+  std::string error = ResetDrives(config);
+  if (error.empty()) error = ResetKeyboard(config);
+  if (!error.empty()) return error;
+  booted = true;
+  return {};
+}
+
+std::string Shutdown() {
+  CloseTone();
+  const std::string error = FlushDrives();
+  drives = {};
+  booted = false;
+  return error;
+}
+
+bool Booted() {
+  return booted;
+}
+
+Traffic &CurrentTraffic() {
+  return traffic;
+}
+
+uint8_t *AddressSpace() {
+  return memory.bytes.data();
+}
+
+BackingStore *DriveStore(uint8_t number) {
+  Drive *d = FindDrive(number);
+  return d ? d->store.get() : nullptr;
+}
+
+std::string FlushDrives() {
+  std::string errors;
+  for (Drive &d : drives.drives) {
+    const std::string e = d.store->Flush();
+    if (!e.empty()) errors += (errors.empty() ? "" : "; ") + e;
+  }
+  return errors;
+}
+
+const std::vector<GlyphLoad> &LoadedGlyphs() {
+  return video.glyphs;
+}
+
+MachineState CurrentState() {
+  MachineState s;
+  s.breakChecking = dos.breakChecking;
+  s.mouseCursorLevel = mouse.level;
+  s.mouseEventMask = mouse.eventMask;
+  s.mouseHandlerInstalled = mouse.handler != nullptr;
+  s.clockMs = NowMs();
+  s.speakerOn = speaker.sounding;
+  return s;
+}
+
+void PressCtrlBreak() {
+  DeliverCtrlBreak();
+}
+
+}  // namespace vpc
