@@ -1,0 +1,35 @@
+#include "console/ctrl_break.h"
+
+#include "console/beep.h"
+
+namespace console {
+
+bool SavedBreakState;
+machine::FarPtr SavedBreakVector;
+
+namespace {
+constexpr uint8_t CtrlBreakVector = 0x1B;
+}  // namespace
+
+void TakeOverCtrlBreak() {
+  SavedBreakState = machine::DosGetBreak() != 0;
+  machine::DosSetBreak(0);
+  SavedBreakVector = machine::DosGetVector(CtrlBreakVector);
+  machine::DosSetVector(CtrlBreakVector,
+                        machine::InterruptEntry(CtrlBreakHandler));
+}
+
+void RestoreBreakVector() {
+  machine::DosSetVector(CtrlBreakVector, SavedBreakVector);
+}
+
+void RestoreBreakState() {
+  machine::DosSetBreak(SavedBreakState ? 1 : 0);
+}
+
+// The entry stub saves the registers and loads the program's data segment.
+void CtrlBreakHandler() {
+  TwoToneBeep();
+}
+
+}  // namespace console

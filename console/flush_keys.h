@@ -1,0 +1,8 @@
+// Drops every waiting key and mouse button press (drvclone only).
+#pragma once
+
+namespace console {
+
+void FlushKeys();
+
+}  // namespace console
