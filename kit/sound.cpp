@@ -19,15 +19,15 @@ constexpr uint16_t PieceMs = 1000;
 constexpr uint16_t MsPerTick = 55;  // 18.2 ticks a second
 
 // Counts timer ticks for a wait the firmware refused, one more than the
-// rounded-up count because the first tick comes anywhere between 0 and 55 ms;
-// DOS gets idle time meanwhile.
+// rounded-up count because the first tick comes anywhere between 0 and 55 ms.
+// No DOS idle calls here: those mean the program waits for a key.
 void WaitTicks(uint16_t ms) {
   const uint16_t ticks =
       uint16_t((uint32_t(ms) + MsPerTick - 1) / MsPerTick + 1);
   const uint16_t start = machine::PeekWord(BiosDataSegment, TimerTicksOffset);
   while (uint16_t(machine::PeekWord(BiosDataSegment, TimerTicksOffset) -
-                  start) < ticks)
-    machine::DosIdle();
+                  start) < ticks) {
+  }
 }
 
 }  // namespace

@@ -2,11 +2,22 @@
 // bookkeeping and the exit handler.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/kit/kit_scenario.h"
 
 namespace {
 
 using kit_scenario::Reported;
+
+// Mouse driver calls of one function (AX; AH is 0 for all of them).
+std::vector<vpc::Entry> MouseCalls(const harness::Result &result,
+                                   uint16_t function) {
+  std::vector<vpc::Entry> calls;
+  for (const vpc::Entry &e : result.Calls(0x33))
+    if (e.in.ax == function) calls.push_back(e);
+  return calls;
+}
 
 void StartShowAndStop() {
   kit_scenario::Start();
@@ -30,10 +41,10 @@ TEST(MouseTest, ExitHandlerSwitchesEventsOffAndHidesTheCursor) {
   EXPECT_EQ(Reported(result, 0), 1);
   EXPECT_EQ(Reported(result, 1), 3);
   EXPECT_EQ(Reported(result, 2), 1);
-  EXPECT_EQ(result.Calls(0x33, 0x00).size(), 1u);
-  EXPECT_EQ(result.Calls(0x33, 0x01).size(), 1u);
-  EXPECT_EQ(result.Calls(0x33, 0x02).size(), 1u);
-  const auto handlers = result.Calls(0x33, 0x0C);
+  EXPECT_EQ(MouseCalls(result, 0x00).size(), 1u);
+  EXPECT_EQ(MouseCalls(result, 0x01).size(), 1u);
+  EXPECT_EQ(MouseCalls(result, 0x02).size(), 1u);
+  const auto handlers = MouseCalls(result, 0x0C);
   ASSERT_EQ(handlers.size(), 2u);
   EXPECT_EQ(handlers[0].in.cx, 0x7F);
   EXPECT_EQ(handlers[1].in.cx, 0);
@@ -48,7 +59,7 @@ TEST(MouseTest, WithoutAMouseNothingReachesTheDriver) {
   EXPECT_EQ(Reported(result, 2), 0);
   // Only the reset that looked for the driver.
   EXPECT_EQ(result.Calls(0x33).size(), 1u);
-  EXPECT_EQ(result.Calls(0x33, 0x00).size(), 1u);
+  EXPECT_EQ(MouseCalls(result, 0x00).size(), 1u);
 }
 
 TEST(MouseTest, DetectTakesTheStateAgainFromTheReset) {
@@ -67,7 +78,7 @@ TEST(MouseTest, DetectTakesTheStateAgainFromTheReset) {
   ASSERT_EQ(result.failure, "");
   EXPECT_EQ(Reported(result, 0), 1);
   EXPECT_EQ(Reported(result, 1), 0);
-  EXPECT_EQ(result.Calls(0x33, 0x02).size(), 0u);
+  EXPECT_EQ(MouseCalls(result, 0x02).size(), 0u);
   EXPECT_EQ(result.state.mouseCursorLevel, -1);
 }
 
