@@ -140,7 +140,10 @@ void Int16_01(Regs &r) {
   if (!TypeNext(false)) ++keyboard.pollsWaited;
   uint16_t key;
   r.zero = !PeekKey(key);
-  if (!r.zero) r.ax = key;
+  if (!r.zero)
+    r.ax = key;
+  else
+    keyboard.emptyPoll = SeamActivity;
 }
 
 void Int16_05(Regs &r) {
@@ -151,7 +154,9 @@ void KeyboardIdle() {
   Refresh();
   Advance(cost::DosIdle);
   const HostHooks &hooks = CurrentHostHooks();
-  if (BufferEmpty() && ScriptDone() && !hooks.pollKey && !hooks.waitKey)
+  const bool afterEmptyPoll = SeamActivity == keyboard.emptyPoll + 1;
+  if (afterEmptyPoll && BufferEmpty() && ScriptDone() && !hooks.pollKey &&
+      !hooks.waitKey)
     FailRun(ExhaustedMessage);
 }
 

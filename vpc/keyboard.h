@@ -19,8 +19,9 @@ namespace vpc {
 
 struct KeyboardState {
   KeyScript script;
-  size_t next = 0;           // first item not typed yet
-  uint32_t pollsWaited = 0;  // 01h polls since the last item was typed
+  size_t next = 0;                  // first item not typed yet
+  uint32_t pollsWaited = 0;         // 01h polls since the last item was typed
+  uint64_t emptyPoll = UINT64_MAX;  // SeamActivity at the last empty 01h
 };
 extern KeyboardState keyboard;
 
@@ -41,7 +42,9 @@ void Int16_00(Regs &r);  // read key, waiting
 void Int16_01(Regs &r);  // check for key: zero flag set when none
 void Int16_05(Regs &r);  // store CX: AL 0 stored, 1 full
 
-// DOS idle while the program waits: the run fails when nothing can type.
+// DOS idle. Straight after a key poll that found nothing, with the script
+// done and no host key source, the program waits for a key that cannot
+// come: the run fails.
 void KeyboardIdle();
 
 }  // namespace vpc

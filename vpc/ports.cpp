@@ -5,6 +5,7 @@
 
 #include "vpc/clock.h"
 #include "vpc/cmos.h"
+#include "vpc/run_control.h"
 #include "vpc/speaker.h"
 #include "vpc/vpc.h"
 
@@ -13,6 +14,7 @@ namespace vpc {
 namespace {
 
 void Record(Entry::Kind kind, uint16_t port, uint16_t value, uint8_t width) {
+  NoteActivity();
   Traffic &traffic = CurrentTraffic();
   if (!traffic.enabled) return;
   Entry e;

@@ -6,6 +6,8 @@
 
 namespace vpc {
 
+uint64_t SeamActivity = 0;
+
 namespace {
 HostHooks hooks;
 }

@@ -13,6 +13,15 @@ namespace vpc {
 [[noreturn]] void EndRun(uint8_t exitCode);
 // The run cannot go on. Never returns.
 [[noreturn]] void FailRun(const std::string &failure);
+// Counts the program's calls into the machine (services, ports, far
+// memory), so that a device can tell whether anything happened between two
+// of them: a DOS idle call straight after a key poll that found nothing
+// means the program waits for a key.
+extern uint64_t SeamActivity;
+inline void NoteActivity() {
+  ++SeamActivity;
+}
+
 // Lets the front end redraw (key polls, key waits, DOS idle).
 void Refresh();
 

@@ -13,6 +13,7 @@
 #include "vpc/mouse.h"
 #include "vpc/multiplex.h"
 #include "vpc/ports.h"
+#include "vpc/run_control.h"
 #include "vpc/video.h"
 #include "vpc/vpc.h"
 
@@ -42,6 +43,7 @@ void Record(uint8_t interrupt, const Regs &in, const Regs &out) {
 template <typename Handler>
 Regs Call(uint8_t interrupt, Regs r, Handler handler) {
   const Regs in = r;
+  vpc::NoteActivity();
   handler(r);
   Record(interrupt, in, r);
   return r;
@@ -55,6 +57,7 @@ Regs Ax(uint16_t ax) {
 
 // A peek at the tick count is a poll of the clock: time moves on.
 void TouchTicks(uint16_t segment, uint16_t offset) {
+  vpc::NoteActivity();
   const uint32_t linear = vpc::Wrap(vpc::Linear(segment, offset));
   if (linear - 0x46C < 4) vpc::Advance(vpc::cost::TickRead);
 }
@@ -297,10 +300,12 @@ uint16_t PeekWord(uint16_t segment, uint16_t offset) {
 }
 
 void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+  vpc::NoteActivity();
   vpc::WriteByte(segment, offset, value);
 }
 
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  vpc::NoteActivity();
   vpc::WriteWord(segment, offset, value);
 }
 
@@ -310,11 +315,13 @@ void CopyFromFar(void *dst, uint16_t segment, uint16_t offset, uint16_t count) {
 
 void CopyToFar(uint16_t segment, uint16_t offset, const void *src,
                uint16_t count) {
+  vpc::NoteActivity();
   vpc::CopyIn(segment, offset, src, count);
 }
 
 void CopyFar(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
              uint16_t srcOffset, uint16_t count) {
+  vpc::NoteActivity();
   for (uint32_t i = 0; i < count; ++i)
     vpc::WriteByte(dstSegment, uint16_t(dstOffset + i),
                    vpc::ReadByte(srcSegment, uint16_t(srcOffset + i)));

@@ -21,7 +21,8 @@ std::vector<Entry> Traffic::Calls(uint8_t interrupt, int ah) const {
   std::vector<Entry> found;
   for (const Entry &e : entries) {
     if (e.kind != Entry::Kind::Call || e.interrupt != interrupt) continue;
-    if (ah >= 0 && e.in.ah() != ah) continue;
+    const int function = interrupt == 0x33 ? e.in.ax : e.in.ah();
+    if (ah >= 0 && function != ah) continue;
     found.push_back(e);
   }
   return found;

@@ -63,7 +63,8 @@ struct Traffic {
   void Record(const Entry &entry);
   void Clear();
 
-  // Calls of interrupt; with ah given (0-255), only those with that AH in.
+  // Calls of interrupt; with ah given (0-255), only those of that function:
+  // AH in, or AX for interrupt 33h, whose driver numbers functions in AX.
   std::vector<Entry> Calls(uint8_t interrupt, int ah = -1) const;
   // Port reads and writes of port, both directions.
   std::vector<Entry> Ports(uint16_t port) const;

@@ -41,9 +41,13 @@ std::string Boot(const Config &config) {
   return {};
 }
 
-std::string Shutdown() {
+std::string Settle() {
   CloseTone();
-  const std::string error = FlushDrives();
+  return FlushDrives();
+}
+
+std::string Shutdown() {
+  const std::string error = Settle();
   drives = {};
   booted = false;
   return error;

@@ -16,7 +16,10 @@ namespace vpc {
 // Returns an error message (a bad key script, a drive twice, a medium that
 // cannot be sized) or empty.
 std::string Boot(const Config &config);
-// Flushes every drive's store and drops the machine.
+// Ends a tone still sounding and flushes every drive's store; the machine
+// stays, to be looked at. Returns the flush errors or empty.
+std::string Settle();
+// Settles and drops the machine.
 std::string Shutdown();
 bool Booted();
 

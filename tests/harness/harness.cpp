@@ -170,7 +170,7 @@ Result Collect(int exitCode, const std::string &failure) {
 }
 
 [[noreturn]] void SendAndExit(int exitCode, const std::string &failure) {
-  std::string error = vpc::Shutdown();  // closes tones, flushes the drives
+  const std::string error = vpc::Settle();
   const std::string bytes =
       Serialise(Collect(exitCode, error.empty() || !failure.empty()
                                       ? failure
