@@ -4,8 +4,8 @@
 #include "cloner/clone_pass.h"
 #include "cloner/exit_handler.h"
 #include "cloner/setup_dialog.h"
+#include "console/console_setup.h"
 #include "console/cursor.h"
-#include "console/palette.h"
 #include "disk/census.h"
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"
@@ -22,9 +22,7 @@ void StartServices() {
   runtime::StartRuntime();
   kit::StartKit();
   kit::StartMouse();
-  // The console's own start-up takes these two over once it exists.
-  console::SetPalette();
-  console::SaveCursorShape();
+  console::OpenConsole();
   disk::StartupCensus();
 }
 
