@@ -1,0 +1,90 @@
+// Making the demo images.
+#include "host/demo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/drive_spec.h"
+#include "host/errors.h"
+
+namespace host {
+
+namespace {
+
+constexpr vpc::Geometry kDemoGeometry = {20, 16, 63};  // 10.3 MB
+constexpr vpc::Chs kUnreadable = {7, 3, 12};
+constexpr const char *kDir = "demo";
+constexpr const char *kSource = "demo/source.img";
+constexpr const char *kTarget = "demo/target.img";
+
+std::string Failed(const char *path) {
+  return message::CannotOpen(path, std::strerror(errno));
+}
+
+bool WriteAll(int fd, const std::string &bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// One track at a time: every sector names its own address.
+std::string WriteSource() {
+  const int fd = open(kSource, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Failed(kSource);
+  const vpc::Geometry &g = kDemoGeometry;
+  for (uint16_t c = 0; c < g.cylinders; ++c)
+    for (uint8_t h = 0; h < g.heads; ++h) {
+      std::string track;
+      for (uint8_t s = 1; s <= g.sectors; ++s) track += DemoSectorText(c, h, s);
+      if (!WriteAll(fd, track)) {
+        const std::string error = Failed(kSource);
+        close(fd);
+        return error;
+      }
+    }
+  return close(fd) == 0 ? std::string() : Failed(kSource);
+}
+
+// A fresh sparse image of zeros.
+std::string WriteTarget() {
+  const int fd = open(kTarget, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Failed(kTarget);
+  const bool sized = ftruncate(fd, off_t(GeometryBytes(kDemoGeometry))) == 0;
+  const std::string error = sized ? std::string() : Failed(kTarget);
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+std::string DemoSectorText(uint16_t cylinder, uint8_t head, uint8_t sector) {
+  const std::string line = "demo source: cylinder " + std::to_string(cylinder) +
+                           ", head " + std::to_string(head) + ", sector " +
+                           std::to_string(sector) + "\n";
+  std::string text;
+  while (text.size() < kSectorBytes) text += line;
+  text.resize(kSectorBytes);
+  return text;
+}
+
+std::string MakeDemo(Demo &demo) {
+  if (mkdir(kDir, 0755) != 0 && errno != EEXIST) return Failed(kDir);
+  std::string error = WriteSource();
+  if (error.empty()) error = WriteTarget();
+  if (!error.empty()) return error;
+  demo.source = {kSource, true, kDemoGeometry, false};
+  demo.target = {kTarget, true, kDemoGeometry, false};
+  demo.sourceFaults = {vpc::AlwaysFails(kUnreadable)};
+  return {};
+}
+
+}  // namespace host

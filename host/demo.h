@@ -1,0 +1,25 @@
+// The demo machine: two small images in ./demo, the source filled with
+// sectors that name their own address, one of its sectors unreadable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "vpc/config.h"
+
+namespace host {
+
+struct Demo {
+  DriveSpec source, target;  // for drives 80h and 81h
+  std::vector<vpc::Fault> sourceFaults;
+};
+
+// (Re)makes demo/source.img and demo/target.img in the current directory;
+// returns an error message or empty.
+std::string MakeDemo(Demo &demo);
+
+// The text that fills a sector of the demo source (512 bytes).
+std::string DemoSectorText(uint16_t cylinder, uint8_t head, uint8_t sector);
+
+}  // namespace host

@@ -1,0 +1,117 @@
+// Drive specification parsing and geometry rules.
+#include "host/drive_spec.h"
+
+#include <cstdio>
+
+#include "host/errors.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint16_t kMaxCylinders = 1024;  // 10 bits in CX of 13h 08h
+constexpr uint16_t kMaxHeads = 256;       // DH holds heads - 1
+constexpr uint16_t kMaxSectors = 63;      // 6 bits in CL
+constexpr uint64_t kMiB = 1024 * 1024;
+
+bool AllGeometryChars(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c != '/' && (c < '0' || c > '9')) return false;
+  return s.find('/') != std::string_view::npos;
+}
+
+// One count of C/H/S: decimal digits, at most five of them.
+bool ParseCount(std::string_view s, uint32_t &value) {
+  if (s.empty() || s.size() > 5) return false;
+  value = 0;
+  for (char c : s) value = value * 10 + uint32_t(c - '0');
+  return true;
+}
+
+std::string ParseGeometry(std::string_view text, vpc::Geometry &g) {
+  uint32_t counts[3];
+  size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t slash = text.find('/', start);
+    const bool last = i == 2;
+    if (last != (slash == std::string_view::npos) ||
+        !ParseCount(
+            text.substr(start, last ? std::string_view::npos : slash - start),
+            counts[i]))
+      return "write it as cylinders/heads/sectors, e.g. 1024/16/63";
+    start = slash + 1;
+  }
+  // Larger than any valid count but still in range of the fields.
+  auto clamp = [](uint32_t v) { return uint16_t(v > 0xFFFF ? 0xFFFF : v); };
+  g = {clamp(counts[0]), clamp(counts[1]), clamp(counts[2])};
+  return GeometryProblem(g);
+}
+
+}  // namespace
+
+std::string ParseDriveSpec(std::string_view text, DriveSpec &spec) {
+  spec = {};
+  std::string_view rest = text;
+  if (rest.size() > 3 && rest.substr(rest.size() - 3) == ":ro") {
+    spec.readOnly = true;
+    rest.remove_suffix(3);
+  }
+  const size_t colon = rest.rfind(':');
+  if (colon != std::string_view::npos &&
+      AllGeometryChars(rest.substr(colon + 1))) {
+    const std::string problem =
+        ParseGeometry(rest.substr(colon + 1), spec.geometry);
+    if (!problem.empty())
+      return message::BadGeometry(std::string(text), problem);
+    spec.hasGeometry = true;
+    rest = rest.substr(0, colon);
+  }
+  if (rest.empty()) return std::string(text) + ": no path";
+  spec.path = std::string(rest);
+  return {};
+}
+
+std::string GeometryProblem(const vpc::Geometry &g) {
+  if (g.cylinders == 0 || g.cylinders > kMaxCylinders)
+    return "cylinders must be 1 to 1024";
+  if (g.heads == 0 || g.heads > kMaxHeads) return "heads must be 1 to 256";
+  if (g.sectors == 0 || g.sectors > kMaxSectors)
+    return "sectors per track must be 1 to 63";
+  return {};
+}
+
+vpc::Geometry TranslatedGeometry(uint64_t size) {
+  uint16_t heads = 255;
+  if (size <= 504 * kMiB)
+    heads = 16;
+  else if (size <= 1008 * kMiB)
+    heads = 32;
+  else if (size <= 2016 * kMiB)
+    heads = 64;
+  else if (size <= 4032 * kMiB)
+    heads = 128;
+  const uint64_t cylinders = size / (uint64_t(heads) * kMaxSectors * 512);
+  return {uint16_t(cylinders > kMaxCylinders ? kMaxCylinders : cylinders),
+          heads, kMaxSectors};
+}
+
+uint64_t GeometryBytes(const vpc::Geometry &g) {
+  return uint64_t(g.cylinders) * g.heads * g.sectors * kSectorBytes;
+}
+
+std::string SizeText(uint64_t bytes) {
+  static const char *const units[] = {"bytes", "kB", "MB", "GB", "TB", "PB"};
+  if (bytes < 1000) return std::to_string(bytes) + " bytes";
+  double value = double(bytes);
+  int unit = 0;
+  while (value >= 1000 && unit < 5) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// Opening the front end's drives: the image files and block devices behind
+// drives 80h and 81h, with the refusals that keep the operator's data safe.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/drive_spec.h"
+#include "vpc/backing_store.h"
+
+namespace host {
+
+struct HostDrive {
+  uint8_t number = 0x80;
+  DriveSpec spec;
+  std::shared_ptr<vpc::BackingStore> store;
+  vpc::Geometry geometry;  // as the firmware reports it
+  bool blockDevice = false;
+  bool created = false;  // a new sparse image made for this run
+};
+
+// Opens specs[i] as drive 80h + i (an empty path leaves the drive out).
+// Every check comes before anything is created, and a failed creation
+// removes what this call created: on an error (returned, empty on
+// success) nothing has been written.
+std::string OpenDrives(const std::vector<DriveSpec> &specs,
+                       std::vector<HostDrive> &drives);
+
+// One drive for the operator, compact for the status line:
+// "0:img PATH 10.3MB 20/16/63 ro" (img: a file, dev: a block device; the
+// geometry the firmware reports; ro: read-only), the path shortened in the
+// middle to keep within width characters where it can.
+std::string DriveText(const HostDrive &drive, size_t width);
+
+}  // namespace host

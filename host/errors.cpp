@@ -1,0 +1,77 @@
+// Error messages and refusals of the front end.
+#include "host/errors.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+
+namespace message {
+
+std::string UnknownOption(const std::string &option) {
+  return "unknown option " + option;
+}
+std::string MissingValue(const std::string &option) {
+  return option + " needs a value";
+}
+std::string OptionTwice(const std::string &option) {
+  return option + " given twice";
+}
+std::string DemoWithDrives() {
+  return "--demo makes its own drives; it cannot be combined with --hd0 or "
+         "--hd1";
+}
+std::string BadKeys(const std::string &error) {
+  return "--keys: " + error;
+}
+std::string BadGeometry(const std::string &spec, const std::string &why) {
+  return spec + ": geometry the firmware cannot report: " + why;
+}
+std::string NeedsGeometry(const std::string &path) {
+  return path + ": does not exist; give its geometry (PATH:C/H/S) to create it";
+}
+std::string ReadOnlyMissing(const std::string &path) {
+  return path + ": does not exist, and a read-only drive is never created";
+}
+std::string TooSmall(const std::string &path, uint64_t size) {
+  return path + ": " + std::to_string(size) +
+         " bytes is less than one cylinder; give its geometry (PATH:C/H/S)";
+}
+std::string CannotOpen(const std::string &path, const std::string &why) {
+  return "cannot open " + path + ": " + why;
+}
+std::string NotADrive(const std::string &path) {
+  return path + ": neither a regular file nor a block device";
+}
+std::string SameMedium(const std::string &path0, const std::string &path1) {
+  return path0 + " and " + path1 +
+         " are the same file or device; drive 0 and drive 1 must differ";
+}
+std::string InUse(const std::string &path) {
+  return path + ": the device is mounted or in use";
+}
+std::string KeysRanOut() {
+  return "the keys of --keys ran out while the program waits for a key "
+         "(no terminal to read more from)";
+}
+std::string FlushFailed(const std::string &why) {
+  return "could not flush the drives to stable storage: " + why;
+}
+std::string MachineFailure(const std::string &why) {
+  return "the virtual PC stopped: " + why;
+}
+
+}  // namespace message
+
+void Report(const std::string &message) {
+  std::fprintf(stderr, "drvclone: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+void Refuse(const std::string &message) {
+  Report(message);
+  std::fprintf(stderr, "Try 'drvclone --help'.\n");
+  std::exit(kExitRefused);
+}
+
+}  // namespace host

@@ -1,0 +1,33 @@
+// The virtual PC's text screen as the front end shows it: the 80 x 25 cells
+// of the active page, the cursor, and code page 437 as Unicode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+constexpr int kColumns = 80, kRows = 25;
+
+struct Screen {
+  std::array<uint16_t, kColumns * kRows> cells{};  // attribute high
+  bool monochrome = false;                         // mode 7
+  uint8_t cursorColumn = 0, cursorRow = 0;         // 0-based
+  bool cursorVisible = true;
+};
+
+// The current machine's screen, from its video memory and firmware data.
+Screen ReadScreen();
+
+// The UTF-8 text of a code page 437 character (00h shows as a blank).
+const char *Cp437Utf8(uint8_t c);
+// The code page 437 character of a Unicode code point, or 0 for none.
+uint8_t Cp437Of(uint32_t codePoint);
+
+// Row (0-based) as UTF-8, trailing blanks removed.
+std::string RowText(const Screen &screen, int row);
+// The 25 rows, each ended by '\n'.
+std::string ScreenText(const Screen &screen);
+
+}  // namespace host

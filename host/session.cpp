@@ -1,0 +1,244 @@
+// The run: hooks, signals and endings.
+#include "host/session.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "disk/machine/machine.h"
+#include "host/errors.h"
+#include "host/screen.h"
+#include "host/terminal.h"
+#include "vpc/host_hooks.h"
+#include "vpc/vpc.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kMaxDrives = 2;
+constexpr unsigned kStopGraceSeconds = 2;
+
+struct SessionState {
+  std::string screenFile;
+  bool finishing = false;
+  // The writable mappings, for a flush from a signal handler.
+  uint8_t *mapped[kMaxDrives] = {};
+  size_t mappedSize[kMaxDrives] = {};
+};
+SessionState session;
+
+volatile sig_atomic_t breakPending = 0;  // SIGINT: Ctrl-Break for the program
+volatile sig_atomic_t stopSignal = 0;    // SIGTERM or SIGHUP
+volatile sig_atomic_t resumePending = 0;
+
+[[noreturn]] void Finish(int status, const std::string &failure);
+
+void WriteScreenFile() {
+  if (session.screenFile.empty() || !vpc::Booted()) return;
+  FILE *f = std::fopen(session.screenFile.c_str(), "w");
+  const std::string text = ScreenText(ReadScreen());
+  if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0)
+    Report(message::CannotOpen(session.screenFile, std::strerror(errno)));
+}
+
+// Bells the program rang since the last look, from the machine's traffic.
+void SoundBells() {
+  if (!vpc::Booted()) return;
+  vpc::Traffic &traffic = vpc::CurrentTraffic();
+  if (traffic.entries.empty()) return;
+  for (const vpc::Entry &e : traffic.entries)
+    if (e.kind == vpc::Entry::Kind::Bell) terminal::Bell();
+  traffic.Clear();
+}
+
+void CheckSignals() {
+  if (stopSignal)
+    Finish(kExitSignalBase + stopSignal,
+           std::string("stopped by ") + strsignal(stopSignal));
+  if (resumePending) {
+    resumePending = 0;
+    terminal::Resume();
+  }
+}
+
+vpc::ScriptItem BreakItem() {
+  breakPending = 0;
+  vpc::ScriptItem item;
+  item.kind = vpc::ScriptItem::Kind::CtrlBreak;
+  return item;
+}
+
+bool PollKey(vpc::ScriptItem &item) {
+  CheckSignals();
+  if (breakPending) {
+    item = BreakItem();
+    return true;
+  }
+  return terminal::IsOpen() && terminal::PollKey(item);
+}
+
+vpc::ScriptItem WaitKey() {
+  for (;;) {
+    CheckSignals();
+    if (breakPending) return BreakItem();
+    if (!terminal::IsOpen()) Finish(kExitKeysRanOut, message::KeysRanOut());
+    SoundBells();
+    vpc::ScriptItem item;
+    if (terminal::WaitKey(item)) return item;
+  }
+}
+
+void Refresh() {
+  CheckSignals();
+  if (!terminal::IsOpen()) return;
+  SoundBells();
+  terminal::Refresh(false);
+}
+
+// The orderly end of every run: final screen, terminal, screen file,
+// drives flushed, then the status.
+void Finish(int status, const std::string &failure) {
+  if (session.finishing) std::_Exit(kExitMachineFailure);
+  session.finishing = true;
+  if (terminal::IsOpen()) {
+    SoundBells();
+    terminal::Close();
+  }
+  WriteScreenFile();
+  if (!failure.empty()) Report(failure);
+  if (vpc::Booted()) {
+    const std::string error = vpc::FlushDrives();
+    if (!error.empty()) {
+      Report(message::FlushFailed(error));
+      status = kExitFlushFailed;
+    }
+  }
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+// SIGTERM, SIGHUP: the run ends at the program's next poll or wait; a
+// program that does not come back in time is ended from the alarm.
+void OnStop(int signal) {
+  stopSignal = signal;
+  alarm(kStopGraceSeconds);
+}
+
+// Async-signal-safe: terminal back, mappings synced, gone.
+void OnStopTimeout(int) {
+  terminal::RestoreFromSignal();
+  for (int i = 0; i < kMaxDrives; ++i)
+    if (session.mapped[i])
+      msync(session.mapped[i], session.mappedSize[i], MS_SYNC);
+  _exit(kExitSignalBase + (stopSignal ? stopSignal : SIGALRM));
+}
+
+void OnBreak(int) {
+  breakPending = 1;
+}
+void OnContinue(int) {
+  resumePending = 1;
+}
+void OnResize(int) {
+  terminal::Invalidate();
+}
+
+// A crash still gives the terminal back, then dies as it would have.
+void OnCrash(int) {
+  terminal::RestoreFromSignal();
+}
+
+void Handle(int signal, void (*handler)(int), int flags = SA_RESTART) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  sigemptyset(&sa.sa_mask);
+  sigaction(signal, &sa, nullptr);
+}
+
+void InstallSignals() {
+  Handle(SIGINT, OnBreak);
+  Handle(SIGTERM, OnStop, 0);  // no restart: a wait for a key ends
+  Handle(SIGHUP, OnStop, 0);
+  Handle(SIGALRM, OnStopTimeout);
+  Handle(SIGCONT, OnContinue, 0);
+  Handle(SIGWINCH, OnResize);
+  Handle(SIGPIPE, SIG_IGN);
+  if (terminal::IsOpen())
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+      Handle(s, OnCrash, SA_RESETHAND);
+}
+
+vpc::Config MachineConfig(const Options &options,
+                          const std::vector<HostDrive> &drives,
+                          const std::vector<vpc::Fault> &faults80) {
+  vpc::Config config;
+  for (const HostDrive &d : drives) {
+    vpc::DriveConfig drive;
+    drive.number = d.number;
+    drive.geometry = d.geometry;
+    drive.store = d.store;
+    drive.media =
+        d.spec.readOnly ? vpc::Media::WriteProtected : vpc::Media::Present;
+    if (d.number == 0x80) drive.faults = faults80;
+    config.drives.push_back(drive);
+  }
+  config.programPath = "C:\\DRVCLONE.COM";
+  config.keyScript = options.keys;
+  config.clock = vpc::ClockMode::Host;
+  // Only the bells are looked at, and only in a terminal; the list is
+  // emptied on every refresh.
+  config.recordTraffic = terminal::IsOpen();
+  return config;
+}
+
+std::string StatusLine(const std::vector<HostDrive> &drives) {
+  if (drives.empty()) return "no hard drives (give --hd0 and --hd1)";
+  const size_t width = drives.size() == 1 ? kColumns : (kColumns - 3) / 2;
+  std::string line;
+  for (const HostDrive &d : drives)
+    line += (line.empty() ? "" : " | ") + DriveText(d, width);
+  return line;
+}
+
+void KeepMappings(const std::vector<HostDrive> &drives) {
+  for (size_t i = 0; i < drives.size() && i < kMaxDrives; ++i) {
+    vpc::BackingStore *store = vpc::DriveStore(drives[i].number);
+    if (!store || store->ReadOnly()) continue;
+    session.mapped[i] = store->Data();
+    session.mappedSize[i] = size_t(store->Size());
+  }
+}
+
+}  // namespace
+
+void RunSession(const Options &options, const std::vector<HostDrive> &drives,
+                const std::vector<vpc::Fault> &faults80) {
+  session.screenFile = options.screenFile;
+  if (terminal::Available() && !terminal::Open(StatusLine(drives)))
+    Report("cannot set up the terminal; running without it");
+  InstallSignals();
+
+  vpc::HostHooks hooks;
+  hooks.pollKey = PollKey;
+  hooks.waitKey = WaitKey;
+  hooks.refresh = Refresh;
+  hooks.exit = [](uint8_t code) { Finish(code, {}); };
+  hooks.failure = [](const std::string &why) {
+    Finish(kExitMachineFailure, message::MachineFailure(why));
+  };
+  vpc::SetHostHooks(hooks);
+
+  const std::string error = vpc::Boot(MachineConfig(options, drives, faults80));
+  if (!error.empty())
+    Finish(kExitMachineFailure, message::MachineFailure(error));
+  KeepMappings(drives);
+  ProgramMain();
+}
+
+}  // namespace host
