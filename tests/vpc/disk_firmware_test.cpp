@@ -1,0 +1,223 @@
+// Interrupt 13h on the virtual PC: transfers, geometry queries, media and
+// faults, each case on a freshly booted machine through the seam.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disk/machine/machine.h"
+#include "tests/harness/harness.h"
+#include "vpc/memory.h"
+
+namespace {
+
+constexpr size_t Sector = 512;
+
+uint16_t PackCx(uint16_t cylinder, uint8_t sector) {
+  return uint16_t((cylinder & 0xFF) << 8 | (cylinder >> 8) << 6 | sector);
+}
+
+// A medium whose every byte tells its offset apart from its neighbours'.
+std::vector<uint8_t> Pattern(size_t bytes) {
+  std::vector<uint8_t> v(bytes);
+  for (size_t i = 0; i < bytes; ++i) v[i] = uint8_t(i * 7 + i / Sector);
+  return v;
+}
+
+// 80h: 10 x 4 x 17 with faults on cylinder 1; 81h: write-protected, its
+// medium only 5 of its 10 cylinders; 82h: unformatted, 1000 x 16 x 63;
+// 00h: 1.44M; 01h: 720K without a disk.
+vpc::Config Machine() {
+  vpc::Config c;
+  vpc::DriveConfig d80 = vpc::HardDrive(0x80, 10, 4, 17);
+  d80.store = vpc::MakeMemoryStore(Pattern(10 * 4 * 17 * Sector));
+  d80.faults = {vpc::FailsFirst({1, 0, 1}, 2), vpc::AlwaysFails({1, 0, 2}),
+                vpc::FailsWrites({1, 0, 3}),
+                vpc::FailsAfterBytes({1, 0, 4}, 100),
+                vpc::AlwaysFails({1, 0, 5})};
+  d80.faults.back().status = 0x40;
+  vpc::DriveConfig d81 = vpc::HardDrive(0x81, 10, 4, 17);
+  d81.store = vpc::MakeMemoryStore(Pattern(5 * 4 * 17 * Sector));
+  d81.media = vpc::Media::WriteProtected;
+  vpc::DriveConfig d82 = vpc::HardDrive(0x82, 1000, 16, 63);
+  d82.store = vpc::MakeMemoryStore(63 * Sector);
+  d82.media = vpc::Media::Unformatted;
+  vpc::DriveConfig f0 = vpc::FloppyDrive(0x00, vpc::Floppy1440K);
+  f0.store = vpc::MakeMemoryStore(Pattern(80 * 2 * 18 * Sector));
+  vpc::DriveConfig f1 = vpc::FloppyDrive(0x01, vpc::Floppy720K);
+  f1.media = vpc::Media::Absent;
+  c.drives = {d80, d81, d82, f0, f1};
+  return c;
+}
+
+struct TransferCase {
+  const char *name;
+  uint8_t function;  // 02h read, 03h write
+  uint8_t drive;
+  uint16_t cylinder;
+  uint8_t head, sector, count;
+  uint8_t ah;         // expected status
+  uint8_t al;         // expected sectors transferred
+  size_t movedBytes;  // bytes that reach the buffer (read) or medium (write)
+};
+
+class Transfer : public testing::TestWithParam<TransferCase> {};
+
+// The offset of a sector on a drive of h heads and s sectors.
+size_t Offset(uint16_t c, uint8_t h, uint8_t s, uint8_t heads,
+              uint8_t sectors) {
+  return ((size_t(c) * heads + h) * sectors + s - 1) * Sector;
+}
+
+TEST_P(Transfer, GivesTheStatusAndMovesTheBytes) {
+  const TransferCase &t = GetParam();
+  const vpc::Config config = Machine();
+  harness::Machine m(config);
+  ASSERT_EQ(m.bootError(), "");
+  const bool floppy = t.drive < 0x80;
+  const std::vector<uint8_t> medium =
+      Pattern((floppy ? 80 * 2 * 18 : 10 * 4 * 17) * Sector);
+  const size_t at = floppy ? Offset(t.cylinder, t.head, t.sector, 2, 18)
+                           : Offset(t.cylinder, t.head, t.sector, 4, 17);
+  std::vector<uint8_t> buffer(4 * Sector, 0xEE);
+  const machine::Status s =
+      machine::DiskTransfer(t.function, t.count, PackCx(t.cylinder, t.sector),
+                            t.head, t.drive, buffer.data());
+  EXPECT_EQ(s.ah, t.ah);
+  EXPECT_EQ(s.carry, t.ah != 0);
+  const auto calls = m.traffic().Calls(0x13, t.function);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].out.al(), t.al);
+  EXPECT_EQ(calls[0].in.cx, PackCx(t.cylinder, t.sector));
+  EXPECT_EQ(calls[0].in.dx, uint16_t(t.head << 8 | t.drive));
+
+  if (t.function == 0x02) {
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      const uint8_t expected = i < t.movedBytes ? medium[at + i] : 0xEE;
+      ASSERT_EQ(buffer[i], expected) << "byte " << i;
+    }
+    return;
+  }
+  // A write: exactly movedBytes of the buffer reach the medium.
+  vpc::BackingStore *store = vpc::DriveStore(t.drive);
+  std::vector<uint8_t> after(4 * Sector);
+  if (at + after.size() > store->Size()) after.resize(store->Size() - at);
+  ASSERT_EQ(store->Read(at, after.data(), after.size()), "");
+  for (size_t i = 0; i < after.size(); ++i) {
+    const uint8_t expected = i < t.movedBytes ? 0xEE : medium[at + i];
+    ASSERT_EQ(after[i], expected) << "byte " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Transfer,
+    testing::Values(
+        TransferCase{"ReadFirst", 0x02, 0x80, 0, 0, 1, 1, 0x00, 1, 512},
+        TransferCase{"ReadLast", 0x02, 0x80, 9, 3, 17, 1, 0x00, 1, 512},
+        TransferCase{"ReadAcrossHeads", 0x02, 0x80, 0, 0, 16, 3, 0x00, 3, 1536},
+        TransferCase{"WriteOne", 0x03, 0x80, 2, 1, 5, 1, 0x00, 1, 512},
+        TransferCase{"SectorZero", 0x02, 0x80, 0, 0, 0, 1, 0x04, 0, 0},
+        TransferCase{"SectorAboveTrack", 0x02, 0x80, 0, 0, 18, 1, 0x04, 0, 0},
+        TransferCase{"HeadAbove", 0x02, 0x80, 0, 4, 1, 1, 0x04, 0, 0},
+        TransferCase{"CylinderBeyond", 0x02, 0x80, 10, 0, 1, 1, 0x04, 0, 0},
+        TransferCase{"RunsOffTheDrive", 0x02, 0x80, 9, 3, 16, 3, 0x04, 2, 1024},
+        TransferCase{"BeyondTheMedium", 0x02, 0x81, 5, 0, 1, 1, 0x04, 0, 0},
+        TransferCase{"ProtectedRead", 0x02, 0x81, 4, 3, 17, 1, 0x00, 1, 512},
+        TransferCase{"ProtectedWrite", 0x03, 0x81, 0, 0, 1, 1, 0x03, 0, 0},
+        TransferCase{"Unformatted", 0x02, 0x82, 0, 0, 1, 1, 0x02, 0, 0},
+        TransferCase{"NoSuchHardDrive", 0x02, 0x83, 0, 0, 1, 1, 0x01, 0, 0},
+        TransferCase{"NoSuchFloppyDrive", 0x02, 0x02, 0, 0, 1, 1, 0x80, 0, 0},
+        TransferCase{"NoFloppyInTheDrive", 0x02, 0x01, 0, 0, 1, 1, 0x80, 0, 0},
+        TransferCase{"FloppyRead", 0x02, 0x00, 79, 1, 18, 1, 0x00, 1, 512},
+        TransferCase{"FloppyHeadAbove", 0x02, 0x00, 0, 2, 1, 1, 0x04, 0, 0},
+        TransferCase{"CountZero", 0x02, 0x80, 0, 0, 1, 0, 0x01, 0, 0},
+        TransferCase{"FailingRead", 0x02, 0x80, 1, 0, 2, 1, 0x10, 0, 0},
+        TransferCase{"FailingWrite", 0x03, 0x80, 1, 0, 2, 1, 0xCC, 0, 0},
+        TransferCase{"WriteOnlyFaultReads", 0x02, 0x80, 1, 0, 3, 1, 0x00, 1,
+                     512},
+        TransferCase{"WriteOnlyFaultWrites", 0x03, 0x80, 1, 0, 3, 1, 0xCC, 0,
+                     0},
+        TransferCase{"PartialRead", 0x02, 0x80, 1, 0, 4, 1, 0x10, 0, 100},
+        TransferCase{"PartialWrite", 0x03, 0x80, 1, 0, 4, 1, 0xCC, 0, 100},
+        TransferCase{"FaultOwnStatus", 0x02, 0x80, 1, 0, 5, 1, 0x40, 0, 0},
+        TransferCase{"FaultStopsAMultiSectorRead", 0x02, 0x80, 1, 0, 1, 3, 0x10,
+                     0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DiskFaults, FailingAttemptsThenSuccessAndAlwaysFailing) {
+  harness::Machine m(Machine());
+  std::vector<uint8_t> buffer(Sector);
+  auto read = [&](uint8_t sector) {
+    return machine::DiskTransfer(0x02, 1, PackCx(1, sector), 0, 0x80,
+                                 buffer.data())
+        .ah;
+  };
+  // (1,0,1) fails its first two attempts.
+  EXPECT_EQ(read(1), 0x10);
+  EXPECT_EQ(read(1), 0x10);
+  EXPECT_EQ(read(1), 0x00);
+  EXPECT_EQ(read(1), 0x00);
+  // (1,0,2) fails every one.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(read(2), 0x10) << i;
+}
+
+TEST(DiskFaults, StatusIsKeptInTheFirmwareDataArea) {
+  harness::Machine m(Machine());
+  std::vector<uint8_t> buffer(Sector);
+  machine::DiskTransfer(0x03, 1, PackCx(0, 1), 0, 0x81, buffer.data());
+  EXPECT_EQ(machine::PeekByte(0x40, 0x74), 0x03);
+  machine::DiskTransfer(0x02, 1, PackCx(0, 1), 0, 0x01, buffer.data());
+  EXPECT_EQ(machine::PeekByte(0x40, 0x41), 0x80);
+}
+
+struct ParamsCase {
+  const char *name;
+  uint8_t drive;
+  uint8_t ah;
+  bool carry;
+  uint8_t bl;
+  uint16_t cx;
+  uint8_t dh, dl;
+};
+
+class DriveParams : public testing::TestWithParam<ParamsCase> {};
+
+TEST_P(DriveParams, ReportsTheGeometryOrLeavesTheRegisters) {
+  const ParamsCase &p = GetParam();
+  harness::Machine m(Machine());
+  const machine::DriveParamsRegs r =
+      machine::DiskGetParams(p.drive, 0x1234, 0x56);
+  EXPECT_EQ(r.ah, p.ah);
+  EXPECT_EQ(r.carry, p.carry);
+  EXPECT_EQ(r.bl, p.bl);
+  EXPECT_EQ(r.cx, p.cx);
+  EXPECT_EQ(r.dh, p.dh);
+  EXPECT_EQ(r.dl, p.dl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriveParams,
+    testing::Values(
+        // 9 cylinders-1, 17 sectors, 3 heads-1, three hard drives.
+        ParamsCase{"HardDrive", 0x80, 0x00, false, 0x00, 0x0911, 3, 3},
+        // 999 = 3E7h: CH E7h, CL bits 7-6 = 3, 63 sectors.
+        ParamsCase{"CylinderHighBits", 0x82, 0x00, false, 0x00, 0xE7FF, 15, 3},
+        ParamsCase{"Floppy144", 0x00, 0x00, false, 0x04, 0x4F12, 1, 2},
+        // A drive without a disk still reports its type.
+        ParamsCase{"EmptyFloppy720", 0x01, 0x00, false, 0x03, 0x4F09, 1, 2},
+        ParamsCase{"NoSuchHardDrive", 0x83, 0x07, true, 0x00, 0x1234, 0x56,
+                   0x83},
+        ParamsCase{"NoSuchFloppy", 0x02, 0x07, true, 0x00, 0x1234, 0x56, 0x02}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DiskReset, AnswersForDrivesThatExist) {
+  harness::Machine m(Machine());
+  EXPECT_EQ(machine::DiskReset(0x80).ah, 0x00);
+  EXPECT_FALSE(machine::DiskReset(0x00).carry);
+  const machine::Status missing = machine::DiskReset(0x83);
+  EXPECT_EQ(missing.ah, 0x01);
+  EXPECT_TRUE(missing.carry);
+}
+
+}  // namespace
