@@ -19,6 +19,12 @@ struct HostHooks {
   // Called on every key poll, key wait and DOS idle call; the front end
   // throttles its own redraws.
   std::function<void()> refresh;
+  // Called on a DOS idle call right after a key poll that found nothing,
+  // once the key script is used up: the program is waiting for a key by
+  // polling. The front end may block here briefly for a key, or end the run
+  // when it has none to give. Unset: without pollKey and waitKey that is a
+  // failure, as for a wait.
+  std::function<void()> idle;
   // The program ended with exit code (DosExit). Must not return.
   std::function<void(uint8_t exitCode)> exit;
   // The run cannot go on (the key script is used up while the program waits

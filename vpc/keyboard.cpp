@@ -155,8 +155,10 @@ void KeyboardIdle() {
   Advance(cost::DosIdle);
   const HostHooks &hooks = CurrentHostHooks();
   const bool afterEmptyPoll = SeamActivity == keyboard.emptyPoll + 1;
-  if (afterEmptyPoll && BufferEmpty() && ScriptDone() && !hooks.pollKey &&
-      !hooks.waitKey)
+  if (!afterEmptyPoll || !BufferEmpty() || !ScriptDone()) return;
+  if (hooks.idle)
+    hooks.idle();
+  else if (!hooks.pollKey && !hooks.waitKey)
     FailRun(ExhaustedMessage);
 }
 
