@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kMaxDrives = 2;
 constexpr unsigned kStopGraceSeconds = 2;
+constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
@@ -66,38 +67,59 @@ void CheckSignals() {
   }
 }
 
-vpc::ScriptItem BreakItem() {
+// SIGINT reaches the program as Ctrl-Break, as the keyboard gives it.
+void DeliverBreak() {
+  if (!breakPending) return;
   breakPending = 0;
-  vpc::ScriptItem item;
-  item.kind = vpc::ScriptItem::Kind::CtrlBreak;
-  return item;
+  vpc::PressCtrlBreak();
 }
 
-bool PollKey(vpc::ScriptItem &item) {
+void Refresh() {
   CheckSignals();
-  if (breakPending) {
-    item = BreakItem();
-    return true;
-  }
-  return terminal::IsOpen() && terminal::PollKey(item);
+  DeliverBreak();
+  if (!terminal::IsOpen()) return;
+  SoundBells();
+  terminal::Refresh(false);
 }
 
-vpc::ScriptItem WaitKey() {
+bool TerminalPollKey(vpc::ScriptItem &item) {
+  return terminal::PollKey(item);
+}
+
+vpc::ScriptItem TerminalWaitKey() {
   for (;;) {
-    CheckSignals();
-    if (breakPending) return BreakItem();
-    if (!terminal::IsOpen()) Finish(kExitKeysRanOut, message::KeysRanOut());
-    SoundBells();
+    Refresh();
     vpc::ScriptItem item;
     if (terminal::WaitKey(item)) return item;
   }
 }
 
-void Refresh() {
-  CheckSignals();
-  if (!terminal::IsOpen()) return;
-  SoundBells();
-  terminal::Refresh(false);
+// The program polls for a key and gives DOS idle time between polls.
+void TerminalIdle() {
+  Refresh();
+  terminal::WaitForInput(kIdleWaitMs);
+}
+
+[[noreturn]] void KeysRanOut() {
+  Finish(kExitKeysRanOut, message::KeysRanOut());
+}
+
+vpc::HostHooks Hooks() {
+  vpc::HostHooks hooks;
+  hooks.refresh = Refresh;
+  if (terminal::IsOpen()) {
+    hooks.pollKey = TerminalPollKey;
+    hooks.waitKey = TerminalWaitKey;
+    hooks.idle = TerminalIdle;
+  } else {
+    hooks.waitKey = []() -> vpc::ScriptItem { KeysRanOut(); };
+    hooks.idle = []() { KeysRanOut(); };
+  }
+  hooks.exit = [](uint8_t code) { Finish(code, {}); };
+  hooks.failure = [](const std::string &why) {
+    Finish(kExitMachineFailure, message::MachineFailure(why));
+  };
+  return hooks;
 }
 
 // The orderly end of every run: final screen, terminal, screen file,
@@ -224,15 +246,7 @@ void RunSession(const Options &options, const std::vector<HostDrive> &drives,
     Report("cannot set up the terminal; running without it");
   InstallSignals();
 
-  vpc::HostHooks hooks;
-  hooks.pollKey = PollKey;
-  hooks.waitKey = WaitKey;
-  hooks.refresh = Refresh;
-  hooks.exit = [](uint8_t code) { Finish(code, {}); };
-  hooks.failure = [](const std::string &why) {
-    Finish(kExitMachineFailure, message::MachineFailure(why));
-  };
-  vpc::SetHostHooks(hooks);
+  vpc::SetHostHooks(Hooks());
 
   const std::string error = vpc::Boot(MachineConfig(options, drives, faults80));
   if (!error.empty())

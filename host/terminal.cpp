@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/terminal_keys.h"
+#include "vpc/vpc.h"
 
 namespace host::terminal {
 
@@ -95,10 +96,18 @@ void DrawStatusLine(std::string &out) {
   out += "\x1b[0;7m" + line + "\x1b[0m";
 }
 
-void Draw(bool statusLine) {
+void Draw() {
+  if (!vpc::Booted()) return;  // no screen yet
   const Screen s = ReadScreen();
-  std::string out = "\x1b[?25l";
   const bool all = term.invalid;
+  if (!all && s.cells == term.shown.cells &&
+      s.cursorRow == term.shown.cursorRow &&
+      s.cursorColumn == term.shown.cursorColumn &&
+      s.cursorVisible == term.shown.cursorVisible) {
+    term.lastDraw = Clock::now();
+    return;
+  }
+  std::string out = "\x1b[?25l";
   term.invalid = false;
   if (all) out += "\x1b[0m\x1b[H\x1b[2J";
   for (int row = 0; row < kRows; ++row) {
@@ -109,7 +118,7 @@ void Draw(bool statusLine) {
                       s.monochrome == term.shown.monochrome;
     if (!same) DrawRow(out, s, row);
   }
-  if (all && statusLine) DrawStatusLine(out);
+  if (all) DrawStatusLine(out);
   out += "\x1b[0m";
   MoveTo(out, s.cursorRow, s.cursorColumn);
   if (s.cursorVisible) out += "\x1b[?25h";
@@ -167,7 +176,7 @@ bool Open(const std::string &statusLine) {
   term.open = true;
   term.invalid = true;
   RawMode();
-  Draw(true);
+  Draw();
   return true;
 }
 
@@ -183,7 +192,7 @@ void Refresh(bool now) {
     term.pollsSinceClock = 0;
     if (Clock::now() - term.lastDraw < kRedrawEvery) return;
   }
-  Draw(true);
+  Draw();
 }
 
 void Bell() {
@@ -198,7 +207,7 @@ bool PollKey(vpc::ScriptItem &item) {
 }
 
 bool WaitKey(vpc::ScriptItem &item) {
-  Draw(true);
+  Draw();
   while (!TakeKey(item)) {
     const int timeout = term.pending.empty() ? -1 : kEscapeWaitMs;
     if (!ReadKeys(timeout)) return false;
@@ -206,9 +215,14 @@ bool WaitKey(vpc::ScriptItem &item) {
   return true;
 }
 
+void WaitForInput(int ms) {
+  Draw();
+  if (term.keys.empty()) ReadKeys(term.pending.empty() ? ms : kEscapeWaitMs);
+}
+
 void Close() {
   if (!term.open) return;
-  Draw(true);
+  Draw();
   std::string out = "\x1b[0m";
   MoveTo(out, kRows, kColumns - 1);
   out += "\r\n\x1b[?25h";

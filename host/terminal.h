@@ -31,6 +31,10 @@ bool PollKey(vpc::ScriptItem &item);
 // the wait (the caller looks at why and may wait again).
 bool WaitKey(vpc::ScriptItem &item);
 
+// The program polls for a key and finds none: draws the screen and waits
+// up to ms for the terminal to send something (or a signal).
+void WaitForInput(int ms);
+
 // Draws the final screen, leaves the cursor below the status line and gives
 // the terminal back as it was found.
 void Close();
