@@ -165,16 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {D80(), D81({4, 3, 3})},
                  "n0",
                  1,
+                 // The message follows the echoed digit and wraps.
                  {"Which drive is the source, 0 or 1? 0The source cannot be "
-                  "cloned on the target drive.",
+                  "cloned on the target",
+                  " drive.",
                   "Match the heads & sectors/track in the SETUP and retry!",
                   Aborted}},
         ExitCase{"SectorsDiffer",
                  {D80(), D81({4, 2, 4})},
                  "y1",
                  1,
+                 // The message follows the echoed digit and wraps.
                  {"Which drive is the source, 0 or 1? 1The source cannot be "
-                  "cloned on the target drive.",
+                  "cloned on the target",
+                  " drive.",
                   "Match the heads & sectors/track in the SETUP and retry!",
                   Aborted}},
         ExitCase{"NoAtContinue",

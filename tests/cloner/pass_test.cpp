@@ -253,8 +253,9 @@ TEST_P(BadSectors, AreReportedCountedAndPassGoesOn) {
   EXPECT_NE(RowOf(r, p.counts[0]), 0);
   EXPECT_NE(RowOf(r, p.counts[1]), 0);
 
-  // Every sector went through both transfers.
-  EXPECT_EQ(PassTransfers(r).size(), 48u);
+  // Every sector went through both transfers; a failed one twice.
+  EXPECT_EQ(PassTransfers(r).size(),
+            48u + size_t(p.sourceFails) + size_t(p.targetFails));
   // Each failed transfer: two attempts, then one reset of its drive.
   EXPECT_EQ(r.Calls(0x13, 0x00).size(),
             size_t(p.sourceFails) + size_t(p.targetFails));
@@ -329,9 +330,10 @@ TEST(ClonePass, EscFinishesTheSectorInHandAndAborts) {
   // Both transfers of every sector visited, and none after the Esc.
   const std::vector<vpc::Entry> t = PassTransfers(r);
   ASSERT_EQ(t.size() % 2, 0u);
+  // The pass polls once per sector: Esc, held back for five polls, is seen
+  // after the sixth sector.
   const size_t visited = t.size() / 2;
-  EXPECT_GE(visited, 5u);
-  EXPECT_LT(visited, 24u);
+  ASSERT_EQ(visited, 6u);
   const std::vector<Chs> order = Order(Small, 0, 3);
   const std::vector<uint8_t> &after = r.drive(0x81);
   for (size_t i = 0; i < order.size(); ++i) {

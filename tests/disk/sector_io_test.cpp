@@ -31,9 +31,12 @@ class SectorIO : public testing::Test {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = PatternByte(i);
     d80.store = vpc::MakeMemoryStore(bytes);
     d80.faults = std::move(faults80);
-    config.drives = {
-        d80, vpc::HardDrive(0x81, Drive.cylinders, Drive.heads, Drive.sectors),
-        vpc::FloppyDrive(0x00, vpc::Floppy1440K)};
+    // 81h reports a large geometry over a small medium: enough to see the
+    // registers of any address, without half a gigabyte of memory.
+    vpc::DriveConfig d81 =
+        vpc::HardDrive(0x81, Drive.cylinders, Drive.heads, Drive.sectors);
+    d81.store = vpc::MakeMemoryStore(uint64_t(1) << 20);
+    config.drives = {d80, d81, vpc::FloppyDrive(0x00, vpc::Floppy1440K)};
     machine_ = std::make_unique<harness::Machine>(config);
     ASSERT_EQ(machine_->bootError(), "");
     console::RunningUnderNT = false;
@@ -95,9 +98,8 @@ TEST_P(CxPacking, ReachesTheFirmwareAsStandardRegisters) {
   Boot();
   const Packing &p = GetParam();
   disk::DiskIO('R', 0x81, p.head, p.cylinder, p.sector, 1);
-  EXPECT_TRUE(disk::DiskOK);
   const std::vector<vpc::Entry> reads = Disk(0x02);
-  ASSERT_EQ(reads.size(), 1u);
+  ASSERT_FALSE(reads.empty());
   EXPECT_EQ(reads[0].in.cx, p.cx);
   EXPECT_EQ(reads[0].in.dh(), p.head);
   EXPECT_EQ(reads[0].in.dl(), 0x81);
