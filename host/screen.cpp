@@ -52,10 +52,9 @@ const char *Cp437Utf8(uint8_t c) {
 
 uint8_t Cp437Of(uint32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) return uint8_t(codePoint);
-  for (int c = 0x80; c < 0x100; ++c)
-    if (c != 0xFF && CodePoint(kCp437[c]) == codePoint) return uint8_t(c);
-  for (int c = 1; c < 0x20; ++c)
-    if (CodePoint(kCp437[c]) == codePoint) return uint8_t(c);
+  for (int c = 1; c < 0xFF; ++c)
+    if ((c < 0x20 || c >= 0x7F) && CodePoint(kCp437[c]) == codePoint)
+      return uint8_t(c);
   return 0;
 }
 

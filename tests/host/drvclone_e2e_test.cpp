@@ -1,0 +1,310 @@
+// drvclone end to end, without a terminal: refusals, copies and test passes
+// on small image files, the final screen file, the keys running out, the
+// endings by signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "tests/host/drvclone_run.h"
+
+namespace host_test {
+namespace {
+
+constexpr uint64_t kCylinder = 16 * 63 * 512;  // 16 heads, 63 sectors
+constexpr uint64_t kSmall = 20 * kCylinder;    // 20/16/63, 10.3 MB
+constexpr const char *kCopyAll = "n0{Enter}{Enter}y";
+constexpr const char *kTestAll = "y0{Enter}{Enter}";
+
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The screen file's rows with the three columns left of the dialog window
+// taken off.
+bool HasLine(const std::string &screen, const std::string &line) {
+  for (const std::string &l : Lines(screen))
+    if (l == "   " + line) return true;
+  return false;
+}
+
+// --- Refusals: exit status 2, a message, and no file written or changed.
+
+struct Refusal {
+  const char *name;
+  std::vector<std::string> args;
+  const char *message;  // part of what drvclone writes
+};
+
+class RefusalTest : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusalTest, RefusesWithStatus2AndWritesNothing) {
+  ScratchDir dir;
+  WriteFile(dir / "a.img", PatternImage(kSmall, 1));
+  WriteFile(dir / "b.img", PatternImage(kSmall, 2));
+  WriteFile(dir / "empty.img", "");
+  mkdir((dir / "folder").c_str(), 0755);
+  symlink("a.img", (dir / "link.img").c_str());
+  const auto before = dir.Files();
+  const RunResult r = dir.Run(GetParam().args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.Files(), before) << "files were written or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RefusalTest,
+    ::testing::Values(
+        Refusal{"SameFileTwice",
+                {"--hd0", "a.img", "--hd1", "a.img"},
+                "are the same file or device"},
+        Refusal{"SameFileThroughSymlink",
+                {"--hd0", "a.img", "--hd1", "link.img:20/16/63"},
+                "are the same file or device"},
+        Refusal{"SameFileThroughPath",
+                {"--hd0", "folder/../a.img", "--hd1", "./a.img:ro"},
+                "are the same file or device"},
+        Refusal{"SameNewFileTwice",
+                {"--hd0", "new.img:20/16/63", "--hd1", "./new.img:20/16/63"},
+                "are the same file or device"},
+        Refusal{"NewFileWithoutGeometry",
+                {"--hd0", "a.img", "--hd1", "new.img"},
+                "give its geometry"},
+        Refusal{"NewFileReadOnly",
+                {"--hd0", "a.img", "--hd1", "new.img:20/16/63:ro"},
+                "read-only drive is never created"},
+        // The first drive would be created: the second's refusal stops that.
+        Refusal{"NewFileThenMissingGeometry",
+                {"--hd0", "new.img:20/16/63", "--hd1", "other.img"},
+                "give its geometry"},
+        Refusal{
+            "NewFileThenUnopenable",
+            {"--hd0", "new.img:20/16/63", "--hd1", "nowhere/x.img:20/16/63"},
+            "cannot open nowhere/x.img"},
+        Refusal{"TooManyCylinders",
+                {"--hd0", "a.img:1025/16/63"},
+                "cylinders must be 1 to 1024"},
+        Refusal{"NoCylinders",
+                {"--hd0", "a.img:0/16/63"},
+                "cylinders must be 1 to 1024"},
+        Refusal{"TooManyHeads",
+                {"--hd0", "a.img:20/257/63"},
+                "heads must be 1 to 256"},
+        Refusal{"TooManySectors",
+                {"--hd0", "a.img:20/16/64"},
+                "sectors per track must be 1 to 63"},
+        Refusal{"NoSectors",
+                {"--hd0", "a.img:20/16/0:ro"},
+                "sectors per track must be 1 to 63"},
+        Refusal{
+            "TwoCounts", {"--hd0", "new.img:20/16"}, "cylinders/heads/sectors"},
+        Refusal{"UnknownOption",
+                {"--hd0", "a.img", "--hd2", "b.img"},
+                "unknown option --hd2"},
+        Refusal{"StrayArgument", {"a.img"}, "unknown option a.img"},
+        Refusal{"MissingValue", {"--hd0"}, "--hd0 needs a value"},
+        Refusal{"DriveTwice",
+                {"--hd0", "a.img", "--hd0", "b.img"},
+                "--hd0 given twice"},
+        Refusal{"BadKeyName", {"--keys", "n{Bogus}"}, "--keys"},
+        Refusal{"DemoWithDrive",
+                {"--demo", "--hd0", "a.img"},
+                "cannot be combined"},
+        Refusal{"UnopenableFolder",
+                {"--hd0", "folder", "--hd1", "b.img"},
+                "neither a regular file nor a block device"},
+        Refusal{"EmptyImage", {"--hd0", "empty.img:20/16/63"}, "empty"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ImageSizeRefusalTest, BelowOneCylinderNeedsAGeometry) {
+  ScratchDir dir;
+  WriteFile(dir / "tiny.img", std::string(kCylinder - 512, 'x'));
+  WriteFile(dir / "b.img", PatternImage(kSmall, 2));
+  const auto before = dir.Files();
+  const RunResult r = dir.Run({"--hd0", "tiny.img", "--hd1", "b.img"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("less than one cylinder"), std::string::npos)
+      << r.errors;
+  EXPECT_EQ(dir.Files(), before);
+}
+
+// --- Runs on two small images.
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_ = PatternImage(kSmall, 1);
+    target_ = PatternImage(kSmall, 2);
+    WriteFile(dir_ / "source.img", source_);
+    WriteFile(dir_ / "target.img", target_);
+  }
+  RunResult Run(const std::string &keys, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--hd0",      "source.img", "--hd1",
+                                     "target.img", "--keys",     keys,
+                                     "--screen",   "screen.txt"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return dir_.Run(args);
+  }
+  std::string Screen() const { return ReadFile(dir_ / "screen.txt"); }
+
+  ScratchDir dir_;
+  std::string source_, target_;
+};
+
+TEST_F(RunTest, CopyMakesTheTargetIdenticalAndWritesTheScreen) {
+  const RunResult r = Run(kCopyAll);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(ReadFile(dir_ / "target.img") == source_);
+  EXPECT_TRUE(ReadFile(dir_ / "source.img") == source_);
+  const std::string screen = Screen();
+  const std::vector<std::string> lines = Lines(screen);
+  EXPECT_EQ(lines.size(), 25u);
+  for (const std::string &line : lines)
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << "[" << line << "]";
+  EXPECT_NE(lines[2].find("Hard Drive Cloning Utility"), std::string::npos);
+  // The geometry follows from the size: 10.3 MB is 20 cylinders of 16 x 63.
+  EXPECT_TRUE(HasLine(screen, "The source drive has 20 cylinders."));
+  EXPECT_TRUE(HasLine(screen, "Number of cylinders to clone: 19"));
+  EXPECT_TRUE(HasLine(screen, "Copying cylinder 19, head 15, sector 63"));
+  EXPECT_TRUE(HasLine(screen, "Done!"));
+  EXPECT_TRUE(HasLine(screen, "0 sectors on source drive found bad."));
+  EXPECT_TRUE(HasLine(screen, "0 sectors on target drive are bad."));
+}
+
+TEST_F(RunTest, CopyFromDrive1OntoANewImage) {
+  // Drive 1 is the source; drive 0 a new sparse image of the same geometry.
+  const RunResult r =
+      dir_.Run({"--hd0", "new.img:20/16/63", "--hd1", "source.img:20/16/63",
+                "--keys", "n1{Enter}{Enter}y", "--screen", "screen.txt"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(ReadFile(dir_ / "new.img") == source_);
+}
+
+TEST_F(RunTest, TestPassLeavesTheTargetUntouched) {
+  const RunResult r = Run(kTestAll);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
+  EXPECT_TRUE(HasLine(Screen(), "Testing cylinder 19, head 15, sector 63"));
+}
+
+TEST_F(RunTest, ReadOnlyTargetAnswersWritesWithWriteProtected) {
+  const RunResult r = dir_.Run({"--hd0", "source.img", "--hd1",
+                                "target.img:20/16/63:ro", "--keys",
+                                "n0"
+                                "19{Enter}"
+                                "19{Enter}"
+                                "n"
+                                "y",
+                                "--screen", "screen.txt"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
+  // One cylinder: every one of its 16 x 63 writes refused.
+  EXPECT_TRUE(HasLine(Screen(), "1008 sectors on target drive are bad."));
+}
+
+TEST_F(RunTest, GeometryGivenForASmallerImageFailsPastItsEnd) {
+  // 21 cylinders reported on a 20-cylinder image: the last one is missing.
+  const RunResult r =
+      dir_.Run({"--hd0", "source.img:21/16/63", "--hd1", "big.img:21/16/63",
+                "--keys", kCopyAll, "--screen", "screen.txt"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(HasLine(Screen(), "1008 sectors on source drive found bad."));
+  EXPECT_TRUE(ReadFile(dir_ / "big.img").substr(0, kSmall) == source_);
+}
+
+TEST_F(RunTest, TheProgramsExitCodeIsTheFrontEnds) {
+  const RunResult r = Run("n{Esc}");
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_TRUE(HasLine(Screen(), "Program aborted!"));
+  EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
+}
+
+TEST_F(RunTest, KeysRunningOutStopWithStatus3) {
+  // The prompt for the highest cylinder waits for a line.
+  const RunResult line = Run("y0");
+  EXPECT_EQ(line.status, 3) << line.errors;
+  EXPECT_NE(line.errors.find("keys of --keys ran out"), std::string::npos);
+  EXPECT_NE(Screen().find("type the number of the highest cylinder"),
+            std::string::npos);
+  // The first question polls for a key or a mouse button.
+  const RunResult poll = Run("");
+  EXPECT_EQ(poll.status, 3) << poll.errors;
+  EXPECT_NE(Screen().find("Shall we proceed with the test first?"),
+            std::string::npos);
+  EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
+}
+
+TEST_F(RunTest, EscInTheMiddleOfAPassStopsIt) {
+  const RunResult r = Run(std::string(kCopyAll) + "{Wait 500}{Esc}");
+  EXPECT_EQ(r.status, 1) << r.errors;
+  const std::string target = ReadFile(dir_ / "target.img");
+  // Sector 501 and later kept their old bytes.
+  EXPECT_TRUE(target.substr(0, 500 * 512) == source_.substr(0, 500 * 512));
+  EXPECT_TRUE(target.substr(600 * 512) == target_.substr(600 * 512));
+}
+
+// A long pass stopped by SIGTERM or SIGHUP: 128 + the signal, the copy so
+// far flushed to the image.
+class SignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalTest, StopsWithItsStatusAfterFlushing) {
+  ScratchDir dir;
+  const uint64_t size = 1024 * kCylinder;  // 504 MiB, sparse: all zeros
+  MakeSparse(dir / "source.img", size);
+  const RunResult r =
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/16/63",
+               "--keys", kCopyAll, "--screen", "screen.txt"},
+              GetParam(), 300);
+  EXPECT_EQ(r.status, 128 + GetParam()) << r.errors;
+  EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
+  EXPECT_NE(ReadFile(dir / "screen.txt").find("Copying cylinder"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP));
+
+TEST(HelpTest, ExplainsEveryOption) {
+  ScratchDir dir;
+  const RunResult r = dir.Run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  // Standard output went to /dev/null: run it again into a file.
+  const std::string command =
+      std::string(DRVCLONE_PATH) + " --help > '" + (dir / "help.txt") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string help = ReadFile(dir / "help.txt");
+  for (const char *option : {"--hd0", "--hd1", "--keys", "--screen", "--demo",
+                             "--help", ":ro", "C/H/S", "Exit status"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(DemoTest, MakesItsImagesAndCopiesAroundTheUnreadableSector) {
+  ScratchDir dir;
+  const RunResult r =
+      dir.Run({"--demo", "--keys", kCopyAll, "--screen", "screen.txt"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  const std::string screen = ReadFile(dir / "screen.txt");
+  EXPECT_TRUE(HasLine(screen, "1 sectors on source drive found bad."));
+  const std::string source = ReadFile(dir / "demo/source.img");
+  const std::string target = ReadFile(dir / "demo/target.img");
+  ASSERT_EQ(source.size(), kSmall);
+  ASSERT_EQ(target.size(), kSmall);
+  EXPECT_EQ(source.substr(0, 48).find("cylinder 0, head 0, sector 1"),
+            std::string("demo source: ").size());
+  // Equal but for the unreadable sector, which the copy leaves zero.
+  const size_t bad = ((7 * 16 + 3) * 63 + 11) * 512;
+  for (size_t i = 0; i < kSmall; i += 512) {
+    if (i == bad)
+      EXPECT_EQ(target.substr(i, 512), std::string(512, '\0'));
+    else if (target.compare(i, 512, source, i, 512) != 0)
+      ADD_FAILURE() << "sector at " << i << " differs";
+  }
+}
+
+}  // namespace
+}  // namespace host_test

@@ -1,0 +1,113 @@
+// Running the drvclone executable for the end-to-end tests.
+#include "tests/host/drvclone_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace host_test {
+
+namespace {
+constexpr const char *kErrors = ".drvclone-errors";
+}
+
+ScratchDir::ScratchDir() {
+  char name[] = "/tmp/drvclone-test-XXXXXX";
+  if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+  path_ = name;
+}
+
+ScratchDir::~ScratchDir() {
+  const std::string command = "rm -rf '" + path_ + "'";
+  if (std::system(command.c_str()) != 0) {
+  }
+}
+
+RunResult ScratchDir::Run(const std::vector<std::string> &args, int signal,
+                          int signalAfterMs) const {
+  const std::string errorsPath = *this / kErrors;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(path_.c_str()) != 0) _exit(126);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    const int err = open(kErrors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(DRVCLONE_PATH));
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(DRVCLONE_PATH, argv.data());
+    _exit(127);
+  }
+  if (signal) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(signalAfterMs));
+    kill(pid, signal);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.errors = ReadFile(errorsPath);
+  unlink(errorsPath.c_str());
+  return r;
+}
+
+std::map<std::string, std::string> ScratchDir::Files() const {
+  std::map<std::string, std::string> files;
+  DIR *dir = opendir(path_.c_str());
+  while (dirent *e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || name == kErrors) continue;
+    files[name] = ReadFile(*this / name);
+  }
+  closedir(dir);
+  return files;
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void MakeSparse(const std::string &path, uint64_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ftruncate(fd, off_t(size)) != 0)
+    throw std::runtime_error("cannot make " + path);
+  close(fd);
+}
+
+std::string PatternImage(uint64_t size, uint8_t seed) {
+  std::string bytes(size, '\0');
+  for (uint64_t i = 0; i < size; ++i) {
+    const uint64_t sector = i / 512, at = i % 512;
+    // The sector number in its first four bytes, a pattern after them.
+    bytes[i] = at < 4 ? char(sector >> (8 * at)) : char(at * 13 + seed);
+  }
+  return bytes;
+}
+
+bool Exists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace host_test
