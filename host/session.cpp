@@ -1,9 +1,11 @@
 // The run: hooks, signals and endings.
 #include "host/session.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@ namespace {
 constexpr int kMaxDrives = 2;
 constexpr unsigned kStopGraceSeconds = 2;
 constexpr int kIdleWaitMs = 20;
+constexpr auto kWritebackEvery = std::chrono::milliseconds(25);
 
 struct SessionState {
   std::string screenFile;
@@ -30,6 +33,10 @@ struct SessionState {
   // The writable mappings, for a flush from a signal handler.
   uint8_t *mapped[kMaxDrives] = {};
   size_t mappedSize[kMaxDrives] = {};
+  // Descriptors of the writable media of our own, for early writeback.
+  int writeback[kMaxDrives] = {-1, -1};
+  std::chrono::steady_clock::time_point lastWriteback;
+  uint32_t refreshesSinceClock = 0;
 };
 SessionState session;
 
@@ -74,9 +81,23 @@ void DeliverBreak() {
   vpc::PressCtrlBreak();
 }
 
+// Starts writing back what the program wrote so far, without waiting, so
+// that the final flush finds little left to do: the disk works while the
+// pass goes on. Every 25 ms at most.
+void StartWriteback() {
+  if (++session.refreshesSinceClock < 64) return;
+  session.refreshesSinceClock = 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - session.lastWriteback < kWritebackEvery) return;
+  session.lastWriteback = now;
+  for (int fd : session.writeback)
+    if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void Refresh() {
   CheckSignals();
   DeliverBreak();
+  StartWriteback();
   if (!terminal::IsOpen()) return;
   SoundBells();
   terminal::Refresh(false);
@@ -157,6 +178,8 @@ void OnStopTimeout(int) {
   for (int i = 0; i < kMaxDrives; ++i)
     if (session.mapped[i])
       msync(session.mapped[i], session.mappedSize[i], MS_SYNC);
+  for (int fd : session.writeback)
+    if (fd >= 0) fsync(fd);
   _exit(kExitSignalBase + (stopSignal ? stopSignal : SIGALRM));
 }
 
@@ -234,6 +257,8 @@ void KeepMappings(const std::vector<HostDrive> &drives) {
     if (!store || store->ReadOnly()) continue;
     session.mapped[i] = store->Data();
     session.mappedSize[i] = size_t(store->Size());
+    session.writeback[i] =
+        open(drives[i].spec.path.c_str(), O_RDONLY | O_CLOEXEC);
   }
 }
 
