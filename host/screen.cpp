@@ -1,41 +1,29 @@
 // Reading the text screen and code page 437.
 #include "host/screen.h"
 
-#include <cstring>
-
+#include "vpc/cp437.h"
 #include "vpc/vpc.h"
 
 namespace host {
 
 namespace {
 
-const char *const kCp437[256] = {
-    " ", "☺", "☻",  "♥", "♦",  "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫",
-    "☼", "►", "◄",  "↕", "‼",  "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔",
-    "▲", "▼", " ",  "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",",
-    "-", ".", "/",  "0", "1",  "2", "3", "4", "5", "6", "7", "8", "9", ":", ";",
-    "<", "=", ">",  "?", "@",  "A", "B", "C", "D", "E", "F", "G", "H", "I", "J",
-    "K", "L", "M",  "N", "O",  "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y",
-    "Z", "[", "\\", "]", "^",  "_", "`", "a", "b", "c", "d", "e", "f", "g", "h",
-    "i", "j", "k",  "l", "m",  "n", "o", "p", "q", "r", "s", "t", "u", "v", "w",
-    "x", "y", "z",  "{", "|",  "}", "~", "⌂", "Ç", "ü", "é", "â", "ä", "à", "å",
-    "ç", "ê", "ë",  "è", "ï",  "î", "ì", "Ä", "Å", "É", "æ", "Æ", "ô", "ö", "ò",
-    "û", "ù", "ÿ",  "Ö", "Ü",  "¢", "£", "¥", "₧", "ƒ", "á", "í", "ó", "ú", "ñ",
-    "Ñ", "ª", "º",  "¿", "⌐",  "¬", "½", "¼", "¡", "«", "»", "░", "▒", "▓", "│",
-    "┤", "╡", "╢",  "╖", "╕",  "╣", "║", "╗", "╝", "╜", "╛", "┐", "└", "┴", "┬",
-    "├", "─", "┼",  "╞", "╟",  "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧", "╨", "╤",
-    "╥", "╙", "╘",  "╒", "╓",  "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀", "α",
-    "ß", "Γ", "π",  "Σ", "σ",  "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥",  "≤", "⌠",  "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■",
-    " "};
+constexpr uint8_t kFirstHebrew = 0x80, kLastHebrew = 0x9A;
+constexpr char16_t kAlef = 0x05D0;  // code page 862 keeps Unicode's order
 
-// Decodes the one UTF-8 character of text.
-uint32_t CodePoint(const char *text) {
-  const auto *s = reinterpret_cast<const uint8_t *>(text);
-  if (s[0] < 0x80) return s[0];
-  if (s[0] < 0xE0) return uint32_t(s[0] & 0x1F) << 6 | (s[1] & 0x3F);
-  return uint32_t(s[0] & 0x0F) << 12 | uint32_t(s[1] & 0x3F) << 6 |
-         (s[2] & 0x3F);
+// True when loads into character block 0 have covered every Hebrew code.
+bool HebrewLettersLoaded() {
+  bool covered[kLastHebrew - kFirstHebrew + 1] = {};
+  for (const vpc::GlyphLoad &load : vpc::LoadedGlyphs()) {
+    if (load.block != 0) continue;
+    for (uint32_t c = load.firstCode; c < uint32_t(load.firstCode) + load.count;
+         ++c)
+      if (c >= kFirstHebrew && c <= kLastHebrew)
+        covered[c - kFirstHebrew] = true;
+  }
+  for (bool c : covered)
+    if (!c) return false;
+  return true;
 }
 
 constexpr uint16_t kBda = 0x400;
@@ -46,16 +34,15 @@ uint16_t BdaWord(const uint8_t *mem, uint16_t offset) {
 
 }  // namespace
 
-const char *Cp437Utf8(uint8_t c) {
-  return kCp437[c];
+void AppendCell(std::string &out, const Screen &screen, uint8_t c) {
+  if (screen.hebrewLetters && c >= kFirstHebrew && c <= kLastHebrew)
+    vpc::AppendUnicode(out, char16_t(kAlef + (c - kFirstHebrew)));
+  else
+    vpc::AppendUtf8(out, c);
 }
 
 uint8_t Cp437Of(uint32_t codePoint) {
-  if (codePoint >= 0x20 && codePoint < 0x7F) return uint8_t(codePoint);
-  for (int c = 1; c < 0xFF; ++c)
-    if ((c < 0x20 || c >= 0x7F) && CodePoint(kCp437[c]) == codePoint)
-      return uint8_t(c);
-  return 0;
+  return vpc::Cp437FromUnicode(codePoint);
 }
 
 Screen ReadScreen() {
@@ -77,6 +64,7 @@ Screen ReadScreen() {
   const uint16_t shape = BdaWord(mem, 0x60);
   s.cursorVisible =
       !(shape & 0x2000) && s.cursorRow < kRows && s.cursorColumn < kColumns;
+  s.hebrewLetters = HebrewLettersLoaded();
   return s;
 }
 
@@ -85,7 +73,7 @@ std::string RowText(const Screen &screen, int row) {
   size_t kept = 0;
   for (int col = 0; col < kColumns; ++col) {
     const uint8_t c = uint8_t(screen.cells[size_t(row * kColumns + col)]);
-    text += kCp437[c];
+    AppendCell(text, screen, c);
     if (c != 0x00 && c != 0x20 && c != 0xFF) kept = text.size();
   }
   text.resize(kept);

@@ -1,5 +1,5 @@
 // The virtual PC's text screen as the front end shows it: the 80 x 25 cells
-// of the active page, the cursor, and code page 437 as Unicode.
+// of the active page, the cursor, and its characters as Unicode.
 #pragma once
 
 #include <array>
@@ -15,13 +15,17 @@ struct Screen {
   bool monochrome = false;                         // mode 7
   uint8_t cursorColumn = 0, cursorRow = 0;         // 0-based
   bool cursorVisible = true;
+  // The program has loaded its own glyphs for 80h-9Ah: the Hebrew letters
+  // of code page 862, which then stand there for code page 437's.
+  bool hebrewLetters = false;
 };
 
 // The current machine's screen, from its video memory and firmware data.
 Screen ReadScreen();
 
-// The UTF-8 text of a code page 437 character (00h shows as a blank).
-const char *Cp437Utf8(uint8_t c);
+// Appends the UTF-8 text of character c as screen shows it: code page 437
+// (00h as a blank), or a Hebrew letter for 80h-9Ah once they are loaded.
+void AppendCell(std::string &out, const Screen &screen, uint8_t c);
 // The code page 437 character of a Unicode code point, or 0 for none.
 uint8_t Cp437Of(uint32_t codePoint);
 

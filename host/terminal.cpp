@@ -85,7 +85,7 @@ void DrawRow(std::string &out, const Screen &s, int row) {
       attr = cell >> 8;
       out += Sgr(uint8_t(attr), s.monochrome);
     }
-    out += Cp437Utf8(uint8_t(cell));
+    AppendCell(out, s, uint8_t(cell));
   }
 }
 

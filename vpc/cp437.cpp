@@ -44,12 +44,22 @@ char16_t Cp437ToUnicode(uint8_t code) {
   return Glyphs[code];
 }
 
+uint8_t Cp437FromUnicode(uint32_t codePoint) {
+  if (codePoint >= 0x20 && codePoint < 0x7F) return uint8_t(codePoint);
+  for (int c = 1; c < 0xFF; ++c)
+    if ((c < 0x20 || c >= 0x7F) && Glyphs[c] == codePoint) return uint8_t(c);
+  return 0;
+}
+
 void AppendUtf8(std::string &out, uint8_t code) {
   if (code >= 0x20 && code < 0x7F) {
     out += char(code);
     return;
   }
-  const char16_t u = Glyphs[code];
+  AppendUnicode(out, Glyphs[code]);
+}
+
+void AppendUnicode(std::string &out, char16_t u) {
   if (u < 0x80) {
     out += char(u);
   } else if (u < 0x800) {

@@ -2,9 +2,11 @@
 // terminal key sequences, code page 437.
 #include <gtest/gtest.h>
 
+#include "disk/machine/machine.h"
 #include "host/drive_spec.h"
 #include "host/screen.h"
 #include "host/terminal_keys.h"
+#include "vpc/vpc.h"
 
 namespace host {
 namespace {
@@ -146,16 +148,24 @@ TEST(KeyDecodeCutOffTest, KeepsTheSequenceForLater) {
   EXPECT_EQ(items[0].key, 0x3D00);
 }
 
+// The UTF-8 text of one cell of a plain code page 437 screen.
+std::string CellText(uint8_t c, const Screen &screen = Screen{}) {
+  std::string text;
+  AppendCell(text, screen, c);
+  return text;
+}
+
 TEST(Cp437Test, BoxDrawingAndControlGlyphsRoundTrip) {
-  EXPECT_STREQ(Cp437Utf8(0xC9), "╔");
-  EXPECT_STREQ(Cp437Utf8(0xCD), "═");
-  EXPECT_STREQ(Cp437Utf8(0xB3), "│");
-  EXPECT_STREQ(Cp437Utf8(0xDB), "█");
-  EXPECT_STREQ(Cp437Utf8(0x1B), "←");
-  EXPECT_STREQ(Cp437Utf8(0x00), " ");
+  EXPECT_EQ(CellText(0xC9), "╔");
+  EXPECT_EQ(CellText(0xCD), "═");
+  EXPECT_EQ(CellText(0xB3), "│");
+  EXPECT_EQ(CellText(0xDB), "█");
+  EXPECT_EQ(CellText(0x1B), "←");
+  EXPECT_EQ(CellText(0x00), " ");
   for (int c = 0x01; c < 0xFF; ++c) {
+    const std::string text = CellText(uint8_t(c));
+    const auto *s = reinterpret_cast<const uint8_t *>(text.c_str());
     uint32_t cp = 0;
-    const auto *s = reinterpret_cast<const uint8_t *>(Cp437Utf8(uint8_t(c)));
     if (s[0] < 0x80)
       cp = s[0];
     else if (s[0] < 0xE0)
@@ -166,6 +176,28 @@ TEST(Cp437Test, BoxDrawingAndControlGlyphsRoundTrip) {
     if (c == 0x20) continue;
     EXPECT_EQ(Cp437Of(cp), c) << std::hex << c;
   }
+}
+
+// 80h, 81h, 8Ch and 9Ah on the first row of a booted machine.
+Screen ScreenAfterGlyphLoad(uint16_t count, uint16_t firstCode, uint8_t block) {
+  EXPECT_EQ(vpc::Boot(vpc::Config{}), "");
+  if (count) {
+    std::vector<uint8_t> table(size_t(count) * 16, 0x18);
+    machine::VideoLoadUserFont(table.data(), count, firstCode, 16, block);
+  }
+  const uint8_t codes[] = {0x80, 0x81, 0x8C, 0x9A};
+  for (int i = 0; i < 4; ++i) vpc::AddressSpace()[0xB8000 + i * 2] = codes[i];
+  const Screen screen = ReadScreen();
+  vpc::Shutdown();
+  return screen;
+}
+
+TEST(HebrewLettersTest, ShownOnceTheProgramLoadedItsGlyphs) {
+  EXPECT_EQ(RowText(ScreenAfterGlyphLoad(27, 0x80, 0), 0), "אבלת");
+  EXPECT_EQ(RowText(ScreenAfterGlyphLoad(0, 0, 0), 0), "ÇüîÜ");
+  // Glyphs in another block, or not covering the whole range, change nothing.
+  EXPECT_EQ(RowText(ScreenAfterGlyphLoad(27, 0x80, 1), 0), "ÇüîÜ");
+  EXPECT_EQ(RowText(ScreenAfterGlyphLoad(26, 0x80, 0), 0), "ÇüîÜ");
 }
 
 }  // namespace
