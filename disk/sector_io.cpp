@@ -3,6 +3,7 @@
 #include "console/environment.h"
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"
+#include "runtime/runtime.h"
 
 namespace disk {
 
@@ -18,10 +19,11 @@ bool IsRead(char op) {
   return op == 'R' || op == 'r';
 }
 
-// Every transfer and query drops a file error its caller left unqueried. The
-// runtime has no file services yet, so there is no pending error to drop;
-// this is the one place where that happens once they exist.
-void ClearPendingFileError() {}
+// Every transfer and query drops a file error its caller left unqueried, so
+// it cannot be taken later for the outcome of another file operation.
+void ClearPendingFileError() {
+  runtime::PendingFileError = 0;
+}
 
 // The refusals that come before anything moves: hard drives under Windows NT,
 // and hard-drive addresses outside the geometry the firmware reports now.

@@ -15,9 +15,6 @@ namespace {
 // handlers each other); the stop then ends without running more of them.
 constexpr uint8_t MaxHandlerRuns = 32;
 
-// Set once the chain runs: a nested Stop from inside a handler carries on
-// with the rest of the chain instead of starting a new one.
-bool Stopping;
 uint8_t HandlerRuns;
 
 // Firmware teletype output: the runtime lies below the screen kit.
@@ -50,7 +47,7 @@ void StartRuntime() {
   CurrentExitHandler = nullptr;
   ExitCode = 0;
   RunErrorNumber = 0;
-  Stopping = false;
+  PendingFileError = 0;
   HandlerRuns = 0;
 }
 
@@ -58,7 +55,6 @@ void StartRuntime() {
 // handlers still in the chain; the handlers already run are not run again.
 void Stop(uint8_t exitCode) {
   ExitCode = exitCode;
-  Stopping = true;
   RunChain();
   if (RunErrorNumber != 0) ShowRunErrorMessage();
   machine::DosExit(ExitCode);

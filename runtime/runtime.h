@@ -21,6 +21,10 @@ extern uint8_t ExitCode;
 // ordinary stop. A handler may clear it to suppress the error message.
 extern uint8_t RunErrorNumber;
 
+// The error of the last failed file operation that nobody has queried yet
+// (0: none). File operations set it; IoResult reads and resets it.
+extern uint16_t PendingFileError;
+
 // ---- Operations
 
 // Starts the runtime: empty chain, no error, heap ready. First thing a
@@ -36,6 +40,9 @@ void StartRuntime();
 // RunErrorNumber set, so "Runtime error N" is shown after the chain unless a
 // handler cleared it.
 [[noreturn]] void RunError(uint8_t number);
+
+// The I/O-result query: returns PendingFileError and resets it to 0.
+uint16_t IoResult();
 
 // Heap blocks in DOS memory, addressed by segment (offset 0).
 // Allocates a block of at least bytes bytes; returns its segment, 0 on failure.

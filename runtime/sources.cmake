@@ -3,5 +3,6 @@
 set(RUNTIME_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/bstring.cpp
     ${CMAKE_CURRENT_LIST_DIR}/exit_chain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_error.cpp
     ${CMAKE_CURRENT_LIST_DIR}/heap.cpp)
 set(RUNTIME_DOS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/memory_functions.cpp)

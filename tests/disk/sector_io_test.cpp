@@ -11,6 +11,7 @@
 
 #include "console/environment.h"
 #include "disk/disk_state.h"
+#include "runtime/runtime.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -125,6 +126,28 @@ TEST_F(SectorIO, ReadLandsInTheBufferAndWriteTakesItFromThere) {
   disk::DiskIO('R', 0x80, 0, 0, 1, 1);
   EXPECT_TRUE(BufferHolds(17));
   EXPECT_EQ(Ahs(), (std::vector<uint8_t>{0x08, 0x02, 0x08, 0x03, 0x08, 0x02}));
+}
+
+TEST_F(SectorIO, TransfersAndQueriesDropAPendingFileError) {
+  Boot();
+  struct Step {
+    const char *what;
+    void (*run)();
+    uint16_t left;
+  };
+  const Step steps[] = {
+      {"DiskIO", [] { disk::DiskIO('R', 0x80, 0, 0, 1, 1); }, 0},
+      {"refused DiskIO", [] { disk::DiskIO('R', 0x80, 9, 0, 1, 1); }, 0},
+      {"BiosDiskIO", [] { disk::BiosDiskIO('W', 0x00, 0, 0, 1, 1); }, 0},
+      {"GetDriveParams", [] { disk::GetDriveParams(0x81); }, 0},
+      {"ResetDrive", [] { disk::ResetDrive(0x80); }, 6},
+  };
+  for (const Step &step : steps) {
+    runtime::PendingFileError = 6;
+    step.run();
+    EXPECT_EQ(runtime::IoResult(), step.left) << step.what;
+    EXPECT_EQ(runtime::PendingFileError, 0) << step.what;
+  }
 }
 
 TEST_F(SectorIO, LowerCaseOpsAreTheSame) {
