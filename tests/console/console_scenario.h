@@ -13,17 +13,12 @@
 #include "kit/kit.h"
 #include "runtime/runtime.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/report.h"
 
 namespace console_test {
 
-constexpr uint16_t ReportSegment = 0x0050;
-
-inline void Report(uint8_t slot, uint16_t value) {
-  machine::PokeWord(ReportSegment, uint16_t(slot * 2), value);
-}
-inline uint16_t Reported(const harness::Result &r, uint8_t slot) {
-  return r.Word(ReportSegment, uint16_t(slot * 2));
-}
+using harness::Report;
+using harness::Reported;
 
 // The program's start-up order up to and including OpenConsole.
 inline void StartConsole() {
@@ -35,12 +30,7 @@ inline void StartConsole() {
 
 // A screen of c in attribute attr, to see which cells a drawing touched.
 inline std::vector<uint8_t> FilledScreen(uint8_t c = '.', uint8_t attr = 0x07) {
-  std::vector<uint8_t> screen;
-  for (int i = 0; i < 80 * 25; ++i) {
-    screen.push_back(c);
-    screen.push_back(attr);
-  }
-  return screen;
+  return harness::FilledScreen(c, attr);
 }
 
 // Interrupt 21h calls with AH ah and AL al, in order.

@@ -4,17 +4,12 @@
 #include "disk/machine/machine.h"
 #include "runtime/runtime.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/report.h"
 
 namespace {
 
-// Results go to the spare words of the firmware's communication area.
-constexpr uint16_t ReportSegment = 0x0050;
-void Report(uint8_t slot, uint16_t value) {
-  machine::PokeWord(ReportSegment, uint16_t(slot * 2), value);
-}
-uint16_t Reported(const harness::Result &result, uint8_t slot) {
-  return result.Word(ReportSegment, uint16_t(slot * 2));
-}
+using harness::Report;
+using harness::Reported;
 
 TEST(HeapTest, BlocksComeFromDosMemoryAndGoBack) {
   vpc::Config config;
