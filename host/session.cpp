@@ -30,9 +30,8 @@ constexpr auto kWritebackEvery = std::chrono::milliseconds(25);
 struct SessionState {
   std::string screenFile;
   bool finishing = false;
-  // The writable mappings, for a flush from a signal handler.
-  uint8_t *mapped[kMaxDrives] = {};
-  size_t mappedSize[kMaxDrives] = {};
+  // The writable stores, for a flush from a signal handler.
+  vpc::BackingStore *writable[kMaxDrives] = {};
   // Descriptors of the writable media of our own, for early writeback.
   int writeback[kMaxDrives] = {-1, -1};
   std::chrono::steady_clock::time_point lastWriteback;
@@ -172,14 +171,11 @@ void OnStop(int signal) {
   alarm(kStopGraceSeconds);
 }
 
-// Async-signal-safe: terminal back, mappings synced, gone.
+// Async-signal-safe: terminal back, drives flushed, gone.
 void OnStopTimeout(int) {
   terminal::RestoreFromSignal();
-  for (int i = 0; i < kMaxDrives; ++i)
-    if (session.mapped[i])
-      msync(session.mapped[i], session.mappedSize[i], MS_SYNC);
-  for (int fd : session.writeback)
-    if (fd >= 0) fsync(fd);
+  for (vpc::BackingStore *store : session.writable)
+    if (store) store->FlushFromSignal();
   _exit(kExitSignalBase + (stopSignal ? stopSignal : SIGALRM));
 }
 
@@ -255,8 +251,7 @@ void KeepMappings(const std::vector<HostDrive> &drives) {
   for (size_t i = 0; i < drives.size() && i < kMaxDrives; ++i) {
     vpc::BackingStore *store = vpc::DriveStore(drives[i].number);
     if (!store || store->ReadOnly()) continue;
-    session.mapped[i] = store->Data();
-    session.mappedSize[i] = size_t(store->Size());
+    session.writable[i] = store;
     session.writeback[i] =
         open(drives[i].spec.path.c_str(), O_RDONLY | O_CLOEXEC);
   }

@@ -1,4 +1,4 @@
-// Memory stores and mapped image files.
+// Memory stores, and image files with a write-behind buffer.
 #include "vpc/backing_store.h"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -44,24 +45,34 @@ class MemoryStore : public BackingStore {
     return {};
   }
   StoreError Flush() override { return {}; }
+  void FlushFromSignal() override {}
   uint8_t *Data() override { return bytes_.data(); }
 
  private:
   std::vector<uint8_t> bytes_;
 };
 
-class MappedStore : public BackingStore {
+// An image file or block device, mapped for reading. A writable one
+// collects consecutive writes in a write-behind buffer and hands them to
+// the kernel in large pwrite calls, each followed by an early start of
+// its writeback: stores into a shared mapping of a sparse file would cost
+// a page fault and a zeroed page per 4 KiB. Reads see the buffered bytes
+// (the buffer is written out first when they overlap it); the mapping and
+// the file share the page cache, so what pwrite wrote reads back at once.
+class FileStore : public BackingStore {
  public:
-  MappedStore(std::string path, int fd, uint8_t *map, uint64_t size,
-              bool readOnly)
+  FileStore(std::string path, int fd, const uint8_t *map, uint64_t size,
+            bool readOnly)
       : path_(std::move(path)),
         fd_(fd),
         map_(map),
         size_(size),
-        readOnly_(readOnly) {}
-  ~MappedStore() override {
+        readOnly_(readOnly) {
+    if (!readOnly_) pending_.reset(new uint8_t[kPendingCapacity]);
+  }
+  ~FileStore() override {
     Flush();
-    munmap(map_, size_);
+    munmap(const_cast<uint8_t *>(map_), size_);
     close(fd_);
   }
 
@@ -69,33 +80,106 @@ class MappedStore : public BackingStore {
   bool ReadOnly() const override { return readOnly_; }
   StoreError Read(uint64_t offset, void *dst, size_t count) override {
     if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
+    if (Overlaps(offset, count)) {
+      const StoreError error = WritePending();
+      if (!error.empty()) return error;
+    }
     if (count) std::memcpy(dst, map_ + offset, count);
     return {};
   }
   StoreError Write(uint64_t offset, const void *src, size_t count) override {
     if (readOnly_) return path_ + ": opened read-only";
     if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
-    if (count) std::memcpy(map_ + offset, src, count);
+    if (count == 0) return {};
+    const size_t held = pendingBytes_;
+    if (held && offset >= pendingStart_ && offset - pendingStart_ <= held &&
+        offset - pendingStart_ + count <= kPendingCapacity) {
+      Hold(size_t(offset - pendingStart_), src, count);
+      return {};
+    }
+    const StoreError error = WritePending();
+    if (!error.empty()) return error;
+    if (count > kPendingCapacity) return WriteOut(offset, src, count);
+    pendingStart_ = offset;
+    Hold(0, src, count);
     return {};
   }
-  // The disk firmware writes straight into the mapping (Data), so every
-  // flush of a writable store syncs it all.
+  // Writes out the buffer, then waits for the device.
   StoreError Flush() override {
     if (readOnly_) return {};
-    if (msync(map_, size_, MS_SYNC) != 0)
-      return path_ + ": " + std::strerror(errno);
-    if (fsync(fd_) != 0 && errno != EINVAL)
-      return path_ + ": " + std::strerror(errno);
-    return {};
+    StoreError error = WritePending();
+    if (error.empty() && fsync(fd_) != 0 && errno != EINVAL)
+      error = path_ + ": " + std::strerror(errno);
+    if (error.empty() && !lost_.empty()) error = lost_;
+    return error;
   }
-  uint8_t *Data() override { return map_; }
+  void FlushFromSignal() override {
+    if (readOnly_) return;
+    const size_t held = pendingBytes_;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    if (held) WriteAll(pendingStart_, pending_.get(), held);
+    fsync(fd_);
+  }
+  // Writes must pass the buffer, so only a read-only store offers its bytes.
+  uint8_t *Data() override {
+    return readOnly_ ? const_cast<uint8_t *>(map_) : nullptr;
+  }
 
  private:
+  static constexpr size_t kPendingCapacity = size_t(1) << 20;
+
+  bool Overlaps(uint64_t offset, size_t count) const {
+    return pendingBytes_ && offset < pendingStart_ + pendingBytes_ &&
+           pendingStart_ < offset + count;
+  }
+  // Copies count bytes to the buffer at index at (at most its end so far);
+  // the length grows after the bytes are in, for FlushFromSignal.
+  void Hold(size_t at, const void *src, size_t count) {
+    std::memcpy(pending_.get() + at, src, count);
+    std::atomic_signal_fence(std::memory_order_release);
+    if (at + count > pendingBytes_) pendingBytes_ = at + count;
+  }
+  bool WriteAll(uint64_t offset, const uint8_t *src, size_t count) {
+    while (count) {
+      const ssize_t n = pwrite(fd_, src, count, off_t(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      src += n;
+      offset += uint64_t(n);
+      count -= size_t(n);
+    }
+    return true;
+  }
+  // A failed write is also remembered, so that the final flush reports it.
+  StoreError WriteOut(uint64_t offset, const void *src, size_t count) {
+    if (!WriteAll(offset, static_cast<const uint8_t *>(src), count)) {
+      const int why = errno ? errno : EIO;
+      lost_ = path_ + ": writing " + std::to_string(count) +
+              " bytes at offset " + std::to_string(offset) + ": " +
+              std::strerror(why);
+      return lost_;
+    }
+    sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
+    return {};
+  }
+  StoreError WritePending() {
+    const size_t held = pendingBytes_;
+    if (!held) return {};
+    const StoreError error = WriteOut(pendingStart_, pending_.get(), held);
+    pendingBytes_ = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return error;
+  }
+
   std::string path_;
   int fd_;
-  uint8_t *map_;
+  const uint8_t *map_;
   uint64_t size_;
   bool readOnly_;
+  std::unique_ptr<uint8_t[]> pending_;
+  uint64_t pendingStart_ = 0;
+  volatile size_t pendingBytes_ = 0;
+  StoreError lost_;  // the first write that failed
 };
 
 OpenedStore Failure(const std::string &path, const std::string &what) {
@@ -172,15 +256,14 @@ OpenedStore OpenImage(const std::string &path, bool readOnly,
     close(fd);
     return Failure(path, "is empty");
   }
-  const int prot = readOnly ? PROT_READ : PROT_READ | PROT_WRITE;
-  void *map = mmap(nullptr, size, prot, MAP_SHARED, fd, 0);
+  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) {
     error = std::strerror(errno);
     close(fd);
     return Failure(path, error);
   }
-  return {std::make_shared<MappedStore>(path, fd, static_cast<uint8_t *>(map),
-                                        size, readOnly),
+  return {std::make_shared<FileStore>(path, fd, static_cast<uint8_t *>(map),
+                                      size, readOnly),
           {}};
 }
 
