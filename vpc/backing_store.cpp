@@ -110,7 +110,8 @@ class FileStore : public BackingStore {
     StoreError error = WritePending();
     if (error.empty() && fsync(fd_) != 0 && errno != EINVAL)
       error = path_ + ": " + std::strerror(errno);
-    if (error.empty() && !lost_.empty()) error = lost_;
+    if (error.empty()) error = lost_;
+    lost_.clear();
     return error;
   }
   void FlushFromSignal() override {
@@ -179,7 +180,7 @@ class FileStore : public BackingStore {
   std::unique_ptr<uint8_t[]> pending_;
   uint64_t pendingStart_ = 0;
   volatile size_t pendingBytes_ = 0;
-  StoreError lost_;  // the first write that failed
+  StoreError lost_;  // the last write that failed since the last flush
 };
 
 OpenedStore Failure(const std::string &path, const std::string &what) {

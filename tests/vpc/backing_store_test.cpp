@@ -2,9 +2,12 @@
 #include "vpc/backing_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -67,6 +70,84 @@ TEST_F(ImageFile, MissingImageWithoutASizeAndEmptyImageAreErrors) {
   EXPECT_NE(missing.error.find(path_), std::string::npos);
   { std::ofstream(path_, std::ios::binary); }
   EXPECT_NE(vpc::OpenImage(path_, false).error, "");
+}
+
+// A writable image buffers writes: every read, the file after a flush and
+// the file after a signal-handler flush must show them all, in order.
+struct WriteStep {
+  uint64_t offset;
+  size_t count;
+};
+
+TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
+  constexpr uint64_t size = 4u << 20;
+  constexpr size_t Sector = 512;
+  vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
+  ASSERT_EQ(s.error, "");
+  EXPECT_EQ(s.store->Data(), nullptr);  // writes must pass the buffer
+  std::vector<uint8_t> model(size);
+  const WriteStep steps[] = {
+      {0, Sector},                    // starts a run
+      {Sector, Sector},               // follows on
+      {Sector / 2, Sector},           // inside the run, past its end
+      {8 * Sector, Sector},           // a gap: the run goes out first
+      {4 * Sector, 2 * Sector},       // before the run
+      {(1u << 20) - Sector, Sector},  // fills towards the buffer's size
+      {1u << 20, 3 * Sector},         // follows on past the buffer's size
+      {size - (1u << 20) - 1, (1u << 20) + 1},  // larger than the buffer
+      {size - Sector, Sector},                  // inside what went straight out
+  };
+  uint8_t fill = 1;
+  for (const WriteStep &step : steps) {
+    std::vector<uint8_t> data(step.count);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(fill + i * 7);
+    ++fill;
+    ASSERT_EQ(s.store->Write(step.offset, data.data(), data.size()), "");
+    std::copy(data.begin(), data.end(), model.begin() + step.offset);
+    // A read across the latest write and what lies either side.
+    const uint64_t from = step.offset > Sector ? step.offset - Sector : 0;
+    const size_t span =
+        size_t(std::min<uint64_t>(step.count + 2 * Sector, size - from));
+    std::vector<uint8_t> back(span);
+    ASSERT_EQ(s.store->Read(from, back.data(), span), "");
+    ASSERT_TRUE(std::equal(back.begin(), back.end(), model.begin() + from))
+        << "after the write at " << step.offset;
+  }
+  ASSERT_EQ(s.store->Flush(), "");
+  EXPECT_TRUE(FileBytes() == model);
+
+  const uint8_t last[3] = {0xA1, 0xA2, 0xA3};
+  ASSERT_EQ(s.store->Write(100, last, 3), "");
+  std::copy(last, last + 3, model.begin() + 100);
+  s.store->FlushFromSignal();
+  EXPECT_TRUE(FileBytes() == model);
+}
+
+// A write the kernel refuses after the store took it (here beyond the file
+// size limit) is reported by the call that wrote it out, which then does
+// not write its own bytes, and by the next Flush.
+TEST_F(ImageFile, FailedBufferedWriteIsReported) {
+  constexpr uint64_t size = 1u << 20;
+  vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
+  ASSERT_EQ(s.error, "");
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::vector<uint8_t> data(512, 0x55);
+  EXPECT_EQ(s.store->Write(8192, data.data(), data.size()), "");  // held
+  const vpc::StoreError first = s.store->Write(0, data.data(), data.size());
+  const vpc::StoreError flushed = s.store->Flush();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedHandler);
+  EXPECT_NE(first.find("offset 8192"), std::string::npos) << first;
+  EXPECT_NE(flushed.find("offset 8192"), std::string::npos) << flushed;
+  // The report is given once; the store goes on working.
+  ASSERT_EQ(s.store->Write(0, data.data(), data.size()), "");
+  EXPECT_EQ(s.store->Flush(), "");
+  EXPECT_EQ(FileBytes()[0], 0x55);
 }
 
 TEST(MemoryStore, HoldsItsBytesAndChecksRanges) {
