@@ -79,8 +79,54 @@ void PutChar(char c) {
   NextLine();
 }
 
+bool MovesOnly(char c) {
+  return c == CarriageReturn || c == LineFeed || c == Backspace || c == Bell;
+}
+
+// Writes the characters of text up to its end, a control character or the
+// window's right edge as cells of one row in one copy to video memory, and
+// moves the cursor as PutChar would; returns how many it wrote (at least
+// one, *text being a character to write).
+uint16_t PutRun(const char *text, uint16_t count) {
+  const uint8_t room =
+      CursorColumn < Right() ? uint8_t(Right() - CursorColumn + 1) : 1;
+  uint16_t cells[ScreenColumns];
+  uint8_t n = 0;
+  while (n < room && n < count && !MovesOnly(text[n])) {
+    cells[n] = Cell(text[n]);
+    ++n;
+  }
+  machine::CopyToFar(VideoSegment, CellOffset(CursorColumn, CursorRow), cells,
+                     uint16_t(n * 2));
+  if (n < room) {
+    CursorColumn = uint8_t(CursorColumn + n);
+    return n;
+  }
+  CursorColumn = Left();
+  NextLine();
+  return n;
+}
+
+void PutChars(const char *text, uint16_t count) {
+  while (count) {
+    uint16_t done = 1;
+    if (MovesOnly(*text))
+      PutChar(*text);
+    else
+      done = PutRun(text, count);
+    text += done;
+    count = uint16_t(count - done);
+  }
+}
+
+uint16_t Length(const char *text) {
+  uint16_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
 void PutText(const char *text) {
-  for (; *text; ++text) PutChar(*text);
+  PutChars(text, Length(text));
 }
 
 bool InsideWindow(uint8_t column, uint8_t row) {
@@ -101,7 +147,7 @@ void WriteText(const char *text) {
 }
 
 void WriteString(const runtime::BString &text) {
-  for (uint8_t i = 0; i < text.length; ++i) PutChar(text.text[i]);
+  PutChars(text.text, text.length);
   SyncCursor();
 }
 

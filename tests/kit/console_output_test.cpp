@@ -79,6 +79,43 @@ TEST(ConsoleOutputTest, ScrollsOnlyInsideTheWindow) {
   EXPECT_EQ(result.cursor().row, 6);
 }
 
+// One text that runs past the right edge of a 6 x 2 window at columns 3-8,
+// rows 2-3: it wraps inside the window, scrolls it, and the control
+// characters inside the text still take effect; a counted string the same.
+TEST(ConsoleOutputTest, LongTextWrapsAndScrollsInsideTheWindow) {
+  vpc::Config config;
+  config.video.screen = kit_scenario::FilledScreen();
+  const harness::Result result = harness::Run(config, [] {
+    kit_scenario::Start();
+    kit::SetWindow(3, 2, 8, 3);
+    kit::CurrentAttr = 0x1F;
+    kit::WriteText("abcdefghij\rK\bLmnopqrs");
+    kit_scenario::Report(0, kit::WhereX());
+    kit_scenario::Report(1, kit::WhereY());
+    kit::SetWindow(3, 5, 8, 5);
+    runtime::BString text;
+    runtime::Assign(text, "123456789");
+    kit::WriteString(text);
+    runtime::Stop(0);
+  });
+  ASSERT_EQ(result.failure, "");
+  // abcdef fills row 2, ghij row 3; K and then L over g; mnopq fill row 3
+  // up to the edge, which scrolls abcdef out; rs on the new bottom row.
+  EXPECT_EQ(result.Row(1), std::string(80, 'x'));
+  EXPECT_EQ(result.Row(2), "xxLmnopq" + std::string(72, 'x'));
+  EXPECT_EQ(result.Row(3), "xxrs    " + std::string(72, 'x'));
+  EXPECT_EQ(result.Row(4), std::string(80, 'x'));
+  EXPECT_EQ(result.Attr(8, 2), 0x1F);
+  EXPECT_EQ(result.Attr(9, 2), 0x07);
+  EXPECT_EQ(result.Attr(8, 3), 0x1F);  // blanked by the scroll
+  EXPECT_EQ(Reported(result, 0), 3);
+  EXPECT_EQ(Reported(result, 1), 2);
+  // A one-row window: every wrap scrolls it; 7-9 stand on the last row.
+  EXPECT_EQ(result.Row(5), "xx789   " + std::string(72, 'x'));
+  EXPECT_EQ(result.cursor().column, 6);
+  EXPECT_EQ(result.cursor().row, 5);
+}
+
 TEST(ConsoleOutputTest, ClearToEolClearsToTheWindowEdgeAndKeepsTheCursor) {
   vpc::Config config;
   config.video.screen = kit_scenario::FilledScreen();
