@@ -2,15 +2,18 @@
 #include "vpc/backing_store.h"
 
 #include <fcntl.h>
+#include <linux/aio_abi.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace vpc {
 
@@ -52,13 +55,73 @@ class MemoryStore : public BackingStore {
   std::vector<uint8_t> bytes_;
 };
 
+// Keeps one fdatasync of a descriptor in flight through kernel AIO, so that
+// the device flushes its cache while the program goes on writing and the
+// final fsync finds little left to do. Where AIO cannot do it (an old
+// kernel, a child after fork) it quietly does nothing.
+class BackgroundSync {
+ public:
+  ~BackgroundSync() {
+    if (context_) syscall(SYS_io_destroy, context_);
+  }
+  // After more bytes went to fd: takes the result of a finished sync and
+  // starts the next. Returns the error of a sync that failed.
+  StoreError Nudge(int fd) {
+    if (unusable_) return {};
+    if (!context_ && syscall(SYS_io_setup, 1, &context_) != 0) {
+      context_ = 0;
+      unusable_ = true;
+      return {};
+    }
+    StoreError error = inFlight_ ? Reap(false) : StoreError();
+    if (!inFlight_) Submit(fd);
+    return error;
+  }
+  // Waits for the sync in flight; returns its error.
+  StoreError Wait() { return inFlight_ ? Reap(true) : StoreError(); }
+
+ private:
+  void Submit(int fd) {
+    block_ = {};
+    block_.aio_fildes = uint32_t(fd);
+    block_.aio_lio_opcode = IOCB_CMD_FDSYNC;
+    iocb *blocks[1] = {&block_};
+    if (syscall(SYS_io_submit, context_, 1, blocks) == 1)
+      inFlight_ = true;
+    else
+      unusable_ = true;
+  }
+  StoreError Reap(bool wait) {
+    io_event event{};
+    timespec now{};
+    long got;
+    do {
+      got = syscall(SYS_io_getevents, context_, 1, 1, &event,
+                    wait ? nullptr : &now);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return {};
+    inFlight_ = false;
+    if (got < 0) {
+      unusable_ = true;
+      return {};
+    }
+    return event.res < 0 ? std::strerror(int(-event.res)) : StoreError();
+  }
+
+  aio_context_t context_ = 0;
+  iocb block_{};
+  bool inFlight_ = false;
+  bool unusable_ = false;
+};
+
 // An image file or block device, mapped for reading. A writable one
 // collects consecutive writes in a write-behind buffer and hands them to
 // the kernel in large pwrite calls, each followed by an early start of
-// its writeback: stores into a shared mapping of a sparse file would cost
-// a page fault and a zeroed page per 4 KiB. Reads see the buffered bytes
-// (the buffer is written out first when they overlap it); the mapping and
-// the file share the page cache, so what pwrite wrote reads back at once.
+// its writeback and a background sync: stores into a shared mapping of a
+// sparse file would cost a page fault and a zeroed page per 4 KiB. Reads see
+// the buffered bytes (the buffer is written out first when they overlap it);
+// the mapping and the file share the page cache, so what pwrite wrote reads
+// back at once.
 class FileStore : public BackingStore {
  public:
   FileStore(std::string path, int fd, const uint8_t *map, uint64_t size,
@@ -108,6 +171,7 @@ class FileStore : public BackingStore {
   StoreError Flush() override {
     if (readOnly_) return {};
     StoreError error = WritePending();
+    if (error.empty()) error = SyncFailure(sync_.Wait());
     if (error.empty() && fsync(fd_) != 0 && errno != EINVAL)
       error = path_ + ": " + std::strerror(errno);
     if (error.empty()) error = lost_;
@@ -144,6 +208,7 @@ class FileStore : public BackingStore {
     while (count) {
       const ssize_t n = pwrite(fd_, src, count, off_t(offset));
       if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
       if (n <= 0) return false;
       src += n;
       offset += uint64_t(n);
@@ -161,7 +226,11 @@ class FileStore : public BackingStore {
       return lost_;
     }
     sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
-    return {};
+    return SyncFailure(sync_.Nudge(fd_));
+  }
+  StoreError SyncFailure(const StoreError &why) {
+    if (!why.empty()) lost_ = path_ + ": " + why;
+    return lost_.empty() ? StoreError() : lost_;
   }
   StoreError WritePending() {
     const size_t held = pendingBytes_;
@@ -181,6 +250,7 @@ class FileStore : public BackingStore {
   uint64_t pendingStart_ = 0;
   volatile size_t pendingBytes_ = 0;
   StoreError lost_;  // the last write that failed since the last flush
+  BackgroundSync sync_;
 };
 
 OpenedStore Failure(const std::string &path, const std::string &what) {
