@@ -1,11 +1,8 @@
 // The run: hooks, signals and endings.
 #include "host/session.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,17 +22,12 @@ namespace {
 constexpr int kMaxDrives = 2;
 constexpr unsigned kStopGraceSeconds = 2;
 constexpr int kIdleWaitMs = 20;
-constexpr auto kWritebackEvery = std::chrono::milliseconds(25);
 
 struct SessionState {
   std::string screenFile;
   bool finishing = false;
   // The writable stores, for a flush from a signal handler.
   vpc::BackingStore *writable[kMaxDrives] = {};
-  // Descriptors of the writable media of our own, for early writeback.
-  int writeback[kMaxDrives] = {-1, -1};
-  std::chrono::steady_clock::time_point lastWriteback;
-  uint32_t refreshesSinceClock = 0;
 };
 SessionState session;
 
@@ -80,23 +72,9 @@ void DeliverBreak() {
   vpc::PressCtrlBreak();
 }
 
-// Starts writing back what the program wrote so far, without waiting, so
-// that the final flush finds little left to do: the disk works while the
-// pass goes on. Every 25 ms at most.
-void StartWriteback() {
-  if (++session.refreshesSinceClock < 64) return;
-  session.refreshesSinceClock = 0;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - session.lastWriteback < kWritebackEvery) return;
-  session.lastWriteback = now;
-  for (int fd : session.writeback)
-    if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
 void Refresh() {
   CheckSignals();
   DeliverBreak();
-  StartWriteback();
   if (!terminal::IsOpen()) return;
   SoundBells();
   terminal::Refresh(false);
@@ -247,13 +225,11 @@ std::string StatusLine(const std::vector<HostDrive> &drives) {
   return line;
 }
 
-void KeepMappings(const std::vector<HostDrive> &drives) {
+void KeepWritableStores(const std::vector<HostDrive> &drives) {
   for (size_t i = 0; i < drives.size() && i < kMaxDrives; ++i) {
     vpc::BackingStore *store = vpc::DriveStore(drives[i].number);
     if (!store || store->ReadOnly()) continue;
     session.writable[i] = store;
-    session.writeback[i] =
-        open(drives[i].spec.path.c_str(), O_RDONLY | O_CLOEXEC);
   }
 }
 
@@ -271,7 +247,7 @@ void RunSession(const Options &options, const std::vector<HostDrive> &drives,
   const std::string error = vpc::Boot(MachineConfig(options, drives, faults80));
   if (!error.empty())
     Finish(kExitMachineFailure, message::MachineFailure(error));
-  KeepMappings(drives);
+  KeepWritableStores(drives);
   ProgramMain();
 }
 
