@@ -39,13 +39,27 @@ void Record(uint8_t interrupt, const Regs &in, const Regs &out) {
   traffic.Record(e);
 }
 
-// Runs handler on r and records the call.
+// Runs handler on r in place and records the call. Without recording, the
+// registers in are not copied: copying registers just built field by field
+// is a wide load of narrow stores, which stalls, and the copy pass makes a
+// dozen of these calls per sector.
 template <typename Handler>
-Regs Call(uint8_t interrupt, Regs r, Handler handler) {
-  const Regs in = r;
+[[gnu::always_inline]] inline void Run(uint8_t interrupt, Regs &r,
+                                       Handler handler) {
   vpc::NoteActivity();
+  if (!vpc::CurrentTraffic().enabled) {
+    handler(r);
+    return;
+  }
+  const Regs in = r;
   handler(r);
   Record(interrupt, in, r);
+}
+
+// Run on a copy of r, for calls made once in a while.
+template <typename Handler>
+Regs Call(uint8_t interrupt, Regs r, Handler handler) {
+  Run(interrupt, r, handler);
   return r;
 }
 
@@ -69,7 +83,7 @@ void TouchTicks(uint16_t segment, uint16_t offset) {
 Status DiskReset(uint8_t dl) {
   Regs r;
   r.dx = dl;
-  r = Call(0x13, r, vpc::Int13_00);
+  Run(0x13, r, vpc::Int13_00);
   return {r.ah(), r.carry};
 }
 
@@ -78,7 +92,7 @@ Status DiskTransfer(uint8_t ah, uint8_t al, uint16_t cx, uint8_t dh, uint8_t dl,
   Regs r = Ax(Word(ah, al));
   r.cx = cx;
   r.dx = Word(dh, dl);
-  r = Call(0x13, r, [buffer](Regs &x) { vpc::Int13(x, buffer); });
+  Run(0x13, r, [buffer](Regs &x) { vpc::Int13(x, buffer); });
   return {r.ah(), r.carry};
 }
 
@@ -86,7 +100,7 @@ DriveParamsRegs DiskGetParams(uint8_t dl, uint16_t cx, uint8_t dh) {
   Regs r = Ax(0x0800);
   r.cx = cx;
   r.dx = Word(dh, dl);
-  r = Call(0x13, r, vpc::Int13_08);
+  Run(0x13, r, vpc::Int13_08);
   return {r.ah(), r.carry, r.bl(), r.cx, r.dh(), r.dl()};
 }
 
@@ -95,27 +109,27 @@ DriveParamsRegs DiskGetParams(uint8_t dl, uint16_t cx, uint8_t dh) {
 void VideoSetCursorShape(uint8_t al, uint8_t ch, uint8_t cl) {
   Regs r = Ax(Word(0x01, al));
   r.cx = Word(ch, cl);
-  Call(0x10, r, vpc::Int10_01);
+  Run(0x10, r, vpc::Int10_01);
 }
 
 void VideoSetCursorPos(uint8_t bh, uint8_t dh, uint8_t dl) {
   Regs r = Ax(0x0200);
   r.bx = Word(bh, 0);
   r.dx = Word(dh, dl);
-  Call(0x10, r, vpc::Int10_02);
+  Run(0x10, r, vpc::Int10_02);
 }
 
 CursorRegs VideoGetCursor(uint8_t bh) {
   Regs r = Ax(0x0300);
   r.bx = Word(bh, 0);
-  r = Call(0x10, r, vpc::Int10_03);
+  Run(0x10, r, vpc::Int10_03);
   return {r.ch(), r.cl(), r.dh(), r.dl()};
 }
 
 void VideoTeletype(uint8_t al, uint8_t bh) {
   Regs r = Ax(Word(0x0E, al));
   r.bx = Word(bh, 0);
-  Call(0x10, r, vpc::Int10_0E);
+  Run(0x10, r, vpc::Int10_0E);
 }
 
 VideoModeRegs VideoGetMode() {
@@ -140,7 +154,7 @@ void VideoLoadUserFont(const void *table, uint16_t cx, uint16_t dx, uint8_t bh,
   r.bx = Word(bh, bl);
   r.cx = cx;
   r.dx = dx;
-  Call(0x10, r, [table](Regs &x) { vpc::Int10_11(x, table); });
+  Run(0x10, r, [table](Regs &x) { vpc::Int10_11(x, table); });
 }
 
 // ---- Keyboard firmware
@@ -150,7 +164,8 @@ uint16_t KeyRead() {
 }
 
 KeyCheckRegs KeyCheck() {
-  const Regs r = Call(0x16, Ax(0x0100), vpc::Int16_01);
+  Regs r = Ax(0x0100);
+  Run(0x16, r, vpc::Int16_01);
   return {!r.zero, r.ax};
 }
 
@@ -177,7 +192,7 @@ void MouseHideCursor() {
 void MouseSetEventHandler(uint16_t cx, MouseEventHandler handler) {
   Regs r = Ax(0x000C);
   r.cx = cx;
-  Call(0x33, r, [handler](Regs &x) { vpc::Int33_0C(x, handler); });
+  Run(0x33, r, [handler](Regs &x) { vpc::Int33_0C(x, handler); });
 }
 
 // ---- System services
@@ -210,7 +225,7 @@ void DosSetVector(uint8_t al, FarPtr vector) {
   Regs r = Ax(Word(0x25, al));
   r.ds = vector.segment;
   r.dx = vector.offset;
-  Call(0x21, r, vpc::Int21_25);
+  Run(0x21, r, vpc::Int21_25);
 }
 
 uint8_t DosGetBreak() {
@@ -220,27 +235,27 @@ uint8_t DosGetBreak() {
 void DosSetBreak(uint8_t dl) {
   Regs r = Ax(0x3301);
   r.dx = dl;
-  Call(0x21, r, vpc::Int21_33);
+  Run(0x21, r, vpc::Int21_33);
 }
 
 DosIoctlRegs DosIsDriveRemote(uint8_t bl) {
   Regs r = Ax(0x4409);
   r.bx = bl;
-  r = Call(0x21, r, vpc::Int21_44);
+  Run(0x21, r, vpc::Int21_44);
   return {r.carry, r.ax, r.dx};
 }
 
 DosMemoryRegs DosAllocate(uint16_t bx) {
   Regs r = Ax(0x4800);
   r.bx = bx;
-  r = Call(0x21, r, vpc::Int21_48);
+  Run(0x21, r, vpc::Int21_48);
   return {r.carry, r.ax, r.bx};
 }
 
 DosMemoryRegs DosFree(uint16_t es) {
   Regs r = Ax(0x4900);
   r.es = es;
-  r = Call(0x21, r, vpc::Int21_49);
+  Run(0x21, r, vpc::Int21_49);
   return {r.carry, r.ax, r.bx};
 }
 
@@ -248,7 +263,7 @@ DosMemoryRegs DosResize(uint16_t es, uint16_t bx) {
   Regs r = Ax(0x4A00);
   r.es = es;
   r.bx = bx;
-  r = Call(0x21, r, vpc::Int21_4A);
+  Run(0x21, r, vpc::Int21_4A);
   return {r.carry, r.ax, r.bx};
 }
 
