@@ -228,9 +228,11 @@ class FileStore : public BackingStore {
     sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
     return SyncFailure(sync_.Nudge(fd_));
   }
+  // A background sync that failed, remembered like a failed write.
   StoreError SyncFailure(const StoreError &why) {
-    if (!why.empty()) lost_ = path_ + ": " + why;
-    return lost_.empty() ? StoreError() : lost_;
+    if (why.empty()) return {};
+    lost_ = path_ + ": " + why;
+    return lost_;
   }
   StoreError WritePending() {
     const size_t held = pendingBytes_;

@@ -125,7 +125,7 @@ TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
 
 // A write the kernel refuses after the store took it (here beyond the file
 // size limit) is reported by the call that wrote it out, which then does
-// not write its own bytes, and by the next Flush.
+// not write its own bytes, and by the next Flush, and by nothing else.
 TEST_F(ImageFile, FailedBufferedWriteIsReported) {
   constexpr uint64_t size = 1u << 20;
   vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
@@ -139,15 +139,22 @@ TEST_F(ImageFile, FailedBufferedWriteIsReported) {
   const std::vector<uint8_t> data(512, 0x55);
   EXPECT_EQ(s.store->Write(8192, data.data(), data.size()), "");  // held
   const vpc::StoreError first = s.store->Write(0, data.data(), data.size());
+  // Writes below the limit go on working and report nothing of it.
+  const vpc::StoreError held = s.store->Write(0, data.data(), data.size());
+  const vpc::StoreError later = s.store->Write(2048, data.data(), 512);
   const vpc::StoreError flushed = s.store->Flush();
+  const vpc::StoreError again = s.store->Flush();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedHandler);
   EXPECT_NE(first.find("offset 8192"), std::string::npos) << first;
+  EXPECT_EQ(held, "");
+  EXPECT_EQ(later, "");
   EXPECT_NE(flushed.find("offset 8192"), std::string::npos) << flushed;
-  // The report is given once; the store goes on working.
-  ASSERT_EQ(s.store->Write(0, data.data(), data.size()), "");
-  EXPECT_EQ(s.store->Flush(), "");
-  EXPECT_EQ(FileBytes()[0], 0x55);
+  EXPECT_EQ(again, "");  // reported once
+  const std::vector<uint8_t> bytes = FileBytes();
+  EXPECT_EQ(bytes[0], 0x55);
+  EXPECT_EQ(bytes[2048], 0x55);
+  EXPECT_EQ(bytes[8192], 0);
 }
 
 TEST(MemoryStore, HoldsItsBytesAndChecksRanges) {
