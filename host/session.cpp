@@ -45,16 +45,6 @@ void WriteScreenFile() {
     Report(message::CannotOpen(session.screenFile, std::strerror(errno)));
 }
 
-// Bells the program rang since the last look, from the machine's traffic.
-void SoundBells() {
-  if (!vpc::Booted()) return;
-  vpc::Traffic &traffic = vpc::CurrentTraffic();
-  if (traffic.entries.empty()) return;
-  for (const vpc::Entry &e : traffic.entries)
-    if (e.kind == vpc::Entry::Kind::Bell) terminal::Bell();
-  traffic.Clear();
-}
-
 void CheckSignals() {
   if (stopSignal)
     Finish(kExitSignalBase + stopSignal,
@@ -76,7 +66,6 @@ void Refresh() {
   CheckSignals();
   DeliverBreak();
   if (!terminal::IsOpen()) return;
-  SoundBells();
   terminal::Refresh(false);
 }
 
@@ -109,6 +98,7 @@ vpc::HostHooks Hooks() {
     hooks.pollKey = TerminalPollKey;
     hooks.waitKey = TerminalWaitKey;
     hooks.idle = TerminalIdle;
+    hooks.bell = terminal::Bell;
   } else {
     hooks.waitKey = []() -> vpc::ScriptItem { KeysRanOut(); };
     hooks.idle = []() { KeysRanOut(); };
@@ -125,10 +115,7 @@ vpc::HostHooks Hooks() {
 void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(kExitMachineFailure);
   session.finishing = true;
-  if (terminal::IsOpen()) {
-    SoundBells();
-    terminal::Close();
-  }
+  if (terminal::IsOpen()) terminal::Close();
   WriteScreenFile();
   if (!failure.empty()) Report(failure);
   if (vpc::Booted()) {
@@ -210,9 +197,7 @@ vpc::Config MachineConfig(const Options &options,
   config.programPath = "C:\\DRVCLONE.COM";
   config.keyScript = options.keys;
   config.clock = vpc::ClockMode::Host;
-  // Only the bells are looked at, and only in a terminal; the list is
-  // emptied on every refresh.
-  config.recordTraffic = terminal::IsOpen();
+  config.recordTraffic = false;  // nobody looks at it; bells have a hook
   return config;
 }
 

@@ -25,6 +25,8 @@ struct HostHooks {
   // when it has none to give. Unset: without pollKey and waitKey that is a
   // failure, as for a wait.
   std::function<void()> idle;
+  // The program sounded the bell (BEL through the video firmware).
+  std::function<void()> bell;
   // The program ended with exit code (DosExit). Must not return.
   std::function<void(uint8_t exitCode)> exit;
   // The run cannot go on (the key script is used up while the program waits

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vpc/clock.h"
+#include "vpc/host_hooks.h"
 #include "vpc/memory.h"
 
 namespace vpc {
@@ -112,6 +113,7 @@ void Int10_0E(Regs &r) {
       e.kind = Entry::Kind::Bell;
       e.startMs = NowMs();
       CurrentTraffic().Record(e);
+      if (CurrentHostHooks().bell) CurrentHostHooks().bell();
       return;
     }
     case 0x0D:

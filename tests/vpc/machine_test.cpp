@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/harness/harness.h"
+#include "vpc/host_hooks.h"
 
 namespace {
 
@@ -186,6 +187,22 @@ TEST(Video, TeletypeBellIsRecordedAndTextWrittenAtTheCursor) {
   EXPECT_EQ(m.traffic().Count(vpc::Entry::Kind::Bell), 1u);
   EXPECT_EQ(machine::PeekByte(0xB800, 0), 'A');
   EXPECT_EQ(machine::PeekWord(0x40, 0x50), 0x0001);
+}
+
+// The front end hears the bell through its hook, with traffic off.
+TEST(Video, TeletypeBellReachesTheBellHook) {
+  vpc::Config config;
+  config.recordTraffic = false;
+  harness::Machine m(config);
+  static int bells;
+  bells = 0;
+  vpc::HostHooks hooks = vpc::CurrentHostHooks();
+  hooks.bell = [] { ++bells; };
+  vpc::SetHostHooks(hooks);
+  machine::VideoTeletype(0x07, 0);
+  machine::VideoTeletype('B', 0);
+  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(m.traffic().Count(vpc::Entry::Kind::Bell), 0u);
 }
 
 TEST(Video, GlyphLoadIsRecordedOnEgaAndVgaOnly) {
