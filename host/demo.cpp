@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/drive_spec.h"
+#include "host/drive_argument.h"
 #include "host/errors.h"
 
 namespace host {

@@ -11,7 +11,7 @@
 namespace host {
 
 struct Demo {
-  DriveSpec source, target;  // for drives 80h and 81h
+  DriveArgument source, target;  // for drives 80h and 81h
   std::vector<vpc::Fault> sourceFaults;
 };
 

@@ -47,7 +47,7 @@ std::string WholeDisk(const std::string &node) {
   return node.substr(0, node.rfind('/'));
 }
 
-std::string Identify(const DriveSpec &spec, Identity &id) {
+std::string Identify(const DriveArgument &spec, Identity &id) {
   struct stat st;
   if (stat(spec.path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
@@ -108,7 +108,7 @@ std::string Reason(const std::string &path, const std::string &error) {
 }
 
 std::string OpenExisting(HostDrive &drive, const Identity &id) {
-  const DriveSpec &spec = drive.spec;
+  const DriveArgument &spec = drive.spec;
   if (id.block) {
     const std::string busy = CheckNotInUse(spec.path);
     if (!busy.empty()) return busy;
@@ -133,7 +133,7 @@ std::string OpenExisting(HostDrive &drive, const Identity &id) {
 }
 
 std::string Create(HostDrive &drive) {
-  const DriveSpec &spec = drive.spec;
+  const DriveArgument &spec = drive.spec;
   const vpc::OpenedStore opened =
       vpc::OpenImage(spec.path, false, GeometryBytes(spec.geometry));
   // OpenImage may fail after it made the file (mapping it): remove it.
@@ -163,7 +163,7 @@ std::string ShortPath(const std::string &path, size_t width) {
 
 }  // namespace
 
-std::string OpenDrives(const std::vector<DriveSpec> &specs,
+std::string OpenDrives(const std::vector<DriveArgument> &specs,
                        std::vector<HostDrive> &drives) {
   drives.clear();
   std::vector<Identity> ids;

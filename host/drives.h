@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "host/drive_spec.h"
+#include "host/drive_argument.h"
 #include "vpc/backing_store.h"
 
 namespace host {
 
 struct HostDrive {
   uint8_t number = 0x80;
-  DriveSpec spec;
+  DriveArgument spec;
   std::shared_ptr<vpc::BackingStore> store;
   vpc::Geometry geometry;  // as the firmware reports it
   bool blockDevice = false;
@@ -25,7 +25,7 @@ struct HostDrive {
 // Every check comes before anything is created, and a failed creation
 // removes what this call created: on an error (returned, empty on
 // success) nothing has been written.
-std::string OpenDrives(const std::vector<DriveSpec> &specs,
+std::string OpenDrives(const std::vector<DriveArgument> &specs,
                        std::vector<HostDrive> &drives);
 
 // One drive for the operator, compact for the status line:

@@ -3,7 +3,7 @@
 // Exit statuses of drvclone:
 //   0, 1 and any other code the program gives: the program's own exit code
 //   2   refused before the machine started: a bad option or drive
-//       specification, a drive that cannot be opened or created, the same
+//       argument, a drive that cannot be opened or created, the same
 //       file or device for both drives, a device that is mounted or in use.
 //       Nothing has been written.
 //   3   no terminal and the keys of --keys ran out while the program waited

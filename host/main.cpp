@@ -17,7 +17,7 @@ int main(int argc, char **argv) {
     std::fputs(host::HelpText(), stdout);
     return 0;
   }
-  std::vector<host::DriveSpec> specs = {options.drive[0], options.drive[1]};
+  std::vector<host::DriveArgument> specs = {options.drive[0], options.drive[1]};
   std::vector<vpc::Fault> faults80;
   if (options.demo) {
     host::Demo demo;

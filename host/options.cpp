@@ -56,7 +56,7 @@ std::string ParseOptions(int argc, char **argv, Options &o) {
       seen[n] = true;
       if (!TakeValue(argc, argv, i, arg, value, hasInline, text, error))
         return error;
-      error = ParseDriveSpec(text, o.drive[n]);
+      error = ParseDriveArgument(text, o.drive[n]);
       if (!error.empty()) return error;
     } else if (arg == "--keys") {
       if (o.keysGiven) return message::OptionTwice("--keys");

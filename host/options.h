@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "host/drive_spec.h"
+#include "host/drive_argument.h"
 
 namespace host {
 
 struct Options {
-  DriveSpec drive[2];  // --hd0, --hd1; an empty path: no such drive
+  DriveArgument drive[2];  // --hd0, --hd1; an empty path: no such drive
   bool keysGiven = false;
   std::string keys;        // --keys, key script syntax
   std::string screenFile;  // --screen

@@ -1,9 +1,9 @@
-// The front end's own rules: drive specifications, the geometry of a size,
+// The front end's own rules: drive arguments, the geometry of a size,
 // terminal key sequences, code page 437.
 #include <gtest/gtest.h>
 
 #include "disk/machine/machine.h"
-#include "host/drive_spec.h"
+#include "host/drive_argument.h"
 #include "host/screen.h"
 #include "host/terminal_keys.h"
 #include "vpc/vpc.h"
@@ -19,12 +19,12 @@ struct SpecCase {
   bool readOnly;
 };
 
-class DriveSpecTest : public ::testing::TestWithParam<SpecCase> {};
+class DriveArgumentTest : public ::testing::TestWithParam<SpecCase> {};
 
-TEST_P(DriveSpecTest, Parses) {
+TEST_P(DriveArgumentTest, Parses) {
   const SpecCase &c = GetParam();
-  DriveSpec spec;
-  const std::string error = ParseDriveSpec(c.text, spec);
+  DriveArgument spec;
+  const std::string error = ParseDriveArgument(c.text, spec);
   if (!c.path) {
     EXPECT_FALSE(error.empty()) << c.text;
     return;
@@ -41,7 +41,7 @@ TEST_P(DriveSpecTest, Parses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, DriveSpecTest,
+    Table, DriveArgumentTest,
     ::testing::Values(
         SpecCase{"disk.img", "disk.img", false, {}, false},
         SpecCase{"disk.img:ro", "disk.img", false, {}, true},

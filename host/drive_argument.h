@@ -1,4 +1,4 @@
-// Drive specifications of --hd0 and --hd1 (PATH, PATH:C/H/S, PATH:ro,
+// The drive arguments of --hd0 and --hd1 (PATH, PATH:C/H/S, PATH:ro,
 // PATH:C/H/S:ro) and the geometry the firmware reports for a drive.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace host {
 
 constexpr uint64_t kSectorBytes = 512;
 
-struct DriveSpec {
+struct DriveArgument {
   std::string path;
   bool hasGeometry = false;
   vpc::Geometry geometry;  // when hasGeometry
@@ -22,7 +22,7 @@ struct DriveSpec {
 // Parses text into spec; returns an error message or empty. A last
 // ":C/H/S" part (digits and slashes) is the geometry, a final ":ro" the
 // read-only mark; any other colon belongs to the path.
-std::string ParseDriveSpec(std::string_view text, DriveSpec &spec);
+std::string ParseDriveArgument(std::string_view text, DriveArgument &spec);
 
 // Why the firmware's function 08h cannot report g (cylinders 1-1024, heads
 // 1-256, sectors per track 1-63), or empty when it can.

@@ -1,5 +1,5 @@
-// Drive specification parsing and geometry rules.
-#include "host/drive_spec.h"
+// Parsing the drive arguments of --hd0 and --hd1, and the geometry rules.
+#include "host/drive_argument.h"
 
 #include <cstdio>
 
@@ -50,7 +50,7 @@ std::string ParseGeometry(std::string_view text, vpc::Geometry &g) {
 
 }  // namespace
 
-std::string ParseDriveSpec(std::string_view text, DriveSpec &spec) {
+std::string ParseDriveArgument(std::string_view text, DriveArgument &spec) {
   spec = {};
   std::string_view rest = text;
   if (rest.size() > 3 && rest.substr(rest.size() - 3) == ":ro") {
