@@ -10,10 +10,6 @@ namespace cloner {
 
 namespace {
 
-constexpr char Esc = 27;
-constexpr char Bell = 7;
-constexpr char CarriageReturn = 13;
-
 // What the pass does with the target, fixed by the mode.
 struct Mode {
   char targetOp;
@@ -47,12 +43,12 @@ void CloneSector(const Mode &mode, uint16_t c, uint16_t h, uint16_t s) {
   }
   // The next progress text overwrites this line from its first column.
   kit::ClearToEol();
-  kit::WriteChar(CarriageReturn);
+  kit::WriteChar(kit::CarriageReturn);
 }
 
 // Polled once per sector, never waiting; any key but Esc is consumed.
 bool EscPressed() {
-  return kit::KeyPressed() && kit::ReadKey() == Esc;
+  return kit::KeyPressed() && kit::ReadKey() == kit::Escape;
 }
 
 // Every cylinder, head and sector of the range, sector innermost; false when
@@ -75,7 +71,7 @@ void WriteSummary() {
   kit::WriteLine();
   kit::CurrentAttr = console::palYellow;
   kit::WriteText("Done!");
-  kit::WriteChar(Bell);
+  kit::WriteChar(kit::Bell);
   kit::WriteLine();
   kit::WriteNumber(SourceBadCount);
   kit::WriteLine(" sectors on source drive found bad.");

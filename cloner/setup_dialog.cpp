@@ -15,8 +15,6 @@ namespace cloner {
 namespace {
 
 constexpr uint16_t F3Key = 0x3D00;
-constexpr char Esc = 27;
-constexpr char Bell = 7;
 
 // One key or mouse button, with its character upper-cased for comparison.
 struct Answer {
@@ -56,7 +54,7 @@ void AskTestFirst() {
     kit::WriteLine("Testing only, no writing on target.");
   } else {
     kit::WriteText("Going for the real thing!");
-    kit::WriteChar(Bell);
+    kit::WriteChar(kit::Bell);
     kit::WriteLine();
   }
   kit::WriteLine();
@@ -78,7 +76,7 @@ void AskSourceDrive() {
       "01");
   kit::WriteChar(answer.key);
   if (answer.IsF3()) runtime::Stop(0);
-  if (answer.key == Esc) runtime::Stop(1);
+  if (answer.key == kit::Escape) runtime::Stop(1);
   SourceDrive = answer.key == '0' ? 0x80 : 0x81;
   TargetDrive = answer.key == '0' ? 0x81 : 0x80;
 }

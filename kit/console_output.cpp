@@ -8,8 +8,6 @@ namespace kit {
 
 namespace {
 
-constexpr char Bell = 7, Backspace = 8, LineFeed = 10, CarriageReturn = 13;
-
 // The window's edges, 0-based screen coordinates.
 uint8_t Left() {
   return uint8_t(WindowLeft - 1);

@@ -11,6 +11,11 @@ namespace kit {
 
 enum class DisplayClass : uint8_t { Mda, Cga, Ega, Mcga, Vga };
 
+// Characters the console output and the keyboard give a meaning of their own.
+constexpr char Bell = 7, Backspace = 8, LineFeed = 10, CarriageReturn = 13,
+               Escape = 27;
+constexpr char Enter = CarriageReturn;  // as ReadKey gives it
+
 // ---- State
 
 // The current text attribute: foreground in bits 0-3, background in 4-7.

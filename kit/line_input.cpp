@@ -6,7 +6,6 @@ namespace kit {
 
 namespace {
 
-constexpr char Backspace = 8, Enter = 13;
 constexpr uint8_t MaxLength = 255;
 
 // The characters that fit between the cursor and the window's right edge,
