@@ -8,7 +8,7 @@
 #include "console/cursor.h"
 #include "disk/census.h"
 #include "disk/disk_state.h"
-#include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 #include "kit/kit.h"
 #include "runtime/runtime.h"
 

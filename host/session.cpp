@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 #include "host/errors.h"
 #include "host/screen.h"
 #include "host/terminal.h"

@@ -256,8 +256,3 @@ FarPtr InterruptEntry(InterruptHandler handler);
 FarPtr ReturnOnlyEntry();
 
 }  // namespace machine
-
-// The program's own entry, called by the start-up code once the program is
-// loaded (DOS build) or the virtual PC has booted it (host build). It never
-// returns: every program ends through machine::DosExit.
-[[noreturn]] void ProgramMain();

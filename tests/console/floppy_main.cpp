@@ -4,7 +4,7 @@
 #include "console/console_setup.h"
 #include "console/hebrew_glyphs.h"
 #include "disk/census.h"
-#include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 #include "kit/kit.h"
 #include "runtime/runtime.h"
 

@@ -3,6 +3,7 @@
 // Exit code 0 when every key was stored, 1 for a word that is not hex, 2 when
 // the buffer is full (it holds 15 keys).
 #include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 
 namespace {
 

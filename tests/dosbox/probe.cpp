@@ -4,6 +4,7 @@
 // a hard-drive image as 80h whose first sector starts with "PROBEIMG"; the
 // probe writes "SEAM WROTE SECTOR 2" into its second sector.
 #include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 
 using namespace machine;
 

@@ -4,6 +4,7 @@
 // and C:\CURSOR.TXT (cursor row and column, 0-based, decimal).
 // Exit code 0, or 1 when a file cannot be written.
 #include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 // CHANGED" and the program's exit code. Exit code 0 when everything is as
 // before, 1 when something changed, 2 when the program could not be run.
 #include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 
 using namespace machine;
 

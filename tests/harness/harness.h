@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 #include "vpc/config.h"
 #include "vpc/traffic.h"
 #include "vpc/vpc.h"

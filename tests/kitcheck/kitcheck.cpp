@@ -1,7 +1,7 @@
 // The kit check program: drives the runtime and the screen kit through
 // their main paths, so that the same screen and exit code can be compared
 // on the virtual PC and in DOSBox (see the expectation files beside it).
-#include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 #include "kit/kit.h"
 #include "runtime/bstring.h"
 #include "runtime/runtime.h"

@@ -1,6 +1,6 @@
 // The .COM start-up: memory block, stack, .bss, static initialisers, then
 // ProgramMain.
-#include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 
 // DOS enters at 100h with CS = DS = ES = SS = the PSP and all free memory
 // given to the program. The block is shrunk to the program's own size first

@@ -1,5 +1,6 @@
 // Divides 64-bit values: the compiler calls a helper the DOS build lacks.
 #include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 
 volatile uint64_t dividend = 1000000000000;
 volatile uint64_t divisor = 7;

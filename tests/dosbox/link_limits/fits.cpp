@@ -1,5 +1,6 @@
 // Fits a .COM: 48 KiB of data beside the code and the stack.
 #include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 
 uint8_t table[0xC000];
 

@@ -1,5 +1,6 @@
 // Cannot fit a .COM: 60 KiB of data, code and the 8 KiB stack exceed 64 KiB.
 #include "disk/machine/machine.h"
+#include "disk/machine/program_main.h"
 
 uint8_t table[0xF000];
 

@@ -1,0 +1,107 @@
+// Facts of the PC that the program code and the virtual PC both rely on:
+// firmware data area offsets, I/O ports and their bits, video modes and
+// display classes, key words, the timer clock. Each stands here once.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// Firmware data area, segment 0040h: the offsets used (all relative to it).
+namespace bda {
+constexpr uint16_t Segment = 0x0040;
+constexpr uint16_t Equipment = 0x10;     // word
+constexpr uint16_t KeyHead = 0x1A;       // word, offset in 0040h
+constexpr uint16_t KeyTail = 0x1C;       // word
+constexpr uint16_t KeyBuffer = 0x1E;     // 16 words
+constexpr uint16_t KeyBufferEnd = 0x3E;  // one past the buffer
+constexpr uint16_t FloppyStatus = 0x41;  // last floppy status
+constexpr uint16_t VideoMode = 0x49;
+constexpr uint16_t Columns = 0x4A;      // word
+constexpr uint16_t PageSize = 0x4C;     // word
+constexpr uint16_t PageOffset = 0x4E;   // word
+constexpr uint16_t CursorPos = 0x50;    // 8 words, column low, row high
+constexpr uint16_t CursorShape = 0x60;  // word: end line low, start high
+constexpr uint16_t ActivePage = 0x62;
+constexpr uint16_t CrtcPort = 0x63;  // word
+constexpr uint16_t Ticks = 0x6C;     // dword, timer ticks since midnight
+constexpr uint16_t Midnight = 0x70;
+constexpr uint16_t BreakFlag = 0x71;   // bit 7: Ctrl-Break seen
+constexpr uint16_t DiskStatus = 0x74;  // last hard-disk status
+constexpr uint16_t HardDiskCount = 0x75;
+constexpr uint16_t KeyStart = 0x80;  // word: buffer start offset
+constexpr uint16_t KeyEnd = 0x82;    // word: buffer end offset
+constexpr uint16_t RowsMinusOne = 0x84;
+constexpr uint16_t CharHeight = 0x85;  // word
+}  // namespace bda
+
+// The ROM model byte at F000:FFFEh.
+namespace rom {
+constexpr uint16_t Segment = 0xF000;
+constexpr uint16_t ModelByte = 0xFFFE;
+constexpr uint8_t ModelAT = 0xFC;  // AT class
+}  // namespace rom
+
+// Programmable interval timer channel 2 and the speaker gate.
+namespace timer {
+constexpr uint16_t Channel2Port = 0x42;
+constexpr uint16_t ControlPort = 0x43;
+constexpr uint16_t SpeakerPort = 0x61;           // keyboard controller port B
+constexpr uint8_t SpeakerBits = 0x03;            // gate channel 2, speaker data
+constexpr uint8_t Channel2SquareWave = 0xB6;     // low then high byte, mode 3
+// The timer's input clock, 1.193182 MHz (the 14.31818 MHz crystal / 12).
+constexpr uint32_t ClockHertz = 1193182;
+constexpr uint16_t MsPerTick = 55;  // 65536 / ClockHertz, 18.2 ticks a second
+}  // namespace timer
+
+// CMOS RAM: index port (bit 7 masks NMI) and data port.
+namespace cmos {
+constexpr uint16_t IndexPort = 0x70;
+constexpr uint16_t DataPort = 0x71;
+constexpr uint8_t HardDiskTypes = 0x12;  // high nibble drive 80h, low 81h
+}  // namespace cmos
+
+// Primary IDE channel: task registers by port and direction.
+namespace ide {
+constexpr uint16_t Data = 0x1F0;         // read/write, 16 bits
+constexpr uint16_t SectorCount = 0x1F2;  // write
+constexpr uint16_t SectorNumber = 0x1F3; // write
+constexpr uint16_t CylinderLow = 0x1F4;  // write
+constexpr uint16_t CylinderHigh = 0x1F5; // write
+constexpr uint16_t DriveHead = 0x1F6;    // write: A0h + head first drive, B0h second
+constexpr uint16_t Command = 0x1F7;      // write
+constexpr uint16_t Status = 0x1F7;       // read
+constexpr uint8_t SelectFirst = 0xA0, SelectSecond = 0xB0;
+constexpr uint8_t CmdIdentify = 0xEC, CmdRead = 0x21, CmdWrite = 0x31;
+// Status bits; 58h (ready, seek complete, data request) is the whole byte
+// the transfers wait for.
+constexpr uint8_t StatusBusy = 0x80, StatusReady = 0x40, StatusSeekDone = 0x10,
+                  StatusDataRequest = 0x08, StatusError = 0x01;
+constexpr uint8_t StatusDataReady = 0x58;
+constexpr uint16_t WordsPerSector = 256;
+}  // namespace ide
+
+// Video modes and adapters.
+namespace video {
+constexpr uint8_t ColourTextMode = 0x03;
+constexpr uint8_t MonochromeMode = 0x07;
+constexpr uint16_t ColourSegment = 0xB800, MonochromeSegment = 0xB000;
+constexpr uint8_t Columns = 80, Rows = 25;
+// Display classes, as the kit detects them and the virtual PC offers them.
+enum class DisplayClass : uint8_t { Mda, Cga, Ega, Mcga, Vga };
+}  // namespace video
+
+// Key words: scan code in the high byte, character in the low byte.
+namespace key {
+constexpr uint16_t Esc = 0x011B, Enter = 0x1C0D, Backspace = 0x0E08,
+                   Tab = 0x0F09, Space = 0x3920;
+constexpr uint16_t Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00,
+                   Home = 0x4700, End = 0x4F00, PgUp = 0x4900, PgDn = 0x5100,
+                   Ins = 0x5200, Del = 0x5300;
+constexpr uint16_t F1 = 0x3B00, F3 = 0x3D00, F11 = 0x8500, F12 = 0x8600;
+constexpr uint16_t ShiftF1 = 0x5400, CtrlF1 = 0x5E00, AltF1 = 0x6800;
+// F1 to F10 (n from 1).
+constexpr uint16_t Function(int n) { return uint16_t((0x3A + n) << 8); }
+}  // namespace key
+
+}  // namespace pc
