@@ -204,6 +204,49 @@ DosMemoryRegs DosResize(uint16_t es, uint16_t bx);  // 4Ah
 
 uint16_t DosGetPsp();  // 62h: BX = segment of the program's PSP
 
+// ---- File services. Names are zero-terminated DOS paths in the program's
+// data (DS:DX); errors come back as the DOS error code in AX with the carry.
+
+// AX and the carry flag, as the file services report them.
+struct DosResult {
+  bool carry;
+  uint16_t ax;  // handle, count or attribute on success; error code otherwise
+};
+
+void DosSetDta(void *dta);  // 1Ah: DS:DX = the disk transfer area (43 bytes)
+DosResult DosFindFirst(const char *name, uint16_t cx);  // 4Eh: CX attributes
+DosResult DosGetAttributes(const char *name);  // 4300h: AX = CX attributes
+DosResult DosSetAttributes(const char *name, uint16_t cx);  // 4301h
+DosResult DosOpen(const char *name, uint8_t al);  // 3Dh: AL access and sharing
+DosResult DosCreate(const char *name, uint16_t cx);  // 3Ch: truncates
+DosResult DosRead(uint16_t bx, void *buffer, uint16_t cx);         // 3Fh
+DosResult DosWrite(uint16_t bx, const void *buffer, uint16_t cx);  // 40h
+DosResult DosClose(uint16_t bx);                                   // 3Eh
+
+// Registers after 42h move file pointer.
+struct DosSeekRegs {
+  bool carry;
+  uint16_t ax;  // position bits 15-0, or the error code
+  uint16_t dx;  // position bits 31-16
+};
+
+// 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX offset.
+DosSeekRegs DosSeek(uint8_t al, uint16_t bx, uint16_t cx, uint16_t dx);
+
+// Registers after 36h get free disk space.
+struct DosFreeSpaceRegs {
+  uint16_t ax;  // sectors per cluster, FFFFh for an invalid drive
+  uint16_t bx;  // free clusters
+  uint16_t cx;  // bytes per sector
+  uint16_t dx;  // clusters in all
+};
+
+DosFreeSpaceRegs DosGetFreeSpace(uint8_t dl);  // 36h: DL drive, 0 default
+
+// 60h canonicalise a path: DS:SI name, ES:DI a 128-byte buffer for the full
+// path (drive, root and directories, upper case).
+DosResult DosTruename(const char *name, char *full);
+
 // 4Ch terminate with return code AL. Never returns.
 [[noreturn]] void DosExit(uint8_t al);
 
