@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "disk/machine/pc_facts.h"
 #include "runtime/bstring.h"
 
 namespace kit {
 
-enum class DisplayClass : uint8_t { Mda, Cga, Ega, Mcga, Vga };
+using DisplayClass = pc::video::DisplayClass;
 
 // Characters the console output and the keyboard give a meaning of their own.
 constexpr char Bell = 7, Backspace = 8, LineFeed = 10, CarriageReturn = 13,

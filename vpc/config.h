@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/backing_store.h"
 
 namespace vpc {
@@ -68,7 +69,7 @@ DriveConfig HardDrive(uint8_t number, uint16_t cylinders, uint16_t heads,
 // A floppy drive of type with its standard geometry and a zeroed medium.
 DriveConfig FloppyDrive(uint8_t number, FloppyType type);
 
-enum class DisplayClass : uint8_t { Mda, Cga, Ega, Mcga, Vga };
+using DisplayClass = pc::video::DisplayClass;
 
 struct VideoConfig {
   uint8_t mode = 3;  // 3 colour text, 7 monochrome text
@@ -98,7 +99,7 @@ struct Config {
   // CMOS RAM, ports 70h/71h; register 12h holds the hard-disk types (high
   // nibble drive 80h, low nibble 81h). All zero by default.
   std::array<uint8_t, 128> cmos{};
-  uint8_t modelByte = 0xFC;  // F000:FFFE
+  uint8_t modelByte = pc::rom::ModelAT;  // F000:FFFE
 
   // DOS.
   uint8_t dosMajor = 6, dosMinor = 22;

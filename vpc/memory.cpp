@@ -39,8 +39,8 @@ void InitVectors() {
   for (uint16_t n = 0; n < 256; ++n) {
     const uint16_t target = uint16_t(layout::FirmwareVectors + n * 4);
     WriteWord(0, uint16_t(n * 4), target);
-    WriteWord(0, uint16_t(n * 4 + 2), layout::Rom);
-    WriteByte(layout::Rom, target, 0xCF);  // IRET
+    WriteWord(0, uint16_t(n * 4 + 2), pc::rom::Segment);
+    WriteByte(pc::rom::Segment, target, 0xCF);  // IRET
   }
 }
 
@@ -54,7 +54,7 @@ void InitDataArea(const Config &config) {
       ++hardDrives;
   }
   if (floppies) equipment |= 0x0001 | uint16_t((floppies - 1) << 6);
-  equipment |= config.video.mode == 7 ? 0x0030 : 0x0020;
+  equipment |= config.video.mode == pc::video::MonochromeMode ? 0x0030 : 0x0020;
   WriteWord(bda::Segment, bda::Equipment, equipment);
   WriteByte(bda::Segment, bda::HardDiskCount, hardDrives);
   WriteWord(bda::Segment, bda::KeyStart, bda::KeyBuffer);
@@ -96,7 +96,7 @@ void ResetMemory(const Config &config) {
   memory.bytes.assign(0x100000, 0);
   InitVectors();
   InitDataArea(config);
-  WriteByte(layout::Rom, layout::ModelByte, config.modelByte);
+  WriteByte(pc::rom::Segment, pc::rom::ModelByte, config.modelByte);
   InitEnvironment(config);
   InitPsp(config);
   ResetArena(config.heapParagraphs);
