@@ -48,7 +48,7 @@ void FirmwareTransfer(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
                       uint16_t sector, uint8_t count) {
   const bool read = IsRead(op);
   if (read) {
-    for (uint16_t i = 0; i < SectorSize; ++i) SectorBuffer[i] = 0;
+    for (uint8_t &byte : SectorBuffer) byte = 0;
   }
   const uint8_t function = read ? FnRead : FnWrite;
   const uint16_t cx = PackCX(cylinder, sector);

@@ -13,9 +13,12 @@ void Assign(BString &s, const char *text) {
   Append(s, text);
 }
 
+// The length is kept in a local: stores through s.text could alias it.
 void Append(BString &s, const char *text) {
-  while (*text && s.length < MaxLength) s.text[s.length++] = *text++;
-  s.text[s.length] = 0;
+  uint8_t length = s.length;
+  while (*text && length < MaxLength) s.text[length++] = *text++;
+  s.length = length;
+  s.text[length] = 0;
 }
 
 void Append(BString &s, const BString &text) {
