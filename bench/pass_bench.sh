@@ -37,7 +37,7 @@ measure() {
   peak=$(tail -1 rss.txt)
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END {
+median() { grep . | sort -g | awk '{ v[NR] = $1 } END {
   print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
@@ -112,7 +112,7 @@ bench_test() {  # heads
 report() {  # what peer ours theirs ratios peaks
   printf '  drvclone %-10s %8.3f s   %-20s %8.3f s   ratio %s   peak RSS %d KiB\n' \
     "$1" "$(median <<<"$3")" "$2" "$(median <<<"$4")" \
-    "$(median <<<"$5")" "$(sort -n <<<"$6" | tail -1)"
+    "$(median <<<"$5")" "$(grep . <<<"$6" | sort -n | tail -1)"
 }
 
 bench_pair() {  # heads

@@ -17,11 +17,15 @@ struct Mode {
   const char *label;
 };
 
+// Built anew for every sector; kept here, since a fresh one on the stack
+// would be cleared whole each time.
+runtime::BString ProgressText;
+
 // The progress text goes to the console in one write: the same characters
 // as its six parts written one by one, with one cursor update, not six.
 void WriteProgress(const Mode &mode, uint16_t c, uint16_t h, uint16_t s) {
-  runtime::BString text;
-  runtime::Append(text, mode.label);
+  runtime::BString &text = ProgressText;
+  runtime::Assign(text, mode.label);
   runtime::Append(text, " cylinder ");
   runtime::AppendNumber(text, c);
   runtime::Append(text, ", head ");

@@ -35,10 +35,18 @@ void AppendChar(BString &s, char c) {
   s.text[s.length] = 0;
 }
 
+// The digits come lowest first, so they are appended from the top down.
 void AppendNumber(BString &s, uint32_t value) {
-  char digits[11];
-  FormatUnsigned(digits, value);
-  Append(s, digits);
+  char reversed[10];
+  uint8_t count = 0;
+  do {
+    reversed[count++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  uint8_t length = s.length;
+  while (count && length < MaxLength) s.text[length++] = reversed[--count];
+  s.length = length;
+  s.text[length] = 0;
 }
 
 void Truncate(BString &s, uint8_t n) {
