@@ -84,7 +84,22 @@ TEST(BStringTest, FormatUnsignedHasNoLeadingZeros) {
     const uint8_t n = runtime::FormatUnsigned(buffer, c.value);
     EXPECT_STREQ(buffer, c.digits);
     EXPECT_EQ(n, std::string(c.digits).size());
+    BString s;
+    runtime::Assign(s, "at ");
+    runtime::AppendNumber(s, c.value);
+    EXPECT_EQ(Text(s), std::string("at ") + c.digits);
+    EXPECT_EQ(s.text[s.length], 0);
   }
+}
+
+// A number that meets the bound keeps its leading digits.
+TEST(BStringTest, AppendNumberIsCutAtTheBoundFromTheEnd) {
+  BString s;
+  const std::string long_text(252, 'x');
+  runtime::Assign(s, long_text.c_str());
+  runtime::AppendNumber(s, 123456);
+  EXPECT_EQ(Text(s), long_text + "123");
+  EXPECT_EQ(s.text[255], 0);
 }
 
 TEST(BStringTest, TextLengthIsCutAt255) {
