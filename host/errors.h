@@ -11,6 +11,9 @@
 //   4   the virtual PC could not go on (a fault of the machine itself)
 //   5   the program ended but an image or device could not be flushed to
 //       stable storage
+//   6   the program ended but writes did not reach a drive (a full disk, a
+//       file cut short, a device gone): their count and the first sector
+//       on standard error
 //   128 + n  stopped by signal n (SIGTERM 143, SIGHUP 129) after the
 //       terminal was restored and every drive flushed
 #pragma once
@@ -25,6 +28,7 @@ enum ExitStatus : int {
   kExitKeysRanOut = 3,
   kExitMachineFailure = 4,
   kExitFlushFailed = 5,
+  kExitWritesLost = 6,
   kExitSignalBase = 128,
 };
 
@@ -43,6 +47,12 @@ std::string CannotOpen(const std::string &path, const std::string &why);
 std::string NotADrive(const std::string &path);
 std::string SameMedium(const std::string &path0, const std::string &path1);
 std::string InUse(const std::string &path);
+std::string BacksLoopDevice(const std::string &path, const std::string &loop);
+std::string LinkToNothing(const std::string &path);
+std::string ScreenIsADrive(const std::string &path);
+std::string ScreenNotAFile(const std::string &path);
+std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
+std::string RecreatingDemo();
 std::string KeysRanOut();
 std::string FlushFailed(const std::string &why);
 std::string MachineFailure(const std::string &why);

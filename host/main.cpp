@@ -27,7 +27,10 @@ int main(int argc, char **argv) {
     faults80 = demo.sourceFaults;
   }
   std::vector<host::HostDrive> drives;
-  const std::string refused = host::OpenDrives(specs, drives);
+  std::string refused = host::OpenDrives(specs, drives);
+  int screenFd = -1;
+  if (refused.empty())
+    refused = host::OpenScreenFile(options.screenFile, drives, screenFd);
   if (!refused.empty()) host::Refuse(refused);
-  host::RunSession(options, drives, faults80);
+  host::RunSession(options, drives, faults80, screenFd);
 }

@@ -25,24 +25,55 @@ constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
+  int screenFd = -1;
   bool finishing = false;
-  // The writable stores, for a flush from a signal handler.
+  // The writable stores and their paths: pushed before each draw, flushed
+  // from a signal handler, asked what they lost.
   vpc::BackingStore *writable[kMaxDrives] = {};
+  std::string writablePath[kMaxDrives];
 };
 SessionState session;
 
 volatile sig_atomic_t breakPending = 0;  // SIGINT: Ctrl-Break for the program
-volatile sig_atomic_t stopSignal = 0;    // SIGTERM or SIGHUP
+volatile sig_atomic_t stopSignal = 0;    // one of kStopSignals
 volatile sig_atomic_t resumePending = 0;
 
 [[noreturn]] void Finish(int status, const std::string &failure);
 
+// The file was opened and checked at the start.
 void WriteScreenFile() {
-  if (session.screenFile.empty() || !vpc::Booted()) return;
-  FILE *f = std::fopen(session.screenFile.c_str(), "w");
+  if (session.screenFd < 0 || !vpc::Booted()) return;
   const std::string text = ScreenText(ReadScreen());
-  if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0)
+  bool ok = ftruncate(session.screenFd, 0) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = pwrite(session.screenFd, text.data() + done,
+                             text.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += size_t(n);
+  }
+  if (close(session.screenFd) != 0) ok = false;
+  if (!ok)
     Report(message::CannotOpen(session.screenFile, std::strerror(errno)));
+}
+
+// What the terminal is about to show has reached the kernel first.
+void PushDrives() {
+  for (vpc::BackingStore *store : session.writable)
+    if (store) store->Push();
+}
+
+// Sums up, per drive, the sectors whose writes did not get through.
+bool ReportLostWrites() {
+  bool lost = false;
+  for (int i = 0; i < kMaxDrives; ++i) {
+    if (!session.writable[i]) continue;
+    const vpc::LostSectors l = session.writable[i]->Lost();
+    if (!l.count) continue;
+    Report(message::WritesLost(session.writablePath[i], l.count, l.first));
+    lost = true;
+  }
+  return lost;
 }
 
 void CheckSignals() {
@@ -110,37 +141,41 @@ vpc::HostHooks Hooks() {
   return hooks;
 }
 
-// The orderly end of every run: final screen, terminal, screen file,
-// drives flushed, then the status.
+// The orderly end of every run: drives flushed (before the final screen
+// shows anything more), terminal, screen file, what was lost, then the
+// status. A run that lost writes never ends with success.
 void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(kExitMachineFailure);
   session.finishing = true;
+  const std::string flushError = vpc::Booted() ? vpc::FlushDrives() : "";
   if (terminal::IsOpen()) terminal::Close();
   WriteScreenFile();
   if (!failure.empty()) Report(failure);
-  if (vpc::Booted()) {
-    const std::string error = vpc::FlushDrives();
-    if (!error.empty()) {
-      Report(message::FlushFailed(error));
-      status = kExitFlushFailed;
-    }
+  if (!flushError.empty()) {
+    Report(message::FlushFailed(flushError));
+    status = kExitFlushFailed;
   }
+  if (ReportLostWrites() && status == 0) status = kExitWritesLost;
   std::fflush(nullptr);
   std::_Exit(status);
 }
 
-// SIGTERM, SIGHUP: the run ends at the program's next poll or wait; a
-// program that does not come back in time is ended from the alarm.
+// The signals that end a run in order (SIGINT is Ctrl-Break): it ends at
+// the program's next poll or wait; a program that does not come back in
+// time is ended from the alarm.
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,
+                                SIGUSR1, SIGUSR2, SIGPIPE};
 void OnStop(int signal) {
+  if (stopSignal) return;  // the first one names the ending
   stopSignal = signal;
   alarm(kStopGraceSeconds);
 }
 
-// Async-signal-safe: terminal back, drives flushed, gone.
+// Async-signal-safe: drives flushed, terminal back, gone.
 void OnStopTimeout(int) {
-  terminal::RestoreFromSignal();
   for (vpc::BackingStore *store : session.writable)
     if (store) store->FlushFromSignal();
+  terminal::RestoreFromSignal();
   _exit(kExitSignalBase + (stopSignal ? stopSignal : SIGALRM));
 }
 
@@ -169,12 +204,11 @@ void Handle(int signal, void (*handler)(int), int flags = SA_RESTART) {
 
 void InstallSignals() {
   Handle(SIGINT, OnBreak);
-  Handle(SIGTERM, OnStop, 0);  // no restart: a wait for a key ends
-  Handle(SIGHUP, OnStop, 0);
+  for (int s : kStopSignals)
+    Handle(s, OnStop, 0);  // no restart: a wait for a key ends
   Handle(SIGALRM, OnStopTimeout);
   Handle(SIGCONT, OnContinue, 0);
   Handle(SIGWINCH, OnResize);
-  Handle(SIGPIPE, SIG_IGN);
   if (terminal::IsOpen())
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
       Handle(s, OnCrash, SA_RESETHAND);
@@ -215,14 +249,17 @@ void KeepWritableStores(const std::vector<HostDrive> &drives) {
     vpc::BackingStore *store = vpc::DriveStore(drives[i].number);
     if (!store || store->ReadOnly()) continue;
     session.writable[i] = store;
+    session.writablePath[i] = drives[i].spec.path;
   }
 }
 
 }  // namespace
 
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
-                const std::vector<vpc::Fault> &faults80) {
+                const std::vector<vpc::Fault> &faults80, int screenFd) {
   session.screenFile = options.screenFile;
+  session.screenFd = screenFd;
+  terminal::SetBeforeDraw(PushDrives);
   if (terminal::Available() && !terminal::Open(StatusLine(drives)))
     Report("cannot set up the terminal; running without it");
   InstallSignals();

@@ -12,9 +12,11 @@ namespace host {
 
 // Boots the machine on drives and runs the program. Never returns: the
 // process ends with the program's exit code or a status of errors.h.
-// faults80: sectors of drive 80h that fail (the demo's).
+// faults80: sectors of drive 80h that fail (the demo's). screenFd: the
+// opened --screen file, or -1.
 [[noreturn]] void RunSession(const Options &options,
                              const std::vector<HostDrive> &drives,
-                             const std::vector<vpc::Fault> &faults80);
+                             const std::vector<vpc::Fault> &faults80,
+                             int screenFd);
 
 }  // namespace host

@@ -33,6 +33,7 @@ struct TerminalState {
   uint32_t pollsSinceClock = 0;
   std::string pending;  // bytes not yet decoded
   std::deque<vpc::ScriptItem> keys;
+  void (*beforeDraw)() = nullptr;
 };
 TerminalState term;
 
@@ -98,6 +99,7 @@ void DrawStatusLine(std::string &out) {
 
 void Draw() {
   if (!vpc::Booted()) return;  // no screen yet
+  if (term.beforeDraw) term.beforeDraw();
   const Screen s = ReadScreen();
   const bool all = term.invalid;
   if (!all && s.cells == term.shown.cells &&
@@ -178,6 +180,10 @@ bool Open(const std::string &statusLine) {
   RawMode();
   Draw();
   return true;
+}
+
+void SetBeforeDraw(void (*hook)()) {
+  term.beforeDraw = hook;
 }
 
 bool IsOpen() {

@@ -19,6 +19,10 @@ bool Available();
 bool Open(const std::string &statusLine);
 bool IsOpen();
 
+// hook runs before anything is drawn: what the terminal shows of a pass
+// must have reached the drives' kernel first.
+void SetBeforeDraw(void (*hook)());
+
 // Draws what changed on the screen; unless now, at most every 50 ms.
 void Refresh(bool now);
 // Sounds the terminal's bell.
