@@ -13,7 +13,8 @@
 
 namespace vpc {
 
-WriteBehind::WriteBehind(int fd) : fd_(fd) {}
+WriteBehind::WriteBehind(int fd, std::function<void(uint64_t, size_t)> written)
+    : fd_(fd), written_(std::move(written)) {}
 
 WriteBehind::~WriteBehind() {
   Drain();
@@ -74,7 +75,7 @@ void WriteBehind::HandOver() {
   emulationWaiting_ = false;
 }
 
-WriteFailures WriteBehind::Drain() {
+std::vector<WriteFailure> WriteBehind::Drain() {
   if (writer_.Running()) {
     HandOver();
     std::unique_lock<std::mutex> lock(writer_.Mutex());
@@ -83,8 +84,8 @@ WriteFailures WriteBehind::Drain() {
         lock, [&] { return queued_.load(std::memory_order_relaxed) == 0; });
     emulationWaiting_ = false;
   }
-  const WriteFailures failures = failures_;
-  failures_ = {};
+  std::vector<WriteFailure> failures;
+  failures.swap(failures_);
   return failures;
 }
 
@@ -122,13 +123,6 @@ bool WriteBehind::WriteWhole(const uint8_t *src, uint64_t at, size_t count,
   return true;
 }
 
-void WriteBehind::NoteFailure(uint64_t at, size_t count, int error) {
-  if (!failures_.Any()) failures_.error = error;
-  if (!failures_.Any() || at < failures_.firstOffset)
-    failures_.firstOffset = at;
-  failures_.bytes += count;
-}
-
 // The writer thread: the oldest queued chunk, written whole, then freed;
 // at the stop, once every queued chunk is written.
 void WriteBehind::WriteChunks() {
@@ -145,8 +139,9 @@ void WriteBehind::WriteChunks() {
     const size_t count = c.bytes.load(std::memory_order_acquire);
     int error = 0;
     const bool written = WriteWhole(c.data.get(), c.offset, count, error);
+    if (written && written_) written_(c.offset, count);
     lock.lock();
-    if (!written) NoteFailure(c.offset, count, error);
+    if (!written) failures_.push_back({c.offset, count, error});
     c.bytes.store(0, std::memory_order_relaxed);
     c.state.store(State::Free, std::memory_order_release);
     queued_.fetch_sub(1, std::memory_order_release);

@@ -9,19 +9,19 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "vpc/worker_thread.h"
 
 namespace vpc {
 
-// What the writer thread could not write since the last Drain.
-struct WriteFailures {
-  uint64_t bytes = 0;        // 0: none
-  uint64_t firstOffset = 0;  // the lowest offset that failed
-  int error = 0;             // errno of the first failure
-
-  bool Any() const { return bytes != 0; }
+// A write the writer thread could not do.
+struct WriteFailure {
+  uint64_t offset = 0;
+  size_t bytes = 0;
+  int error = 0;  // errno
 };
 
 class WriteBehind {
@@ -29,7 +29,10 @@ class WriteBehind {
   static constexpr size_t kChunkBytes = size_t(1) << 18;
   static constexpr unsigned kChunks = 8;
 
-  explicit WriteBehind(int fd);
+  // written, when given, runs on the writer thread after each range it
+  // wrote, for what should follow the write there (starting writeback).
+  explicit WriteBehind(
+      int fd, std::function<void(uint64_t offset, size_t count)> written = {});
   ~WriteBehind();  // drains first
   WriteBehind(const WriteBehind &) = delete;
   WriteBehind &operator=(const WriteBehind &) = delete;
@@ -52,8 +55,8 @@ class WriteBehind {
            queued_.load(std::memory_order_acquire) != 0;
   }
   // Hands over the chunk being filled and waits until every chunk has been
-  // written; returns what failed since the last Drain.
-  WriteFailures Drain();
+  // written; returns what failed since the last Drain, oldest first.
+  std::vector<WriteFailure> Drain();
   // For a signal handler: writes every chunk not yet written, without
   // locks or waits, in the order they were handed over; a chunk the writer
   // thread is writing at that moment is written twice.
@@ -74,14 +77,14 @@ class WriteBehind {
   void StartThread();
   void WriteChunks();
   bool WriteWhole(const uint8_t *src, uint64_t at, size_t count, int &error);
-  void NoteFailure(uint64_t at, size_t count, int error);
 
   const int fd_;
+  const std::function<void(uint64_t, size_t)> written_;
   Chunk chunks_[kChunks];
   unsigned filling_ = 0;              // the emulation's chunk
   std::atomic<unsigned> writing_{0};  // the oldest chunk handed over
   std::atomic<unsigned> queued_{0};
-  WriteFailures failures_;
+  std::vector<WriteFailure> failures_;
   bool writerIdle_ = false, emulationWaiting_ = false, stop_ = false;
   WorkerThread writer_;
 };

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -87,7 +88,7 @@ TEST_F(WriteBehindFile, DrainedFileHoldsTheWritesInOrder) {
       WriteBehind wb(fd_);
       WritePieces(&wb, c.pieces);
       EXPECT_TRUE(wb.Pending()) << c.what;
-      EXPECT_FALSE(wb.Drain().Any()) << c.what;
+      EXPECT_TRUE(wb.Drain().empty()) << c.what;
       EXPECT_FALSE(wb.Pending()) << c.what;
       EXPECT_EQ(FileBytes(), model_) << c.what;
       // Writes after a drain go on.
@@ -97,8 +98,7 @@ TEST_F(WriteBehindFile, DrainedFileHoldsTheWritesInOrder) {
   }
 }
 
-// /dev/full refuses every write with ENOSPC: all of it is reported, from
-// the lowest offset, once.
+// /dev/full refuses every write with ENOSPC: all of it is reported, once.
 TEST_F(WriteBehindFile, FailedWritesAreSummedUpByTheNextDrain) {
   const int full = open("/dev/full", O_WRONLY);
   if (full < 0) GTEST_SKIP() << "no /dev/full";
@@ -106,11 +106,15 @@ TEST_F(WriteBehindFile, FailedWritesAreSummedUpByTheNextDrain) {
     WriteBehind wb(full);
     WritePieces(&wb, Sectors(3 * kChunk, kChunk / 512 * 2));
     WritePieces(&wb, {{1024, 512}});
-    const vpc::WriteFailures f = wb.Drain();
-    EXPECT_EQ(f.bytes, 2 * kChunk + 512);
-    EXPECT_EQ(f.firstOffset, 1024u);
-    EXPECT_EQ(f.error, ENOSPC);
-    EXPECT_FALSE(wb.Drain().Any());
+    uint64_t bytes = 0, first = UINT64_MAX;
+    for (const vpc::WriteFailure &f : wb.Drain()) {
+      bytes += f.bytes;
+      first = std::min(first, f.offset);
+      EXPECT_EQ(f.error, ENOSPC);
+    }
+    EXPECT_EQ(bytes, 2 * kChunk + 512);
+    EXPECT_EQ(first, 1024u);
+    EXPECT_TRUE(wb.Drain().empty());
   }
   close(full);
 }
@@ -141,12 +145,12 @@ TEST_F(WriteBehindFile, SignalWriteOutLeavesNothingBehind) {
 TEST_F(WriteBehindFile, ChildAfterForkWritesOn) {
   WriteBehind wb(fd_);
   WritePieces(&wb, Sectors(0, 8));
-  ASSERT_FALSE(wb.Drain().Any());
+  ASSERT_TRUE(wb.Drain().empty());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     WritePieces(&wb, Sectors(4096, 3 * kChunk / 512));
-    _exit(wb.Drain().Any() || FileBytes() != model_ ? 1 : 0);
+    _exit(!wb.Drain().empty() || FileBytes() != model_ ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
