@@ -86,6 +86,27 @@ bool MovesOnly(char c) {
          (c == CarriageReturn || c == LineFeed || c == Backspace || c == Bell);
 }
 
+// Eight characters at a time, as long as none is below 14: those include
+// every control character, so the test lets no control character through,
+// and a group with one goes character by character.
+bool AllAbove13(uint64_t eight) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  return ((eight - 14 * ones) & ~eight & 0x80 * ones) == 0;
+}
+
+// Copies the characters of text before the first control character, at
+// most limit of them, to chars; returns how many.
+uint8_t TakePlain(const char *text, uint8_t limit, char *chars) {
+  uint8_t n = 0;
+  for (uint64_t eight; n + 8 <= limit; n = uint8_t(n + 8)) {
+    __builtin_memcpy(&eight, text + n, 8);
+    if (!AllAbove13(eight)) break;
+    __builtin_memcpy(chars + n, &eight, 8);
+  }
+  for (; n < limit && !MovesOnly(text[n]); ++n) chars[n] = text[n];
+  return n;
+}
+
 // Writes the characters of text up to its end, a control character or the
 // window's right edge as cells of one row in one copy to video memory, and
 // moves the cursor as PutChar would; returns how many it wrote (at least
@@ -95,10 +116,9 @@ uint16_t PutRun(const char *text, uint16_t count) {
       CursorColumn < Right() ? uint8_t(Right() - CursorColumn + 1) : 1;
   const uint8_t limit = count < room ? uint8_t(count) : room;
   char chars[ScreenColumns] = {};
-  uint8_t n = 0;
-  for (; n < limit && !MovesOnly(text[n]); ++n) chars[n] = text[n];
+  const uint8_t n = TakePlain(text, limit, chars);
   // Cells for the whole row at once, as in ClearCells; those past n are
-  // made from unset characters and never copied.
+  // made from zeros and never copied.
   const uint16_t attr = uint16_t(CurrentAttr << 8);
   uint16_t cells[ScreenColumns];
   for (uint8_t i = 0; i < ScreenColumns; ++i)
