@@ -87,7 +87,9 @@ bool ReadAhead::NextWindowHolds(uint64_t offset) {
   head.ready.store(false, std::memory_order_relaxed);
   head_ = (head_ + 1) % kWindows;
   --queued_;
-  if (fillerIdle_) filler_.Changed().notify_all();
+  // The filler is woken when half the windows are free, not for each one:
+  // it then fills them in one go.
+  if (fillerIdle_ && queued_ <= kWindows / 2) filler_.Changed().notify_all();
   return true;
 }
 
@@ -100,6 +102,8 @@ bool ReadAhead::ReadSlow(uint64_t offset, void *dst, size_t count) {
                      NextWindowHolds(offset);
   if (!moved) StartRun(offset);
   Window &w = windows_[head_];
+  if (fillerIdle_ && !w.ready.load(std::memory_order_relaxed))
+    filler_.Changed().notify_all();
   readerWaiting_ = true;
   filler_.Changed().wait(
       lock, [&] { return w.ready.load(std::memory_order_relaxed); });

@@ -66,8 +66,14 @@ void WriteBehind::HandOver() {
   c.state.store(State::Queued, std::memory_order_release);
   queued_.fetch_add(1, std::memory_order_release);
   filling_ = (filling_ + 1) % kChunks;
-  if (writerIdle_) writer_.Changed().notify_all();
+  // The writer is woken when half the chunks are queued, not for each one,
+  // or when the emulation must wait for it.
   Chunk &next = chunks_[filling_];
+  const bool nextBusy =
+      next.state.load(std::memory_order_relaxed) != State::Free;
+  if (writerIdle_ &&
+      (nextBusy || queued_.load(std::memory_order_relaxed) >= kChunks / 2))
+    writer_.Changed().notify_all();
   emulationWaiting_ = true;
   writer_.Changed().wait(lock, [&] {
     return next.state.load(std::memory_order_relaxed) == State::Free;
@@ -79,6 +85,7 @@ std::vector<WriteFailure> WriteBehind::Drain() {
   if (writer_.Running()) {
     HandOver();
     std::unique_lock<std::mutex> lock(writer_.Mutex());
+    if (writerIdle_) writer_.Changed().notify_all();
     emulationWaiting_ = true;
     writer_.Changed().wait(
         lock, [&] { return queued_.load(std::memory_order_relaxed) == 0; });
