@@ -26,11 +26,11 @@ runtime::BString ProgressText;
 void WriteProgress(const Mode &mode, uint16_t c, uint16_t h, uint16_t s) {
   runtime::BString &text = ProgressText;
   runtime::Assign(text, mode.label);
-  runtime::Append(text, " cylinder ");
+  runtime::AppendLiteral(text, " cylinder ");
   runtime::AppendNumber(text, c);
-  runtime::Append(text, ", head ");
+  runtime::AppendLiteral(text, ", head ");
   runtime::AppendNumber(text, h);
-  runtime::Append(text, ", sector ");
+  runtime::AppendLiteral(text, ", sector ");
   runtime::AppendNumber(text, s);
   kit::WriteString(text);
 }

@@ -29,6 +29,14 @@ void Append(BString &s, const BString &text) {
   s.text[s.length] = 0;
 }
 
+void AppendChars(BString &s, const char *text, uint8_t count) {
+  const uint8_t room = uint8_t(MaxLength - s.length);
+  if (count > room) count = room;
+  __builtin_memcpy(s.text + s.length, text, count);
+  s.length = uint8_t(s.length + count);
+  s.text[s.length] = 0;
+}
+
 void AppendChar(BString &s, char c) {
   if (s.length == MaxLength) return;
   s.text[s.length++] = c;
