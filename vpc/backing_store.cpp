@@ -3,20 +3,17 @@
 #include "vpc/backing_store.h"
 
 #include <fcntl.h>
-#include <linux/aio_abi.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "vpc/read_ahead.h"
 #include "vpc/write_behind.h"
@@ -110,63 +107,27 @@ bool AllZero(const uint8_t *bytes, size_t count) {
   return count == 0 ||
          (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
 }
-// Keeps one fdatasync of a descriptor in flight through kernel AIO, so that
-// the device flushes its cache while the program goes on writing and the
-// final fsync finds little left to do. Where AIO cannot do it (an old
-// kernel, a child after fork) it quietly does nothing.
-class BackgroundSync {
+
+// Runs fdatasync once every kSyncEvery bytes written, so that the device
+// flushes its cache during the pass and the final fsync finds little left
+// to do. It runs where the writes are made: on the writer thread, beside
+// the emulation. (Kernel AIO could keep the wait off any thread, but an AIO
+// context costs every run about 45 ms when the process ends.)
+class PeriodicSync {
  public:
-  ~BackgroundSync() {
-    if (context_) syscall(SYS_io_destroy, context_);
+  // After count more bytes went to fd; returns the error of a sync that
+  // failed.
+  StoreError Nudge(int fd, size_t count) {
+    unsynced_ += count;
+    if (unsynced_ < kSyncEvery) return {};
+    unsynced_ = 0;
+    return fdatasync(fd) == 0 || errno == EINVAL ? StoreError()
+                                                 : std::strerror(errno);
   }
-  // After more bytes went to fd: takes the result of a finished sync and
-  // starts the next. Returns the error of a sync that failed.
-  StoreError Nudge(int fd) {
-    if (unusable_) return {};
-    if (!context_ && syscall(SYS_io_setup, 1, &context_) != 0) {
-      context_ = 0;
-      unusable_ = true;
-      return {};
-    }
-    StoreError error = inFlight_ ? Reap(false) : StoreError();
-    if (!inFlight_) Submit(fd);
-    return error;
-  }
-  // Waits for the sync in flight; returns its error.
-  StoreError Wait() { return inFlight_ ? Reap(true) : StoreError(); }
 
  private:
-  void Submit(int fd) {
-    block_ = {};
-    block_.aio_fildes = uint32_t(fd);
-    block_.aio_lio_opcode = IOCB_CMD_FDSYNC;
-    iocb *blocks[1] = {&block_};
-    if (syscall(SYS_io_submit, context_, 1, blocks) == 1)
-      inFlight_ = true;
-    else
-      unusable_ = true;
-  }
-  StoreError Reap(bool wait) {
-    io_event event{};
-    timespec now{};
-    long got;
-    do {
-      got = syscall(SYS_io_getevents, context_, 1, 1, &event,
-                    wait ? nullptr : &now);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0) return {};
-    inFlight_ = false;
-    if (got < 0) {
-      unusable_ = true;
-      return {};
-    }
-    return event.res < 0 ? std::strerror(int(-event.res)) : StoreError();
-  }
-
-  aio_context_t context_ = 0;
-  iocb block_{};
-  bool inFlight_ = false;
-  bool unusable_ = false;
+  static constexpr uint64_t kSyncEvery = uint64_t(64) << 20;
+  uint64_t unsynced_ = 0;
 };
 
 // An image file or block device. Reads come from read-ahead windows that a
@@ -174,7 +135,7 @@ class BackgroundSync {
 // an error), from a window of the medium read with pread at once. Writes
 // go to write-behind chunks of consecutive sectors that a thread hands to
 // the kernel in large pwrite calls, each followed by an early start of its
-// writeback and a background sync; Push waits for them. Before a write is
+// writeback, with a periodic sync; Push waits for them. Before a write is
 // taken, its room in a regular file is reserved (fallocate, a chunk ahead):
 // a chunk then never holds a write the filesystem has no room for.
 class FileStore : public BackingStore {
@@ -255,7 +216,7 @@ class FileStore : public BackingStore {
   SectorSet lost_;                        // the last write failed
   SectorSet written_;                     // of a new image: written by this run
   StoreError failure_;  // the first write that failed since the last flush
-  BackgroundSync sync_;
+  PeriodicSync sync_;
   StoreError syncFailure_;  // the writer thread's, taken by Push
 };
 
@@ -348,8 +309,6 @@ StoreError FileStore::Flush() {
   if (readOnly_) return {};
   Push();
   if (created_) ReleaseRoom();
-  const StoreError synced = sync_.Wait();
-  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
   if (fsync(fd_) != 0 && errno != EINVAL && failure_.empty())
     failure_ = path_ + ": " + std::strerror(errno);
   StoreError error;
@@ -469,7 +428,7 @@ void FileStore::MarkWritten(uint64_t offset, size_t count) {
 // sync is the writer thread's alone until the next Push.
 void FileStore::Written(uint64_t offset, size_t count) {
   sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
-  const StoreError synced = sync_.Nudge(fd_);
+  const StoreError synced = sync_.Nudge(fd_, count);
   if (!synced.empty() && syncFailure_.empty()) syncFailure_ = synced;
 }
 
@@ -527,7 +486,7 @@ StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
       offset, src, count, [this](uint64_t at, const uint8_t *run, size_t n) {
         return WriteRun(at, run, n);
       });
-  const StoreError synced = sync_.Nudge(fd_);
+  const StoreError synced = sync_.Nudge(fd_, count);
   if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
   return error;
 }
