@@ -82,6 +82,8 @@ void WriteBehind::HandOver() {
 }
 
 std::vector<WriteFailure> WriteBehind::Drain() {
+  // A child after fork may hold writes without a thread of its own yet.
+  if (!writer_.Running() && Pending()) StartThread();
   if (writer_.Running()) {
     HandOver();
     std::unique_lock<std::mutex> lock(writer_.Mutex());
@@ -159,13 +161,12 @@ void WriteBehind::WriteChunks() {
 }
 
 void WriteBehind::WriteOutFromSignal() {
-  if (!writer_.Running()) return;
   const unsigned first = writing_.load(std::memory_order_relaxed);
   for (unsigned i = 0; i < kChunks; ++i) {
     Chunk &c = chunks_[(first + i) % kChunks];
     const size_t count = c.bytes.load(std::memory_order_acquire);
     int error = 0;
-    if (count) WriteWhole(c.data.get(), c.offset, count, error);
+    if (count && c.data) WriteWhole(c.data.get(), c.offset, count, error);
   }
 }
 

@@ -141,21 +141,28 @@ TEST_F(WriteBehindFile, SignalWriteOutLeavesNothingBehind) {
   EXPECT_EQ(FileBytes(), model_);
 }
 
-// The child of a fork writes through a write-behind its parent had used.
+// The child of a fork writes through a write-behind its parent had used:
+// with more chunks than one, and with a few sectors that only continue
+// what the parent held at the fork.
 TEST_F(WriteBehindFile, ChildAfterForkWritesOn) {
-  WriteBehind wb(fd_);
-  WritePieces(&wb, Sectors(0, 8));
-  ASSERT_TRUE(wb.Drain().empty());
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    WritePieces(&wb, Sectors(4096, 3 * kChunk / 512));
-    _exit(!wb.Drain().empty() || FileBytes() != model_ ? 1 : 0);
+  for (const size_t sectors : {size_t(3 * kChunk / 512), size_t(4)}) {
+    ASSERT_EQ(ftruncate(fd_, 0), 0);
+    model_.clear();
+    WriteBehind wb(fd_);
+    WritePieces(&wb, Sectors(0, 8));
+    ASSERT_TRUE(wb.Drain().empty());
+    WritePieces(&wb, Sectors(8 * 512, 4));  // held at the fork
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      WritePieces(&wb, Sectors(12 * 512, sectors));
+      _exit(!wb.Drain().empty() || FileBytes() != model_ ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << sectors;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
