@@ -231,10 +231,15 @@ class FileStore : public BackingStore {
     if (at + count > pendingBytes_) pendingBytes_ = at + count;
   }
   bool WriteAll(uint64_t offset, const uint8_t *src, size_t count);
-  StoreError WriteRun(uint64_t offset, const uint8_t *src, size_t count);
-  StoreError WriteOut(uint64_t offset, const uint8_t *src, size_t count);
+  // answered: the failure goes back to the write that asked for it, else it
+  // is one of held sectors, for the next flush to report.
+  StoreError WriteRun(uint64_t offset, const uint8_t *src, size_t count,
+                      bool answered);
+  StoreError WriteOut(uint64_t offset, const uint8_t *src, size_t count,
+                      bool answered);
   void WritePending();
-  StoreError Failed(uint64_t offset, size_t count, const std::string &why);
+  StoreError Failed(uint64_t offset, size_t count, const std::string &why,
+                    bool answered);
 
   std::string path_;
   int fd_;
@@ -251,7 +256,7 @@ class FileStore : public BackingStore {
   uint64_t roomStart_ = 0, roomEnd_ = 0;  // reserved ahead
   SectorSet lost_;                        // the last write failed
   SectorSet written_;                     // of a new image: written by this run
-  StoreError failure_;  // the first write that failed since the last flush
+  StoreError failure_;  // the first held write that failed since the last flush
   BackgroundSync sync_;
 };
 
@@ -314,12 +319,12 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
   const auto *bytes = static_cast<const uint8_t *>(src);
   if (!StillAHole(offset, bytes, count)) {
     const StoreError error = SecureRoom(offset, count);
-    if (!error.empty()) return Failed(offset, count, error);
+    if (!error.empty()) return Failed(offset, count, error, true);
   }
   UpdateWindow(offset, src, count);
   if (direct_) {
     WritePending();
-    return WriteOut(offset, bytes, count);
+    return WriteOut(offset, bytes, count, true);
   }
   const size_t held = pendingBytes_;
   if (held && offset >= pendingStart_ && offset - pendingStart_ <= held &&
@@ -328,7 +333,7 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
     return {};
   }
   WritePending();
-  if (count > kPendingCapacity) return WriteOut(offset, bytes, count);
+  if (count > kPendingCapacity) return WriteOut(offset, bytes, count, true);
   pendingStart_ = offset;
   Hold(0, src, count);
   return {};
@@ -436,22 +441,23 @@ bool FileStore::WriteAll(uint64_t offset, const uint8_t *src, size_t count) {
 }
 
 // The sectors of a failed write stay lost until written again; the first
-// failure since the last flush is kept for it to report.
+// failure of held sectors since the last flush is kept for it to report.
 StoreError FileStore::Failed(uint64_t offset, size_t count,
-                             const std::string &why) {
+                             const std::string &why, bool answered) {
   lost_.Put(offset / kSector, AlignUp(offset + count, kSector) / kSector, true);
-  if (failure_.empty()) failure_ = why;
+  if (!answered && failure_.empty()) failure_ = why;
   return why;
 }
 
 StoreError FileStore::WriteRun(uint64_t offset, const uint8_t *src,
-                               size_t count) {
+                               size_t count, bool answered) {
   if (!WriteAll(offset, src, count)) {
     const int why = errno ? errno : EIO;
     return Failed(offset, count,
                   path_ + ": writing " + std::to_string(count) +
                       " bytes at offset " + std::to_string(offset) + ": " +
-                      std::strerror(why));
+                      std::strerror(why),
+                  answered);
   }
   const uint64_t first = offset / kSector;
   const uint64_t last = AlignUp(offset + count, kSector) / kSector;
@@ -464,10 +470,10 @@ StoreError FileStore::WriteRun(uint64_t offset, const uint8_t *src,
 // Writes count bytes at offset; on a new image, runs of zero sectors that
 // are still holes are left out.
 StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
-                               size_t count) {
+                               size_t count, bool answered) {
   StoreError error;
   if (!created_ || offset % kSector || count % kSector) {
-    error = WriteRun(offset, src, count);
+    error = WriteRun(offset, src, count, answered);
   } else {
     size_t at = 0;
     while (at < count) {
@@ -478,7 +484,8 @@ StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
         end += kSector;
       if (hole)
         lost_.Put((offset + at) / kSector, (offset + end) / kSector, false);
-      else if (StoreError e = WriteRun(offset + at, src + at, end - at);
+      else if (StoreError e =
+                   WriteRun(offset + at, src + at, end - at, answered);
                error.empty())
         error = e;
       at = end;
@@ -494,7 +501,7 @@ StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
 void FileStore::WritePending() {
   const size_t held = pendingBytes_;
   if (!held) return;
-  WriteOut(pendingStart_, pending_.get(), held);
+  WriteOut(pendingStart_, pending_.get(), held, false);
   pendingBytes_ = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
