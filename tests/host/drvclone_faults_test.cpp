@@ -13,6 +13,8 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "tests/host/drvclone_run.h"
 
@@ -268,6 +270,140 @@ TEST(LockedImageTest, ASecondDrvcloneIsRefused) {
       << second.errors;
   EXPECT_FALSE(Exists(dir / "c.img"));
   EXPECT_EQ(first.status, 128 + SIGTERM) << first.errors;
+}
+
+// --- Loop devices: a file and a loop device over it, two loop devices over
+// one file, a partition of a loop device, the file behind a loop device.
+
+std::string Output(const std::string &command) {
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// An image with one partition from sector 2048 on: the boot sector's
+// partition table, type 83h.
+std::string PartitionedImage(uint64_t size) {
+  std::string image = PatternImage(size, 3);
+  const uint32_t start = 2048, count = uint32_t(size / kSector) - start;
+  std::string entry(16, '\0');
+  entry[4] = char(0x83);
+  for (int i = 0; i < 4; ++i) {
+    entry[8 + i] = char(start >> (8 * i));
+    entry[12 + i] = char(count >> (8 * i));
+  }
+  image.replace(446, 16, entry);
+  image.replace(462, 48, std::string(48, '\0'));
+  image[510] = char(0x55);
+  image[511] = char(0xAA);
+  return image;
+}
+
+class LoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    WriteFile(dir_ / "src.img", PartitionedImage(kSize));
+    WriteFile(dir_ / "b.img", PatternImage(kSize, 4));
+    loop_ = Output("losetup -f --show -P '" + (dir_ / "src.img") + "' 2>&1");
+    if (loop_.compare(0, 9, "/dev/loop") != 0)
+      GTEST_SKIP() << "cannot make a loop device: " << loop_;
+    loop2_ = Output("losetup -f --show '" + (dir_ / "src.img") + "' 2>&1");
+    if (loop2_.compare(0, 9, "/dev/loop") != 0)
+      GTEST_SKIP() << "cannot make a second loop device: " << loop2_;
+    // The partition, where the kernel scans the table (some containers
+    // do not).
+    const std::string node = loop_ + "p1";
+    for (int i = 0; i < 30 && !Exists(node); ++i) usleep(10000);
+    if (Exists(node)) partition_ = node;
+  }
+  void TearDown() override {
+    for (const std::string &loop : {loop_, loop2_})
+      if (loop.compare(0, 9, "/dev/loop") == 0)
+        Output("losetup -d '" + loop + "'");
+  }
+  std::string Replace(std::string arg) const {
+    for (const auto &[name, value] :
+         {std::pair<std::string, std::string>{"LOOP2", loop2_},
+          {"LOOP", loop_},
+          {"PART", partition_}})
+      if (arg.compare(0, name.size(), name) == 0)
+        arg = value + arg.substr(name.size());
+    return arg;
+  }
+
+  static constexpr uint64_t kSize = 20 * kCylinder;
+  ScratchDir dir_;
+  std::string loop_, loop2_, partition_;
+};
+
+struct LoopRefusal {
+  const char *name;
+  std::vector<std::string> args;  // LOOP, LOOP2, PART: the devices
+  const char *message;
+};
+
+class LoopRefusalTest : public LoopTest,
+                        public ::testing::WithParamInterface<LoopRefusal> {};
+
+TEST_P(LoopRefusalTest, IsRefusedAndNothingIsWritten) {
+  std::vector<std::string> args;
+  for (const std::string &a : GetParam().args) {
+    if (a.compare(0, 4, "PART") == 0 && partition_.empty())
+      GTEST_SKIP() << "the kernel made no partition of " << loop_;
+    args.push_back(Replace(a));
+  }
+  args.insert(args.end(), {"--keys", kCopyAll});
+  const auto before = dir_.Files();
+  const RunResult r = dir_.Run(args);
+  EXPECT_EQ(r.status, 2) << r.errors;
+  EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
+  EXPECT_EQ(dir_.Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopRefusalTest,
+    ::testing::Values(
+        LoopRefusal{"FileThenItsLoop",
+                    {"--hd0", "src.img", "--hd1", "LOOP"},
+                    "src.img: backs the loop device /dev/loop"},
+        LoopRefusal{"LoopThenItsFile",
+                    {"--hd0", "LOOP", "--hd1", "src.img"},
+                    "src.img: backs the loop device /dev/loop"},
+        LoopRefusal{"TwoLoopsOverOneFile",
+                    {"--hd0", "LOOP", "--hd1", "LOOP2"},
+                    "are the same file or device"},
+        LoopRefusal{"PartitionAndTheOtherLoop",
+                    {"--hd0", "PART", "--hd1", "LOOP2"},
+                    "are the same file or device"},
+        LoopRefusal{"LoopAndItsPartition",
+                    {"--hd0", "LOOP", "--hd1", "PART"},
+                    "are the same file or device"},
+        LoopRefusal{"FileReadOnlyThenItsPartition",
+                    {"--hd0", "src.img:ro", "--hd1", "PART"},
+                    "backs the loop device"},
+        LoopRefusal{"BackingFileAgainstAnother",
+                    {"--hd0", "b.img", "--hd1", "src.img"},
+                    "backs the loop device"},
+        LoopRefusal{"ScreenOnALoopDevice",
+                    {"--hd0", "b.img", "--hd1", "LOOP", "--screen", "LOOP2"},
+                    "not a regular file"},
+        LoopRefusal{"ScreenIsTheFileBehindADrive",
+                    {"--hd0", "b.img", "--hd1", "LOOP", "--screen", "src.img"},
+                    "is one of the drives"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A loop device itself is a drive like any other.
+TEST_F(LoopTest, CopiesFromALoopDevice) {
+  const RunResult r = dir_.Run(
+      {"--hd0", loop_, "--hd1", "copy.img:20/16/63", "--keys", kCopyAll});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(ReadFile(dir_ / "copy.img") == ReadFile(dir_ / "src.img"));
 }
 
 }  // namespace
