@@ -115,7 +115,8 @@ devices. The options set up that PC; the cloner asks its own questions.
                 {Wait N} holds the next key back until the program has asked
                 N times whether a key is waiting; {{ is a '{'.
   --screen FILE  when the program ends, write its final 80x25 screen to FILE
-                as UTF-8 text: 25 lines, trailing blanks removed.
+                as UTF-8 text: 25 lines, trailing blanks removed. FILE is
+                opened at the start: a regular file, never one of the drives.
   --demo         make a demo machine in ./demo (source.img with recognisable
                 data and one unreadable sector, and an empty target.img,
                 20/16/63 each) and run on it.
@@ -128,15 +129,20 @@ Ctrl-Break for the program. Without a terminal it runs on --keys alone.
 Refusals, before anything is written (exit status 2): an unknown option, a
 bad DRIVE or --keys text, a geometry the firmware cannot report, a new image
 without a geometry, a path that cannot be opened or created, the same file
-or device for both drives (also a disk and one of its partitions), a
-mounted or busy device.
+or device for both drives (also a disk and one of its partitions, a file
+and a loop device over it, two loop devices over one file), a file behind
+a loop device, a mounted or busy device, an image another program has
+locked, a --screen FILE that is a drive or not a regular file.
 
 Exit status: the program's own (0 done or F3, 1 aborted), or
   2  refused (above)
   3  no terminal, and the keys ran out while the program waited for a key
   4  the virtual PC could not go on
   5  an image or device could not be flushed to stable storage
-  128+N  stopped by signal N (SIGTERM, SIGHUP) after flushing every drive
+  6  writes did not reach a drive (a full disk, a file cut short): their
+     count and the first sector on standard error
+  128+N  stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+     SIGPIPE) after flushing every drive
 Every image and device is flushed to stable storage before drvclone ends.
 )";
 }

@@ -358,9 +358,10 @@ StoreError FileStore::Flush() {
 bool FileStore::StillAHole(uint64_t offset, const uint8_t *bytes,
                            size_t count) const {
   if (!created_ || offset % kSector || count % kSector) return false;
+  if (!AllZero(bytes, count)) return false;
   for (uint64_t s = offset / kSector; s < (offset + count) / kSector; ++s)
     if (written_.Has(s)) return false;
-  return AllZero(bytes, count);
+  return true;
 }
 
 // A device's room is all there; a file's is reserved a chunk at a time,
