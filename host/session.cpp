@@ -10,6 +10,7 @@
 
 #include "disk/machine/program_main.h"
 #include "host/errors.h"
+#include "host/progress.h"
 #include "host/screen.h"
 #include "host/terminal.h"
 #include "vpc/host_hooks.h"
@@ -25,6 +26,7 @@ constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
+  const std::vector<HostDrive> *drives = nullptr;  // for the drive line
   bool finishing = false;
   // The writable stores, for a flush from a signal handler.
   vpc::BackingStore *writable[kMaxDrives] = {};
@@ -42,7 +44,7 @@ void WriteScreenFile() {
   FILE *f = std::fopen(session.screenFile.c_str(), "w");
   const std::string text = ScreenText(ReadScreen());
   if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0)
-    Report(message::CannotOpen(session.screenFile, std::strerror(errno)));
+    Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
 }
 
 void CheckSignals() {
@@ -62,11 +64,34 @@ void DeliverBreak() {
   vpc::PressCtrlBreak();
 }
 
+// The drives, and the pass's progress once it runs, in one line.
+std::string DriveLine(const std::vector<HostDrive> &drives,
+                      const std::string &progress) {
+  const std::string tail = progress.empty() ? "" : " | " + progress;
+  const size_t room = kColumns - tail.size();
+  std::string line;
+  if (drives.empty()) line = "no hard drives (give --hd0 and --hd1)";
+  const size_t width = drives.size() == 1 ? room : (room - 3) / 2;
+  for (const HostDrive &d : drives)
+    line += (line.empty() ? "" : " | ") + DriveText(d, width);
+  // The progress keeps its place; the drives give way.
+  if (line.size() > room) line.resize(room);
+  return line + tail;
+}
+
+// A terminal too small for the screen holds the program until it has room.
+void WaitForRoom() {
+  while (terminal::WaitingForRoom()) CheckSignals();
+}
+
 void Refresh() {
   CheckSignals();
   DeliverBreak();
   if (!terminal::IsOpen()) return;
-  terminal::Refresh(false);
+  WaitForRoom();
+  if (!terminal::RedrawDue()) return;
+  terminal::SetDriveLine(DriveLine(*session.drives, progress::Now()));
+  terminal::Refresh(true);
 }
 
 bool TerminalPollKey(vpc::ScriptItem &item) {
@@ -74,6 +99,7 @@ bool TerminalPollKey(vpc::ScriptItem &item) {
 }
 
 vpc::ScriptItem TerminalWaitKey() {
+  progress::NoteKeyWait();
   for (;;) {
     Refresh();
     vpc::ScriptItem item;
@@ -83,6 +109,7 @@ vpc::ScriptItem TerminalWaitKey() {
 
 // The program polls for a key and gives DOS idle time between polls.
 void TerminalIdle() {
+  progress::NoteKeyWait();
   Refresh();
   terminal::WaitForInput(kIdleWaitMs);
 }
@@ -115,7 +142,11 @@ vpc::HostHooks Hooks() {
 void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(kExitMachineFailure);
   session.finishing = true;
-  if (terminal::IsOpen()) terminal::Close();
+  alarm(0);  // the program came back: the flush below is not to be cut off
+  if (terminal::IsOpen()) {
+    terminal::SetDriveLine(DriveLine(*session.drives, progress::Now()));
+    terminal::Close();
+  }
   WriteScreenFile();
   if (!failure.empty()) Report(failure);
   if (vpc::Booted()) {
@@ -198,16 +229,8 @@ vpc::Config MachineConfig(const Options &options,
   config.keyScript = options.keys;
   config.clock = vpc::ClockMode::Host;
   config.recordTraffic = false;  // nobody looks at it; bells have a hook
+  config.mouse.present = true;   // {Click} and the terminal's clicks
   return config;
-}
-
-std::string StatusLine(const std::vector<HostDrive> &drives) {
-  if (drives.empty()) return "no hard drives (give --hd0 and --hd1)";
-  const size_t width = drives.size() == 1 ? kColumns : (kColumns - 3) / 2;
-  std::string line;
-  for (const HostDrive &d : drives)
-    line += (line.empty() ? "" : " | ") + DriveText(d, width);
-  return line;
 }
 
 void KeepWritableStores(const std::vector<HostDrive> &drives) {
@@ -223,7 +246,8 @@ void KeepWritableStores(const std::vector<HostDrive> &drives) {
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
                 const std::vector<vpc::Fault> &faults80) {
   session.screenFile = options.screenFile;
-  if (terminal::Available() && !terminal::Open(StatusLine(drives)))
+  session.drives = &drives;
+  if (terminal::Available() && !terminal::Open(DriveLine(drives, {})))
     Report("cannot set up the terminal; running without it");
   InstallSignals();
 
