@@ -27,14 +27,12 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {1, "the program was aborted (Esc, N, or a refusal of its own)"},
     {kExitRefused, "refused before the machine started; nothing written"},
     {kExitKeysRanOut,
-     "no terminal, and the keys of --keys ran out while the "
-     "program waited for a key"},
+     "no terminal, and --keys ran out while the program waited"},
     {kExitMachineFailure, "the virtual PC could not go on"},
     {kExitFlushFailed,
      "an image or device could not be flushed to stable storage"},
     {kExitSignalBase,
-     "stopped by signal N (SIGTERM, SIGHUP) after the "
-     "terminal was restored and every drive flushed"},
+     "stopped by signal N (SIGTERM, SIGHUP), every drive flushed"},
 };
 
 // The exit statuses, one a line, as --help shows them.
