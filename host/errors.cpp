@@ -61,6 +61,9 @@ std::string UnexpectedArgument(const std::string &argument) {
 std::string TakesNoValue(const std::string &option) {
   return option + " takes no value";
 }
+std::string Ambiguous(const std::string &option) {
+  return option + " is ambiguous";
+}
 std::string NotADrive(const std::string &path) {
   return path + ": neither a regular file nor a block device";
 }

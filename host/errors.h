@@ -61,6 +61,7 @@ std::string CannotOpenForWriting(const std::string &path,
 std::string CannotWrite(const std::string &path, std::error_code error);
 std::string UnexpectedArgument(const std::string &argument);
 std::string TakesNoValue(const std::string &option);
+std::string Ambiguous(const std::string &option);
 std::string NotADrive(const std::string &path);
 std::string SameMedium(const std::string &path0, const std::string &path1);
 std::string InUse(const std::string &path);

@@ -36,6 +36,16 @@ std::string Typed(char **argv) {
   return argv[optind - 1];
 }
 
+// A long option's start that names more than one of them.
+bool Ambiguous(const std::string &typed) {
+  if (typed.rfind("--", 0) != 0) return false;
+  const std::string start = typed.substr(2, typed.find('=') - 2);
+  int matches = 0;
+  for (const option &o : kLongOptions)
+    if (o.name && std::string(o.name).rfind(start, 0) == 0) ++matches;
+  return matches > 1;
+}
+
 std::string CheckSettled(const Options &o) {
   if (o.demo && (!o.drive[0].path.empty() || !o.drive[1].path.empty()))
     return message::DemoWithDrives();
@@ -100,6 +110,8 @@ std::string ParseOptions(int argc, char **argv, Options &o) {
       const std::string typed = Typed(argv);
       return message::TakesNoValue(typed.substr(0, typed.find('=')));
     }
+    if (code == '?' && Ambiguous(Typed(argv)))
+      return message::Ambiguous(Typed(argv));
     if (code == '?') return message::UnknownOption(Typed(argv));
     if (code == ':') return message::MissingValue(Typed(argv));
     const std::string error = Take(code, optarg, o, seen);
