@@ -106,7 +106,9 @@ std::string ParseOptions(int argc, char **argv, Options &o) {
   for (;;) {
     const int code = getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
     if (code == -1) break;
-    if (code == '?' && optopt >= kHd0) {
+    // getopt_long names the option in optopt when it took no value, and
+    // leaves it 0 for an unknown long one.
+    if (code == '?' && optopt != 0 && Typed(argv).rfind("--", 0) == 0) {
       const std::string typed = Typed(argv);
       return message::TakesNoValue(typed.substr(0, typed.find('=')));
     }

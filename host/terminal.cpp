@@ -18,6 +18,7 @@
 
 #include "disk/machine/pc_facts.h"
 #include "host/terminal_keys.h"
+#include "host/terminal_padding.h"
 #include "host/terminal_style.h"
 #include "vpc/vpc.h"
 
@@ -74,8 +75,12 @@ bool Present(const char *capability) {
          *capability;
 }
 std::string Capability(const char *name) {
-  const char *s = tigetstr(name);
-  return Present(s) ? s : "";
+  return terminal_padding::Expanded(tigetstr(name));
+}
+// The cursor to row, column 0.
+std::string CursorTo(int row) {
+  const char *cup = tigetstr("cup");
+  return Present(cup) ? terminal_padding::Expanded(tiparm(cup, row, 0)) : "";
 }
 
 // The characters are UTF-8 whatever the locale says, as the terminals this
@@ -103,7 +108,7 @@ void TakeTitle() {
   if (tigetflag("hs") <= 0) return;
   const char *start = tigetstr("tsl");
   if (!Present(start) || Capability("fsl").empty()) return;
-  term.titleStart = tiparm(start, 0);
+  term.titleStart = terminal_padding::Expanded(tiparm(start, 0));
   term.titleEnd = Capability("fsl");
 }
 
@@ -112,9 +117,7 @@ void TakeTitle() {
 void PrepareRestore() {
   term.restore = Capability("sgr0") + Capability("cnorm") + Capability("rmkx");
   if (!Capability("kmous").empty()) term.restore += "\x1b[?1000l\x1b[?1006l";
-  const char *cup = tigetstr("cup");
-  if (Present(cup)) term.restore += tiparm(cup, LINES - 1, 0);
-  term.restore += "\r\n";
+  term.restore += CursorTo(LINES - 1) + "\r\n";
 }
 
 void TakeColours() {
@@ -209,10 +212,10 @@ void Draw() {
       s.cursorVisible == term.shown.cursorVisible)
     return;
   if (all) erase();
-  const int rows = std::min(LINES, kRows), columns = std::min(COLS, kColumns);
+  const int rows = std::min(LINES, kRows), width = std::min(COLS, kColumns);
   for (int row = 0; row < rows; ++row) {
     if (!all && !RowDiffers(s, term.shown, row)) continue;
-    for (int column = 0; column < columns; ++column)
+    for (int column = 0; column < width; ++column)
       PutCell(row, column, s, s.cells[size_t(row * kColumns + column)]);
   }
   if (all || term.driveLineChanged) DrawDriveLine();
@@ -387,9 +390,8 @@ void Close() {
   refresh();
   endwin();  // modes as found, the cursor on the last row
   std::string out;
-  const char *cup = tigetstr("cup");
-  if (rows > kRows + 1 && Present(cup))
-    out = tiparm(cup, kDriveLineRow + 1, 0);
+  if (rows > kRows + 1)
+    out = CursorTo(kDriveLineRow + 1);
   else if (rows <= kRows)
     out = "\r\n" + term.driveLine + "\r\n";
   WriteAll(out);

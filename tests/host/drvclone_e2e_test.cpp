@@ -228,6 +228,16 @@ TEST_F(RunTest, TheProgramsExitCodeIsTheFrontEnds) {
   EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
 }
 
+TEST_F(RunTest, AClickOfTheKeysReachesTheProgram) {
+  // A click is ignored at the source question and answers the translation
+  // question with No; a lost click would leave F3 to that question.
+  const RunResult r = Run("n{Click}0{Enter}5{Enter}{Click}n");
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_TRUE(HasLine(Screen(), "The default is don't translate. [Yes/No]? No"))
+      << Screen();
+  EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
+}
+
 TEST_F(RunTest, KeysRunningOutStopWithStatus3) {
   // The prompt for the highest cylinder waits for a line.
   const RunResult line = Run("y0");

@@ -3,8 +3,13 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "disk/machine/machine.h"
 #include "host/drive_argument.h"
+#include "host/errors.h"
+#include "host/options.h"
 #include "host/progress.h"
 #include "host/screen.h"
 #include "host/terminal_keys.h"
@@ -249,6 +254,103 @@ TEST(ProgressTest, TextOfShareRateAndTimeLeft) {
             "0% 1.0 MiB/s 1:02:05 left");
   EXPECT_EQ(progress::Text(4096, 4096, 30 * MiBps),
             "100% 30.0 MiB/s 0:00 left");
+}
+
+// The command line: GNU conventions through getopt_long.
+struct OptionsCase {
+  const char *name;
+  std::vector<std::string> args;
+  const char *error;  // how the error begins; empty: parsed
+  const char *hd0, *keys, *screen;
+  bool help, version;
+};
+
+class OptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(OptionsTest, Parses) {
+  const OptionsCase &c = GetParam();
+  std::vector<std::string> args = {"drvclone"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Options o;
+  const std::string error = ParseOptions(int(args.size()), argv.data(), o);
+  if (*c.error) {
+    EXPECT_EQ(error.substr(0, std::strlen(c.error)), c.error) << error;
+    return;
+  }
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(o.drive[0].path, c.hd0);
+  EXPECT_EQ(o.keys, c.keys);
+  EXPECT_EQ(o.screenFile, c.screen);
+  EXPECT_EQ(o.help, c.help);
+  EXPECT_EQ(o.version, c.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionsTest,
+    ::testing::Values(
+        OptionsCase{"Separate",
+                    {"--hd0", "a.img", "--keys", "n0", "--screen", "s.txt"},
+                    "",
+                    "a.img",
+                    "n0",
+                    "s.txt",
+                    false,
+                    false},
+        OptionsCase{"Joined",
+                    {"--hd0=a.img", "--keys=n0", "--screen=s.txt"},
+                    "",
+                    "a.img",
+                    "n0",
+                    "s.txt",
+                    false,
+                    false},
+        // A value may start with a dash; an option cut short names it.
+        OptionsCase{"DashValueAndShortName",
+                    {"--ke", "-y", "--scr", "s.txt"},
+                    "",
+                    "",
+                    "-y",
+                    "s.txt",
+                    false,
+                    false},
+        OptionsCase{"ShortHelp", {"-h"}, "", "", "", "", true, false},
+        OptionsCase{"Version", {"--version"}, "", "", "", "", false, true},
+        OptionsCase{"HelpSkipsTheChecks",
+                    {"--demo", "--hd0", "a.img", "--help"},
+                    "",
+                    "a.img",
+                    "",
+                    "",
+                    true,
+                    false},
+        OptionsCase{"Twice", {"--keys", "a", "--keys=b"}, "--keys given twice"},
+        OptionsCase{"NoValue", {"--keys"}, "--keys needs a value"},
+        OptionsCase{"EmptyScreen", {"--screen="}, "--screen needs a value"},
+        OptionsCase{"FlagWithValue", {"--help=1"}, "--help takes no value"},
+        OptionsCase{"Ambiguous", {"--hd=a.img"}, "--hd=a.img is ambiguous"},
+        OptionsCase{"Unknown", {"--bogus"}, "unknown option --bogus"},
+        OptionsCase{"UnknownShort", {"-q"}, "unknown option -q"},
+        OptionsCase{"Argument",
+                    {"--hd0", "a.img", "b.img"},
+                    "unexpected argument b.img (drvclone takes options only)"},
+        OptionsCase{"BadKeys", {"--keys", "{Nope}"}, "--keys: "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ErrorMessageTest, AWriteRefusedOfAReadOnlyMediumNamesTheFix) {
+  for (int e : {EACCES, EROFS, EPERM})
+    EXPECT_NE(message::CannotOpenForWriting("a.img", ErrorOf(e))
+                  .find("add :ro to use it read-only"),
+              std::string::npos)
+        << e;
+  for (int e : {ENOENT, EIO, EBUSY})
+    EXPECT_EQ(message::CannotOpenForWriting("a.img", ErrorOf(e)).find(":ro"),
+              std::string::npos)
+        << e;
+  EXPECT_EQ(message::CannotOpen("a.img", ErrorOf(ENOENT)),
+            "cannot open a.img: No such file or directory");
 }
 
 // The UTF-8 text of one cell of a plain code page 437 screen.
