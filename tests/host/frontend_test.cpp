@@ -180,43 +180,54 @@ TEST_P(TerminalStyleTest, MapsTheAttribute) {
   EXPECT_EQ(s.invisible, c.style.invisible);
 }
 
-CellStyle Colours(int fg, int bg, bool bold = false, bool blink = false) {
-  CellStyle s;
-  s.foreground = fg;
-  s.background = bg;
-  s.bold = bold;
-  s.blink = blink;
-  return s;
-}
-CellStyle Mono(bool bold, bool underline, bool reverse, bool invisible) {
-  CellStyle s;
-  s.bold = bold;
-  s.underline = underline;
-  s.reverse = reverse;
-  s.invisible = invisible;
-  return s;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, TerminalStyleTest,
     ::testing::Values(
         // Yellow (bright brown) on blue: curses yellow 3 + 8 on blue 4.
-        StyleCase{"BannerSixteen", 0x1E, Palette::Sixteen, false,
-                  Colours(11, COLOR_BLUE)},
-        StyleCase{"BannerEight", 0x1E, Palette::EightWithBold, false,
-                  Colours(COLOR_YELLOW, COLOR_BLUE, true)},
-        StyleCase{"CyanOnRed", 0x43, Palette::Sixteen, false,
-                  Colours(COLOR_CYAN, COLOR_RED)},
-        StyleCase{"Blink", 0x87, Palette::Sixteen, false,
-                  Colours(COLOR_WHITE, COLOR_BLACK, false, true)},
-        StyleCase{"MonoTerminalBright", 0x0F, Palette::Monochrome, false,
-                  Mono(true, false, false, false)},
-        StyleCase{"ModeSevenUnderline", 0x01, Palette::Sixteen, true,
-                  Mono(false, true, false, false)},
-        StyleCase{"ModeSevenReverse", 0x70, Palette::Sixteen, true,
-                  Mono(false, false, true, false)},
-        StyleCase{"ModeSevenNothing", 0x00, Palette::Sixteen, true,
-                  Mono(false, false, false, true)}),
+        StyleCase{"BannerSixteen",
+                  0x1E,
+                  Palette::Sixteen,
+                  false,
+                  {.foreground = 11, .background = COLOR_BLUE}},
+        StyleCase{"BannerEight",
+                  0x1E,
+                  Palette::EightWithBold,
+                  false,
+                  {.foreground = COLOR_YELLOW,
+                   .background = COLOR_BLUE,
+                   .bold = true}},
+        StyleCase{"CyanOnRed",
+                  0x43,
+                  Palette::Sixteen,
+                  false,
+                  {.foreground = COLOR_CYAN, .background = COLOR_RED}},
+        StyleCase{"Blink",
+                  0x87,
+                  Palette::Sixteen,
+                  false,
+                  {.foreground = COLOR_WHITE,
+                   .background = COLOR_BLACK,
+                   .blink = true}},
+        StyleCase{"MonoTerminalBright",
+                  0x0F,
+                  Palette::Monochrome,
+                  false,
+                  {.bold = true}},
+        StyleCase{"ModeSevenUnderline",
+                  0x01,
+                  Palette::Sixteen,
+                  true,
+                  {.underline = true}},
+        StyleCase{"ModeSevenReverse",
+                  0x70,
+                  Palette::Sixteen,
+                  true,
+                  {.reverse = true}},
+        StyleCase{"ModeSevenNothing",
+                  0x00,
+                  Palette::Sixteen,
+                  true,
+                  {.invisible = true}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PaletteTest, ByTheColoursOffered) {
@@ -261,8 +272,8 @@ struct OptionsCase {
   const char *name;
   std::vector<std::string> args;
   const char *error;  // how the error begins; empty: parsed
-  const char *hd0, *keys, *screen;
-  bool help, version;
+  const char *hd0 = "", *keys = "", *screen = "";
+  bool help = false, version = false;
 };
 
 class OptionsTest : public ::testing::TestWithParam<OptionsCase> {};
