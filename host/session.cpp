@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "disk/machine/program_main.h"
+#include "host/drive_line.h"
 #include "host/errors.h"
 #include "host/progress.h"
 #include "host/screen.h"
@@ -62,21 +63,6 @@ void DeliverBreak() {
   if (!breakPending) return;
   breakPending = 0;
   vpc::PressCtrlBreak();
-}
-
-// The drives, and the pass's progress once it runs, in one line.
-std::string DriveLine(const std::vector<HostDrive> &drives,
-                      const std::string &progress) {
-  const std::string tail = progress.empty() ? "" : " | " + progress;
-  const size_t room = kColumns - tail.size();
-  std::string line;
-  if (drives.empty()) line = "no hard drives (give --hd0 and --hd1)";
-  const size_t width = drives.size() == 1 ? room : (room - 3) / 2;
-  for (const HostDrive &d : drives)
-    line += (line.empty() ? "" : " | ") + DriveText(d, width);
-  // The progress keeps its place; the drives give way.
-  if (line.size() > room) line.resize(room);
-  return line + tail;
 }
 
 // A terminal too small for the screen holds the program until it has room.

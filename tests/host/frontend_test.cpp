@@ -8,6 +8,7 @@
 
 #include "disk/machine/machine.h"
 #include "host/drive_argument.h"
+#include "host/drive_line.h"
 #include "host/errors.h"
 #include "host/options.h"
 #include "host/progress.h"
@@ -265,6 +266,30 @@ TEST(ProgressTest, TextOfShareRateAndTimeLeft) {
             "0% 1.0 MiB/s 1:02:05 left");
   EXPECT_EQ(progress::Text(4096, 4096, 30 * MiBps),
             "100% 30.0 MiB/s 0:00 left");
+}
+
+// The drive line: both drives, and the progress kept whole within 80
+// columns however long the paths.
+TEST(DriveLineTest, DrivesGiveWayToTheProgress) {
+  std::vector<HostDrive> drives(2);
+  for (int i = 0; i < 2; ++i) {
+    drives[i].number = uint8_t(0x80 + i);
+    drives[i].store = vpc::MakeMemoryStore(20 * 16 * 63 * 512);
+    drives[i].geometry = {20, 16, 63};
+  }
+  drives[0].spec.path = "a.img";
+  drives[1].spec.path = "b.img";
+  EXPECT_EQ(DriveLine(drives, ""),
+            "0:img a.img 10.3MB 20/16/63 | 1:img b.img 10.3MB 20/16/63");
+  drives[0].spec.path = "/very/long/path/to/the/images/of/the/source.img";
+  drives[1].spec.path = "/very/long/path/to/the/images/of/the/target.img";
+  const std::string progress = "44% 168.2 MiB/s 1:02:05 left";
+  for (const std::string &p : {std::string(), progress}) {
+    const std::string line = DriveLine(drives, p);
+    EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_EQ(line.substr(line.size() - p.size()), p) << line;
+  }
+  EXPECT_EQ(DriveLine({}, "5%"), "no hard drives (give --hd0 and --hd1) | 5%");
 }
 
 // The command line: GNU conventions through getopt_long.

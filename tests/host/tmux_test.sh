@@ -149,6 +149,9 @@ grep -qF "The default is don't translate. [Yes/No]? No" screen.txt ||
 pane rows25 80 25 --hd0 source.img --hd1 target.img
 wait_for "Shall we proceed with the test first?"
 [[ $(t capture-pane -p -t rows25 | sed -n 25p) == "" ]] || fail "row 25 covered"
+# tmux's terminal description has a title: the drive line stands there.
+[[ $(t display -p -t rows25 '#{pane_title}') == *"0:img source.img"* ]] ||
+  fail "title: $(t display -p -t rows25 '#{pane_title}')"
 send "$(printf '\x1b')"  # Esc is ignored here
 send F3
 wait_for "AFTER"
