@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# drvclone in a real terminal: a tmux pane of 80 x 27. Clones one image onto
-# a new one through the dialog with keys sent to the pane, checks the screen
-# (text, colours, the drive line), compares the images, and checks that the
-# terminal is left as it was found (settings, cursor, colours).
+# drvclone in a real terminal, tmux panes:
+# - 80 x 27: clones one image onto a new one through the dialog with keys
+#   sent to the pane, checks the screen (text, colours, the drive line),
+#   compares the images, and checks that the terminal is left as it was
+#   found (settings, cursor, colours);
+# - a single Esc during a long test pass (and the progress in the drive line);
+# - mouse clicks at the source and translation questions;
+# - 80 x 25: the drive line in the title and printed after the end;
+# - 60 x 20: the request for a bigger terminal, and the run going on after
+#   a resize.
 #   tmux_test.sh DRVCLONE
 set -euo pipefail
 drvclone=$(realpath "$1")
