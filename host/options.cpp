@@ -182,7 +182,7 @@ Refusals, before anything is written (exit status 2): an unknown option, a
 bad DRIVE or --keys text, a geometry the firmware cannot report, a new image
 without a geometry, a path that cannot be opened or created, the same file
 or device for both drives (also a disk and one of its partitions), a
-mounted or busy device.
+mounted or busy device, a read-only file or device without :ro.
 
 Exit status:
 )" + ExitStatusText() +
