@@ -137,6 +137,21 @@ TEST(ImageSizeRefusalTest, BelowOneCylinderNeedsAGeometry) {
   EXPECT_EQ(dir.Files(), before);
 }
 
+// A medium that refuses writing, without ":ro": the refusal names the fix.
+// As root no file's mode refuses; a read-only sysfs attribute does.
+TEST(ReadOnlyMediumRefusalTest, WithoutRoSaysToAddIt) {
+  const std::string readOnly = "/sys/kernel/notes";
+  if (!Exists(readOnly)) GTEST_SKIP() << "no " << readOnly;
+  ScratchDir dir;
+  const RunResult r =
+      dir.Run({"--hd0", readOnly + ":1/1/1", "--hd1", "new.img:20/16/63"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("for writing: Permission denied; add :ro"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_FALSE(Exists(dir / "new.img"));
+}
+
 // --- Runs on two small images.
 
 class RunTest : public ::testing::Test {

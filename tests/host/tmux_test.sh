@@ -98,8 +98,9 @@ pane() {
 send() { for k in "$@"; do t send-keys -t "$session" "$k"; sleep 0.05; done; }
 
 # A single Esc during the pass stops it at once (no second key needed).
-# Test mode on 1000 cylinders of sparse images: long enough, nothing written.
-truncate -s $((1000 * 16 * 63 * 512)) big0.img big1.img
+# Test mode on sparse images of 1024/64/63 (2 GiB): long enough (seconds
+# even on a fast machine), nothing written.
+truncate -s $((1024 * 64 * 63 * 512)) big0.img big1.img
 pane esc 80 27 --hd0 big0.img --hd1 big1.img
 wait_for "Shall we proceed with the test first?"
 send y
@@ -118,7 +119,7 @@ send Escape
 wait_for "AFTER"
 [[ $(cat status) == 1 ]] || fail "exit status $(cat status) after Esc"
 grep -qxF "   Program aborted!" screen.txt || fail "no Program aborted!"
-grep -qF "Testing cylinder 999, head 15, sector 63" screen.txt &&
+grep -qF "Testing cylinder 1023, head 63, sector 63" screen.txt &&
   fail "the pass ran to its end"
 
 # A mouse click: ignored at the source question, "No" at the translation
