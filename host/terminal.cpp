@@ -253,6 +253,36 @@ void TakeMouse() {
     term.keys.push_back(Click());
 }
 
+void TakeInput(const TerminalInput &input) {
+  vpc::ScriptItem item;
+  if (KeyOfInput(input, item)) term.keys.push_back(item);
+}
+
+// curses gives Esc once the escape delay has passed with nothing after it
+// that makes a key sequence; what came at once with it is Alt and a key
+// (no Esc, which would stop a pass), anything else a key of its own.
+void TakeEscape() {
+  wtimeout(stdscr, 0);
+  wint_t c = 0;
+  const int got = wget_wch(stdscr, &c);
+  vpc::ScriptItem item;
+  item.key = pc::key::Esc;
+  if (got == ERR) {
+    term.keys.push_back(item);
+    return;
+  }
+  const TerminalInput next{got == KEY_CODE_YES, uint32_t(c)};
+  if (AltKeyOfInput(next, item)) {
+    term.keys.push_back(item);
+    return;
+  }
+  term.keys.push_back(item);
+  if (next.isKeyCode && c == KEY_MOUSE)
+    TakeMouse();
+  else
+    TakeInput(next);
+}
+
 // Reads one input within timeoutMs (0: only what is there, -1: until
 // something comes); false when nothing came (or a signal came first).
 bool ReadInput(int timeoutMs) {
@@ -266,9 +296,10 @@ bool ReadInput(int timeoutMs) {
     TakeMouse();
   } else if (input.isKeyCode && c == KEY_RESIZE) {
     term.invalid = true;
+  } else if (!input.isKeyCode && c == wint_t(pc::key::Esc & 0xFF)) {
+    TakeEscape();
   } else {
-    vpc::ScriptItem item;
-    if (KeyOfInput(input, item)) term.keys.push_back(item);
+    TakeInput(input);
   }
   return true;
 }

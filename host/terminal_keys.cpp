@@ -133,4 +133,11 @@ bool KeyOfInput(const TerminalInput &input, vpc::ScriptItem &item) {
   return c != 0;
 }
 
+bool AltKeyOfInput(const TerminalInput &input, vpc::ScriptItem &item) {
+  const uint32_t c = input.value | 0x20;  // the letter in lower case
+  if (input.isKeyCode || c < 'a' || c > 'z') return false;
+  item = Key(uint16_t(vpc::KeyWordOf(char(c)) & 0xFF00));
+  return true;
+}
+
 }  // namespace host

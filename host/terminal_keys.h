@@ -21,4 +21,9 @@ struct TerminalInput {
 // the caller's: KEY_MOUSE gives false.
 bool KeyOfInput(const TerminalInput &input, vpc::ScriptItem &item);
 
+// The key of input typed with Alt, which terminals send as Esc at once
+// followed by the key: a letter gives its scan code with character 0, as
+// the PC keyboard gives Alt and a letter; false for anything else.
+bool AltKeyOfInput(const TerminalInput &input, vpc::ScriptItem &item);
+
 }  // namespace host

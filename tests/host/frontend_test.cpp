@@ -158,6 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"NotInCp437", Char(0x4E2D), -1}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(TerminalKeyTest, AltWithALetterIsNoEsc) {
+  vpc::ScriptItem item;
+  ASSERT_TRUE(AltKeyOfInput(Char('x'), item));
+  EXPECT_EQ(item.key, 0x2D00);  // Alt-X
+  ASSERT_TRUE(AltKeyOfInput(Char('Q'), item));
+  EXPECT_EQ(item.key, 0x1000);  // Alt-Q
+  EXPECT_FALSE(AltKeyOfInput(Char('1'), item));
+  EXPECT_FALSE(AltKeyOfInput(Char('['), item));
+  EXPECT_FALSE(AltKeyOfInput(Code(KEY_F(3)), item));
+}
+
 // Text attributes on the three kinds of terminal.
 struct StyleCase {
   const char *name;
