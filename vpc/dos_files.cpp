@@ -157,8 +157,10 @@ int FreeSlot() {
   return -1;
 }
 
+// ELOOP: a symbolic link where the file would go, which is never followed.
 uint16_t HostError(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == EISDIR
+  return error == EACCES || error == EPERM || error == EROFS ||
+                 error == EISDIR || error == ELOOP
              ? doserr::AccessDenied
              : doserr::FileNotFound;
 }
