@@ -455,6 +455,29 @@ TEST_F(DosFiles, HandleTableHoldsFifteenFiles) {
   EXPECT_EQ(full.ax, 0x04);
 }
 
+TEST(DosFolders, BootRefusesAFolderThatIsNoDirectoryOrALetterTwice) {
+  harness::TempFolder outer;
+  outer.Write("FILE", Bytes("x"));
+  const struct {
+    std::vector<vpc::FolderDrive> folders;
+    const char *error;
+  } cases[] = {
+      {{{'C', outer / "MISSING", std::nullopt, false}}, "drive C: folder "},
+      {{{'c', outer / "FILE", std::nullopt, false}}, "drive C: folder "},
+      {{{'C', outer.path(), std::nullopt, false},
+        {'c', outer.path(), std::nullopt, false}},
+       "drive C: is mapped twice"},
+      {{{'1', outer.path(), std::nullopt, false}}, "drive letter '1'"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.error);
+    vpc::Config config;
+    config.folders = c.folders;
+    harness::Machine m(config);
+    EXPECT_EQ(m.bootError().rfind(c.error, 0), 0u) << m.bootError();
+  }
+}
+
 struct RemoteCase {
   const char *label;
   uint8_t bl;
@@ -480,7 +503,8 @@ TEST_P(DriveQuery, MappedDrivesAnswerAndRemoteOnesSetBitTwelve) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drives, DriveQuery,
-    testing::Values(RemoteCase{"A", 1, false, 0}, RemoteCase{"C", 3, false, 0},
+    testing::Values(RemoteCase{"Default", 0, false, 0},
+                    RemoteCase{"A", 1, false, 0}, RemoteCase{"C", 3, false, 0},
                     RemoteCase{"MappedF", 6, false, 0},
                     RemoteCase{"RemoteN", 14, false, 0x1000},
                     RemoteCase{"UnknownQ", 17, true, 0},
