@@ -75,6 +75,7 @@ std::vector<HostileName> HostileNames(const std::string &outer) {
       {"ForwardSlashes", "C:/../OUTSIDE.TXT", 0x03, 0x03},
       {"HostAbsolutePath", outer + "/OUTSIDE.TXT", 0x03, 0x03},
       {"HostTmp", "/tmp/OUTSIDE.TXT", 0x03, 0x03},
+      {"NetworkName", "\\\\HOST\\SHARE\\OUTSIDE.TXT", 0x03, 0x03},
       {"UnmappedDrive", "D:\\OUTSIDE.TXT", 0x03, 0x03},
       {"UnmappedFloppy", "A:\\OUTSIDE.TXT", 0x03, 0x03},
       {"NotALetter", "1:\\OUTSIDE.TXT", 0x03, 0x03},
