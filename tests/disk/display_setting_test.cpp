@@ -27,7 +27,7 @@ using console_test::StartConsole;
 
 struct DirCase {
   const char *label;
-  std::optional<std::string> comspec;  // unset: no COMSPEC at all
+  std::optional<std::string> shell;  // unset: no COMSPEC at all
   std::string programPath;
   bool nt, filesOnC, cRemote, activePartition;
   const char *configDir;
@@ -57,7 +57,7 @@ TEST_P(ConfigDir, FollowsTheShellLetterAndTheDriveC) {
   config.folders = {{'C', c.path(), std::nullopt, false},
                     {'D', d.path(), std::nullopt, false}};
   config.environment = {"PATH=C:\\DOS"};
-  if (Param.comspec) config.environment.push_back("COMSPEC=" + *Param.comspec);
+  if (Param.shell) config.environment.push_back("COMSPEC=" + *Param.shell);
   config.programPath = Param.programPath;
   if (Param.cRemote) config.remoteDrives = {3};
   const harness::Result r = harness::Run(config, ShowConfigDir);
