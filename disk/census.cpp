@@ -5,6 +5,7 @@
 #include "console/message_window.h"
 #include "console/palette.h"
 #include "disk/disk_state.h"
+#include "disk/display_setting.h"
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
 #include "disk/sector_io.h"
@@ -74,13 +75,14 @@ uint16_t DiskMessage(const char *text) {
 }
 
 // The drive probe and the partition-table scan join this sequence with the
-// IDE access code.
+// IDE access code, before flpimage's configuration file.
 void StartupCensus() {
   TakeDosVersion();
   VersionGate();
   CountHardDrives();
   ATClassMachine = machine::PeekByte(pc::rom::Segment, pc::rom::ModelByte) ==
                    pc::rom::ModelAT;
+  if constexpr (variant::Floppy) SettleDisplaySetting();
 }
 
 }  // namespace disk

@@ -4,6 +4,7 @@
 #include "vpc/clock.h"
 #include "vpc/cmos.h"
 #include "vpc/dos.h"
+#include "vpc/dos_files.h"
 #include "vpc/drive.h"
 #include "vpc/entry_points.h"
 #include "vpc/keyboard.h"
@@ -31,6 +32,7 @@ std::string Boot(const Config &config) {
   ResetVideo(config);
   ResetMouse(config);
   ResetDos(config);
+  ResetDosFiles(config);
   ResetMultiplex(config);
   ResetCmos(config);
   ResetSpeaker(config);
@@ -48,6 +50,7 @@ std::string Settle() {
 
 std::string Shutdown() {
   const std::string error = Settle();
+  CloseDosFiles();
   drives = {};
   booted = false;
   return error;
