@@ -52,8 +52,7 @@ bool OpenFile(const char *name, uint8_t mode, FileHandle &handle) {
   return TakeHandle(machine::DosOpen(name, mode), handle);
 }
 
-bool ReadFile(FileHandle handle, void *buffer, uint16_t count,
-              uint16_t &done) {
+bool ReadFile(FileHandle handle, void *buffer, uint16_t count, uint16_t &done) {
   return TakeCount(machine::DosRead(handle, buffer, count), done);
 }
 

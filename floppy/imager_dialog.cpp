@@ -69,9 +69,10 @@ void AskDirection() {
 
 void AskDrive() {
   kit::WriteText("In which drive is the source (or target)? [A/B] ");
-  Imager.drive = ReadAnswer("\x1b"
-                            "AB",
-                            true) == 'A'
+  Imager.drive = ReadAnswer(
+                     "\x1b"
+                     "AB",
+                     true) == 'A'
                      ? 0
                      : 1;
 }

@@ -34,7 +34,7 @@ struct ImagerState {
   bool reconstruct = false;  // false: produce an image
   uint16_t cylinders = 0;
   uint16_t sectorsPerTrack = 0;
-  uint8_t drive = 0;  // 0 for A, 1 for B
+  uint8_t drive = 0;                            // 0 for A, 1 for B
   uint16_t cylinder = 0, head = 0, sector = 1;  // pass position
   char key = 0;                                 // last key of the dialog
   uint8_t savedOpenMode = 0;

@@ -1,8 +1,8 @@
 #include "floppy/reconstruct_from_image.h"
 
 #include "console/environment_checks.h"
-#include "disk/census.h"
 #include "disk/disk_state.h"
+#include "disk/file_exists.h"
 #include "disk/file_io.h"
 #include "disk/sector_io.h"
 #include "floppy/exit_codes.h"
