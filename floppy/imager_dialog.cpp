@@ -13,10 +13,9 @@ constexpr uint8_t LightCyanOnBlack = 0x0B;
 constexpr uint8_t LightGrayOnBlack = 0x07;
 
 constexpr const char *Title = "Floppy Cloning Utility";
-constexpr const char *Notice =
-    "Copyright (C) The flpimage developers. Free to use and to copy.";
+constexpr const char *Notice = "Copyright (C) The flpimage developers.";
 constexpr const char *TagLine =
-    "Floppy disk to image file and back, sector by sector.";
+    "Floppy to image file and back, sector by sector; free to use and to copy.";
 
 // Reads keys until one is in accepted, which holds Esc too; every other key
 // is dropped without echo. The answer is not echoed; a line break follows.
