@@ -2,6 +2,9 @@
 // Esc at each of them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "tests/floppy/scenario.h"
 
 namespace floppy_test {
@@ -88,8 +91,9 @@ TEST_P(DialogAnswers, ChooseTypeDirectionAndDrive) {
   EXPECT_EQ(r.exitCode, 0);
   // A 360K pass leaves the questions on the screen: nothing was echoed.
   if (c.blocks == 720) {
-    EXPECT_EQ(r.Row(4), "Choose floppy type from 360K [1], 720K [2], 1.2M [3], "
-                        "1.44M [4]:");
+    EXPECT_EQ(r.Row(4),
+              "Choose floppy type from 360K [1], 720K [2], 1.2M [3], "
+              "1.44M [4]:");
     EXPECT_EQ(r.Row(5),
               "Produce (I)mage of floppy or (R)econstruct from image? [I/R]");
     EXPECT_EQ(r.Row(6), "In which drive is the source (or target)? [A/B]");
@@ -119,6 +123,56 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"{F1}{Up}2ib", true, 1, 1440},
                       // Alt+. (3400h) gives 0 and then 34h, "4".
                       AnswerCase{"{Key 3400}ia", true, 0, 2880}));
+
+}  // namespace
+}  // namespace floppy_test
+
+namespace floppy_test {
+namespace {
+
+// The display switches of the command tail reach the configuration file in
+// the program's folder and pick the glyphs; the dialog runs as ever.
+struct SwitchCase {
+  const char *tail;
+  uint8_t settingBefore;
+  uint8_t settingAfter;
+  uint8_t glyphRows;
+};
+
+class CommandTail : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(CommandTail, SwitchesTheDisplaySetting) {
+  const SwitchCase &c = GetParam();
+  Folder folder;
+  Bytes record = Pattern(23, 4);
+  record[16] = c.settingBefore;
+  {
+    std::ofstream out(folder.path() + "/ZO.INI", std::ios::binary);
+    out.write(reinterpret_cast<const char *>(record.data()), 23);
+  }
+  vpc::Config config = Machine(folder, Types[0], "{Esc}");
+  config.programPath = "C:\\FLPIMAGE.COM";
+  config.commandTail = c.tail;
+  const harness::Result r = harness::Run(config);
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.Row(5), "Operation completed.");
+  std::ifstream in(folder.path() + "/ZO.INI", std::ios::binary);
+  const Bytes after(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(after.size(), 23u);
+  record[16] = c.settingAfter;
+  EXPECT_TRUE(after == record);
+  ASSERT_FALSE(r.glyphs.empty());
+  EXPECT_EQ(r.glyphs.back().bytesPerGlyph, c.glyphRows);
+  EXPECT_EQ(r.glyphs.back().firstCode, 0x80);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CommandTail,
+    ::testing::Values(SwitchCase{"", 0, 0, 16}, SwitchCase{"", 7, 7, 18},
+                      SwitchCase{" /LCD", 0, 1, 18},
+                      SwitchCase{" /lcdoff", 7, 0, 16},
+                      SwitchCase{" /LCDOFF /lcd", 0, 1, 18}));
 
 }  // namespace
 }  // namespace floppy_test

@@ -61,8 +61,7 @@ TEST(ProduceImage, UnreadableSectorsAreMarkedAndStoredAsTheReadLeftThem) {
   Folder folder;
   vpc::Config config = Machine(folder, t, DialogKeys(t, 'i'));
   config.drives[0].faults = {
-      vpc::AlwaysFails({0, 0, 1}),
-      vpc::FailsAfterBytes({12, 1, 5}, 100),
+      vpc::AlwaysFails({0, 0, 1}),    vpc::FailsAfterBytes({12, 1, 5}, 100),
       vpc::FailsFirst({20, 0, 9}, 1),  // the second attempt reads it
       vpc::FailsWrites({30, 1, 3}),    // reads work
       vpc::AlwaysFails({39, 1, 9}),
@@ -117,8 +116,7 @@ TEST(ProduceImage, TypeLargerThanTheFloppyKeepsWhatCanBeRead) {
           const size_t from = BlockOf(small, c, h, s) * 512;
           want.assign(floppy.begin() + from, floppy.begin() + from + 512);
         }
-        ASSERT_TRUE(Bytes(image.begin() + at, image.begin() + at + 512) ==
-                    want)
+        ASSERT_TRUE(Bytes(image.begin() + at, image.begin() + at + 512) == want)
             << "cylinder " << c << " head " << int(h) << " sector " << int(s);
       }
 }
@@ -138,8 +136,8 @@ TEST_P(FreeSpace, ComparedWithTheImageSize) {
   const Type &t = Types[3];
   Folder folder;
   vpc::Config config = Machine(folder, t, DialogKeys(t, 'i') + "y");
-  config.folders[0].freeBytes = uint64_t(int64_t(t.Bytes()) +
-                                         c.freeBytesOverImage);
+  config.folders[0].freeBytes =
+      uint64_t(int64_t(t.Bytes()) + c.freeBytesOverImage);
   const Bytes old = Pattern(4096, 7);
   folder.WriteImage(old);
   const harness::Result r = harness::Run(config);
@@ -156,11 +154,11 @@ TEST_P(FreeSpace, ComparedWithTheImageSize) {
   EXPECT_TRUE(FloppyTransfers(r, 0x02).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Space, FreeSpace,
-    ::testing::Values(SpaceCase{0, true}, SpaceCase{-1, false},
-                      SpaceCase{-512, false},
-                      SpaceCase{int64_t(5) << 30, true}));
+INSTANTIATE_TEST_SUITE_P(Space, FreeSpace,
+                         ::testing::Values(SpaceCase{0, true},
+                                           SpaceCase{-1, false},
+                                           SpaceCase{-512, false},
+                                           SpaceCase{int64_t(5) << 30, true}));
 
 TEST(ProduceImage, FreeSpaceOfAnUnknownDefaultDriveFails) {
   const Type &t = Types[0];
@@ -225,7 +223,8 @@ TEST(ProduceImage, EscBetweenSectorsStopsAfterAppendingTheBlock) {
   // Polls of sectors 1-4 find nothing, sector 5 takes "q", sectors 6-7
   // nothing, sector 8 the Esc.
   const Bytes floppy = Pattern(t.Bytes(), 1);
-  EXPECT_TRUE(folder.ReadImage() == Bytes(floppy.begin(), floppy.begin() + 8 * 512));
+  EXPECT_TRUE(folder.ReadImage() ==
+              Bytes(floppy.begin(), floppy.begin() + 8 * 512));
   EXPECT_EQ(r.Row(ProducingStartRow), ".......");
   EXPECT_EQ(r.Row(ProducingStartRow + 1), "Operation failed.");
 }
@@ -260,8 +259,8 @@ void ProgramWithFileSizeLimit() {
 TEST(ProduceImage, DiskFillingDuringThePassFails) {
   const Type &t = Types[0];
   Folder folder;
-  const harness::Result r = harness::Run(
-      Machine(folder, t, DialogKeys(t, 'i')), ProgramWithFileSizeLimit);
+  const harness::Result r = harness::Run(Machine(folder, t, DialogKeys(t, 'i')),
+                                         ProgramWithFileSizeLimit);
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.Row(ProducingStartRow), "..........");

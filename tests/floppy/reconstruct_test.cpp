@@ -126,7 +126,8 @@ TEST_P(RefusingTarget, StopsAtTheFirstRefusedSector) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, RefusingTarget,
-    ::testing::Values(TargetCase{"WriteProtected", vpc::Media::WriteProtected, 0},
+    ::testing::Values(TargetCase{"WriteProtected", vpc::Media::WriteProtected,
+                                 0},
                       TargetCase{"Unformatted", vpc::Media::Unformatted, 0},
                       TargetCase{"NoFloppy", vpc::Media::Absent, 0},
                       TargetCase{"BadFifthSector", vpc::Media::Present, 5}),

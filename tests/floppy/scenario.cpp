@@ -20,8 +20,7 @@ const Type &TypeOf(char key) {
   return Types[key - '1'];
 }
 
-size_t BlockOf(const Type &t, uint16_t cylinder, uint8_t head,
-               uint8_t sector) {
+size_t BlockOf(const Type &t, uint16_t cylinder, uint8_t head, uint8_t sector) {
   return (size_t(cylinder) * 2 + head) * t.sectors + (sector - 1);
 }
 
@@ -29,8 +28,8 @@ Bytes Pattern(size_t bytes, uint8_t seed) {
   Bytes out(bytes);
   for (size_t i = 0; i < bytes; ++i) {
     const size_t block = i / 512;
-    out[i] = uint8_t(seed * 59 + block * 7 + (block >> 8) * 13 +
-                     (i % 512) * 3 + 1);
+    out[i] =
+        uint8_t(seed * 59 + block * 7 + (block >> 8) * 13 + (i % 512) * 3 + 1);
   }
   return out;
 }
@@ -102,9 +101,8 @@ int RowOf(const harness::Result &r, const std::string &text) {
 int FinalRow(const harness::Result &r) {
   for (int row = 25; row >= 1; --row) {
     const std::string text = r.Row(row);
-    if (text.size() >= 18 &&
-        (text.ends_with("Operation completed.") ||
-         text.ends_with("Operation failed.")))
+    if (text.size() >= 18 && (text.ends_with("Operation completed.") ||
+                              text.ends_with("Operation failed.")))
       return row;
   }
   return 0;
