@@ -37,6 +37,9 @@ std::string ParseFloppyArgument(std::string_view text,
     argument.kind = KindNamed(rest.substr(colon + 1));
     if (argument.kind) rest = rest.substr(0, colon);
   }
+  if (colon == 0 && !argument.kind)
+    return std::string(text) +
+           ": no such floppy type (360K, 720K, 1.2M or 1.44M)";
   argument.path = std::string(rest);
   if (argument.path.empty() && !argument.kind)
     return std::string(text) + ": no path (write :TYPE for an empty drive)";

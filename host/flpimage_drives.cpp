@@ -74,6 +74,14 @@ bool SameMedium(const Identity &a, const Identity &b) {
   return a.block && b.block && a.rdev == b.rdev;
 }
 
+// A file still to be made in the folder under a name DOS takes for the
+// image file's, in another letter case.
+bool SameDosName(const Identity &image, const Identity &id) {
+  return !image.exists && !id.exists &&
+         DirName(image.canonical) == DirName(id.canonical) &&
+         strcasecmp(BaseName(id.canonical).c_str(), kImageFileName) == 0;
+}
+
 // The folder's image file, found as DOS finds it (in any letter case); a
 // name still free stands for the file the program may create there.
 std::vector<Identity> ImageFilesOf(const std::string &folder) {
@@ -181,7 +189,7 @@ std::string CheckAll(const FlpimageOptions &o,
           return floppies[j].argument.path + " and " + floppy.argument.path +
                  " are the same file or device; drives A: and B: must differ";
       for (const Identity &image : imageFiles)
-        if (SameMedium(image, id))
+        if (SameMedium(image, id) || SameDosName(image, id))
           return floppy.argument.path + " is " + image.canonical +
                  ", the image file of --dir; a floppy cannot be its own image";
     }
