@@ -50,10 +50,10 @@ void TakeProgramDir(const runtime::BString &full) {
 
 // COMSPEC's drive letter, or the program's when COMSPEC is unset or empty.
 char ShellLetter(const runtime::BString &programPath) {
-  runtime::BString comspec;
-  console::ReadEnvironmentVariable("COMSPEC", comspec);
-  comspec = console::UpcaseText(comspec);
-  return comspec.length ? comspec.text[0] : programPath.text[0];
+  runtime::BString shell;
+  console::ReadEnvironmentVariable("COMSPEC", shell);
+  shell = console::UpcaseText(shell);
+  return shell.length ? shell.text[0] : programPath.text[0];
 }
 
 void ChooseConfigDir(char letter, bool remote) {

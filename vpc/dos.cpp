@@ -69,7 +69,7 @@ void Int21_44(Regs &r) {
     r.ax = 0x01;  // invalid function
     return;
   }
-  const uint8_t drive = r.bl();
+  const uint8_t drive = r.bl() ? r.bl() : DefaultDriveNumber();  // 0: default
   bool remote = false;
   for (uint8_t d : dos.remoteDrives) remote |= d == drive;
   if (!DriveKnown(drive)) {

@@ -157,8 +157,10 @@ int FreeSlot() {
   return -1;
 }
 
+// ELOOP: a symbolic link where the file would go, which is never followed.
 uint16_t HostError(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == EISDIR
+  return error == EACCES || error == EPERM || error == EROFS ||
+                 error == EISDIR || error == ELOOP
              ? doserr::AccessDenied
              : doserr::FileNotFound;
 }
@@ -265,18 +267,31 @@ std::vector<DirEntry> SearchEntries(const HostEntry &dir, bool root) {
 
 }  // namespace
 
-void ResetDosFiles(const Config &config) {
+// A folder that is no directory, or a letter twice, is refused at boot.
+std::string ResetDosFiles(const Config &config) {
   CloseDosFiles();
   files = FilesState{};
   for (const FolderDrive &d : config.folders) {
     Folder f{d, d.freeBytes};
     f.drive.letter = char(std::toupper(uint8_t(d.letter)));
+    const std::string drive = std::string("drive ") + f.drive.letter + ":";
+    if (f.drive.letter < 'A' || f.drive.letter > 'Z')
+      return "drive letter '" + std::string(1, d.letter) + "' is no letter";
+    if (FolderOf(f.drive.letter)) return drive + " is mapped twice";
+    struct stat st;
+    if (stat(d.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return drive + " folder " + d.folder + " is not a directory";
     files.folders.push_back(f);
   }
   files.defaultDrive = char(std::toupper(uint8_t(config.defaultDrive)));
   if (config.programPath.size() > 1 && config.programPath[1] == ':')
     files.programDrive = char(std::toupper(uint8_t(config.programPath[0])));
   files.remoteDrives = config.remoteDrives;
+  return {};
+}
+
+uint8_t DefaultDriveNumber() {
+  return uint8_t(files.defaultDrive - 'A' + 1);
 }
 
 void CloseDosFiles() {

@@ -7,19 +7,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "vpc/config.h"
 #include "vpc/traffic.h"
 
 namespace vpc {
 
-void ResetDosFiles(const Config &config);
+// Returns an error message (a folder that is not a directory, a letter
+// mapped twice) or empty.
+std::string ResetDosFiles(const Config &config);
 // Closes the host files the program left open.
 void CloseDosFiles();
 
 // True for a drive DOS has: A to C, the mapped and the remote drives and
 // the drive of the program's own path (1 = A).
 bool DriveKnown(uint8_t drive);
+// The default drive (1 = A).
+uint8_t DefaultDriveNumber();
 
 void Int21_1A(Regs &r, void *dta);           // set the disk transfer area
 void Int21_36(Regs &r);                      // free space of drive DL

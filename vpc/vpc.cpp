@@ -32,12 +32,12 @@ std::string Boot(const Config &config) {
   ResetVideo(config);
   ResetMouse(config);
   ResetDos(config);
-  ResetDosFiles(config);
   ResetMultiplex(config);
   ResetCmos(config);
   ResetSpeaker(config);
   std::string error = ResetDrives(config);
   if (error.empty()) error = ResetKeyboard(config);
+  if (error.empty()) error = ResetDosFiles(config);
   if (!error.empty()) return error;
   booted = true;
   return {};

@@ -1,6 +1,7 @@
 // A test program of the floppy variant of the console and disk services:
 // flpimage's start-up order up to the census (which ends with the Hebrew
-// glyphs), then the orderly stop. Ctrl-Break during its key wait gives the floppy beep.
+// glyphs), then the orderly stop. Ctrl-Break during its key wait gives the
+// floppy beep.
 #include "console/console_setup.h"
 #include "disk/census.h"
 #include "disk/machine/program_main.h"
