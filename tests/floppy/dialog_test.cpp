@@ -2,9 +2,6 @@
 // Esc at each of them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "tests/floppy/scenario.h"
 
 namespace floppy_test {
@@ -146,10 +143,7 @@ TEST_P(CommandTail, SwitchesTheDisplaySetting) {
   Folder folder;
   Bytes record = Pattern(23, 4);
   record[16] = c.settingBefore;
-  {
-    std::ofstream out(folder.path() + "/ZO.INI", std::ios::binary);
-    out.write(reinterpret_cast<const char *>(record.data()), 23);
-  }
+  folder.Write("ZO.INI", record);
   vpc::Config config = Machine(folder, Types[0], "{Esc}");
   config.programPath = "C:\\FLPIMAGE.COM";
   config.commandTail = c.tail;
@@ -157,8 +151,7 @@ TEST_P(CommandTail, SwitchesTheDisplaySetting) {
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.Row(5), "Operation completed.");
-  std::ifstream in(folder.path() + "/ZO.INI", std::ios::binary);
-  const Bytes after(std::istreambuf_iterator<char>(in), {});
+  const Bytes after = folder.Read("ZO.INI");
   ASSERT_EQ(after.size(), 23u);
   record[16] = c.settingAfter;
   EXPECT_TRUE(after == record);

@@ -1,11 +1,5 @@
 #include "tests/floppy/scenario.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace floppy_test {
 
@@ -32,35 +26,6 @@ Bytes Pattern(size_t bytes, uint8_t seed) {
         uint8_t(seed * 59 + block * 7 + (block >> 8) * 13 + (i % 512) * 3 + 1);
   }
   return out;
-}
-
-Folder::Folder() {
-  char name[] = "/tmp/flpimage_test_XXXXXX";
-  const char *made = mkdtemp(name);
-  EXPECT_NE(made, nullptr);
-  path_ = made ? made : "";
-}
-
-Folder::~Folder() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-bool Folder::HasImage() const {
-  return std::filesystem::exists(Image());
-}
-
-Bytes Folder::ReadImage() const {
-  std::ifstream in(Image(), std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void Folder::WriteImage(const Bytes &bytes) const {
-  std::ofstream out(Image(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()),
-            std::streamsize(bytes.size()));
 }
 
 vpc::DriveConfig FloppyWith(uint8_t number, const Type &t, Bytes medium) {

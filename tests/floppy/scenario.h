@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/harness/harness.h"
+#include "tests/harness/temp_folder.h"
 #include "vpc/config.h"
 
 namespace floppy_test {
@@ -32,21 +33,13 @@ size_t BlockOf(const Type &t, uint16_t cylinder, uint8_t head, uint8_t sector);
 // blocks of another seed.
 Bytes Pattern(size_t bytes, uint8_t seed);
 
-// A folder of its own, removed with everything in it afterwards.
-class Folder {
+// A folder of its own for drive C:, with the image file's name at hand.
+class Folder : public harness::TempFolder {
  public:
-  Folder();
-  ~Folder();
-  Folder(const Folder &) = delete;
-  Folder &operator=(const Folder &) = delete;
-  const std::string &path() const { return path_; }
-  std::string Image() const { return path_ + "/TAVO-IMG.FIL"; }
-  bool HasImage() const;
-  Bytes ReadImage() const;
-  void WriteImage(const Bytes &bytes) const;
-
- private:
-  std::string path_;
+  std::string Image() const { return *this / "TAVO-IMG.FIL"; }
+  bool HasImage() const { return Exists("TAVO-IMG.FIL"); }
+  Bytes ReadImage() const { return Read("TAVO-IMG.FIL"); }
+  void WriteImage(const Bytes &bytes) const { Write("TAVO-IMG.FIL", bytes); }
 };
 
 // A floppy drive of type t holding medium (its size may differ).
