@@ -7,4 +7,5 @@ set(DISK_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/file_exists.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp
     ${CMAKE_CURRENT_LIST_DIR}/program_arguments.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/program_start.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sector_io.cpp)

@@ -1,10 +1,9 @@
 // flpimage: makes an image file of a whole floppy disk in the current
 // directory of the default drive, or writes such an image back onto a floppy.
 
-#include "console/console_setup.h"
 #include "console/environment_checks.h"
-#include "disk/census.h"
 #include "disk/machine/program_main.h"
+#include "disk/program_start.h"
 #include "floppy/exit_codes.h"
 #include "floppy/exit_handler.h"
 #include "floppy/imager_dialog.h"
@@ -14,22 +13,8 @@
 #include "kit/kit.h"
 #include "runtime/runtime.h"
 
-namespace {
-
-// The services start in layer order; each may install its own exit handler,
-// and the census may stop the program before the imager's handler exists.
-void StartServices() {
-  runtime::StartRuntime();
-  kit::StartKit();
-  kit::StartMouse();
-  console::OpenConsole();
-  disk::StartupCensus();
-}
-
-}  // namespace
-
 void ProgramMain() {
-  StartServices();
+  disk::StartServices();
   floppy::InstallExitHandler();
   floppy::Imager.savedOpenMode = console::FileOpenMode;
   floppy::ImagerDialog();

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "host/errors.h"
+#include "host/paths.h"
 
 namespace host {
 
@@ -29,11 +30,6 @@ struct Identity {
   uint64_t size = 0;
   std::string canonical;
 };
-
-std::string RealPath(const std::string &path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : "";
-}
 
 std::string BaseName(const std::string &path) {
   const size_t slash = path.rfind('/');
@@ -115,16 +111,6 @@ std::string CheckFolder(const std::string &folder) {
   return {};
 }
 
-std::string CheckNotInUse(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return {};
-  }
-  if (errno == EBUSY) return message::InUse(path);
-  return message::CannotOpen(path, strerror(errno));
-}
-
 // The drive's type: the one given, else the one of the medium's size.
 std::string TakeKind(HostFloppy &floppy, uint64_t size) {
   floppy.kind = floppy.argument.kind ? floppy.argument.kind : KindOfSize(size);
@@ -197,14 +183,6 @@ std::string CheckAll(const FlpimageOptions &o,
     ids.push_back(id);
   }
   return {};
-}
-
-std::string ShortPath(const std::string &path, size_t width) {
-  if (path.size() <= width) return path;
-  if (width < 5) return path.substr(path.size() - width);
-  const size_t head = (width - 3) / 3;
-  return path.substr(0, head) + "..." +
-         path.substr(path.size() - (width - 3 - head));
 }
 
 }  // namespace

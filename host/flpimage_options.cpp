@@ -1,6 +1,8 @@
 // flpimage's command-line parsing and its help text.
 #include "host/flpimage_options.h"
 
+#include <getopt.h>
+
 #include <string_view>
 
 #include "host/errors.h"
@@ -12,30 +14,31 @@ namespace {
 
 constexpr size_t kTailLimit = 126;  // DOS's command tail, without its CR
 
-// A value given as "--opt VALUE" or "--opt=VALUE".
-struct ValueReader {
-  int argc;
-  char **argv;
-  int &i;
-  bool hasInline;
-  std::string_view inlineValue;
-
-  bool Take(std::string_view name, std::string &value, std::string &error) {
-    if (hasInline) {
-      value = std::string(inlineValue);
-      return true;
-    }
-    if (i + 1 >= argc) {
-      error = message::MissingValue(std::string(name));
-      return false;
-    }
-    value = argv[++i];
-    return true;
-  }
+enum OptionId {
+  kFda = 'a',
+  kFdb = 'b',
+  kDir = 'd',
+  kKeys = 'k',
+  kScreen = 's'
 };
 
-// Everything after "--", as DOS hands it over: a blank, then the parameters
-// separated by blanks.
+const option kLongOptions[] = {
+    {"fda", required_argument, nullptr, kFda},
+    {"fdb", required_argument, nullptr, kFdb},
+    {"dir", required_argument, nullptr, kDir},
+    {"keys", required_argument, nullptr, kKeys},
+    {"screen", required_argument, nullptr, kScreen},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char *NameOf(int id) {
+  for (const option &o : kLongOptions)
+    if (o.name && o.val == id) return o.name;
+  return "?";
+}
+
+// The parameters after "--", as DOS hands them over: each after a blank.
 std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
   for (int i = first; i < argc; ++i) tail += std::string(" ") + argv[i];
   if (tail.size() > kTailLimit)
@@ -45,58 +48,57 @@ std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
   return {};
 }
 
-std::string TakeDrive(ValueReader &reader, std::string_view name,
-                      FlpimageOptions &o, int n) {
-  if (o.driveGiven[n]) return message::OptionTwice(std::string(name));
-  o.driveGiven[n] = true;
-  std::string text, error;
-  if (!reader.Take(name, text, error)) return error;
-  return ParseFloppyArgument(text, o.drive[n]);
+// One option with its value; seen counts each, so none is given twice.
+std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
+                       int (&seen)[128]) {
+  const std::string name = std::string("--") + NameOf(id);
+  if (seen[id]++) return message::OptionTwice(name);
+  if (value.empty() && id != kKeys) return message::MissingValue(name);
+  switch (id) {
+    case kFda:
+    case kFdb: {
+      const int n = id == kFda ? 0 : 1;
+      o.driveGiven[n] = true;
+      return ParseFloppyArgument(value, o.drive[n]);
+    }
+    case kDir:
+      o.dir = value;
+      break;
+    case kKeys:
+      o.keysGiven = true;
+      o.keys = value;
+      break;
+    case kScreen:
+      o.screenFile = value;
+      break;
+  }
+  return {};
 }
 
 }  // namespace
 
 std::string ParseFlpimageOptions(int argc, char **argv, FlpimageOptions &o) {
   o = {};
-  bool seenDir = false, seenScreen = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i], value;
-    if (arg == "--") {
-      const std::string error = TakeTail(argc, argv, i + 1, o.commandTail);
-      if (!error.empty()) return error;
-      break;
-    }
-    const size_t eq = arg.find('=');
-    const bool hasInline = arg.substr(0, 2) == "--" && eq != arg.npos;
-    if (hasInline) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    ValueReader reader{argc, argv, i, hasInline, value};
-    std::string error;
-    if (arg == "--fda" || arg == "--fdb") {
-      error = TakeDrive(reader, arg, o, arg == "--fda" ? 0 : 1);
-    } else if (arg == "--dir") {
-      if (seenDir) return message::OptionTwice("--dir");
-      seenDir = true;
-      if (reader.Take(arg, o.dir, error) && o.dir.empty())
-        error = message::MissingValue("--dir");
-    } else if (arg == "--keys") {
-      if (o.keysGiven) return message::OptionTwice("--keys");
-      o.keysGiven = true;
-      reader.Take(arg, o.keys, error);
-    } else if (arg == "--screen") {
-      if (seenScreen) return message::OptionTwice("--screen");
-      seenScreen = true;
-      if (reader.Take(arg, o.screenFile, error) && o.screenFile.empty())
-        error = message::MissingValue("--screen");
-    } else if ((arg == "--help" || arg == "-h") && !hasInline) {
+  int seen[128] = {};
+  opterr = 0;  // the messages are ours
+  optind = 0;  // a fresh scan, also when called again
+  for (;;) {
+    const int id = getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
+    if (id == -1) break;
+    if (id == 'h') {
       o.help = true;
-    } else {
-      error = message::UnknownOption(argv[i]);
+      continue;
     }
+    if (id == ':') return message::MissingValue(argv[optind - 1]);
+    if (id == '?') return message::UnknownOption(argv[optind - 1]);
+    const std::string error = TakeOption(id, optarg, o, seen);
     if (!error.empty()) return error;
   }
+  // getopt_long stops at "--" (taking it) or at the first other argument.
+  if (optind < argc && std::string_view(argv[optind - 1]) != "--")
+    return message::UnknownOption(argv[optind]);
+  const std::string error = TakeTail(argc, argv, optind, o.commandTail);
+  if (!error.empty()) return error;
   if (o.help || !o.keysGiven) return {};
   const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
   return script.error.empty() ? std::string() : message::BadKeys(script.error);
