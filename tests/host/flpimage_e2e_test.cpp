@@ -70,6 +70,24 @@ TEST(FlpimageEndToEnd, EmptyDriveImagesZeroBytes) {
   EXPECT_EQ(ReadFile(dir / "TAVO-IMG.FIL"), std::string(k360, '\0'));
 }
 
+// Esc after 100 sectors: what was done is on disk once flpimage has ended.
+TEST(FlpimageEndToEnd, EscDuringEitherPassKeepsWhatWasDone) {
+  ScratchDir dir;
+  const std::string floppy = PatternImage(k144, 9);
+  WriteFile(dir / "floppy.img", floppy);
+  RunResult r =
+      dir.Run({"--fda", "floppy.img", "--keys", "4ia{Wait 100}{Esc}"});
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_TRUE(ReadFile(dir / "TAVO-IMG.FIL") == floppy.substr(0, 101 * 512));
+
+  r = dir.Run({"--fdb", "blank.img:1.44M", "--keys", "4rb{Wait 100}{Esc}"});
+  EXPECT_EQ(r.status, 1) << r.errors;
+  const std::string blank = ReadFile(dir / "blank.img");
+  ASSERT_EQ(blank.size(), k144);
+  EXPECT_TRUE(blank.substr(0, 101 * 512) == floppy.substr(0, 101 * 512));
+  EXPECT_EQ(blank.substr(101 * 512), std::string(k144 - 101 * 512, '\0'));
+}
+
 TEST(FlpimageEndToEnd, KeysRunningOutEndWithStatus3) {
   ScratchDir dir;
   WriteFile(dir / "floppy.img", PatternImage(k360, 1));
