@@ -29,6 +29,23 @@ TEST(ImagerDialog, BannerAndQuestionsInTheirColours) {
   EXPECT_FALSE(folder.HasImage());
 }
 
+// A DOS older than 3.30 stops the program in the census, before the
+// imager's handler exists: the Hebrew line, no final message, no bell.
+TEST(ImagerStart, OldDosStopsBeforeTheImagerStarts) {
+  Folder folder;
+  vpc::Config config = Machine(folder, Types[0], "1ia");
+  config.dosMajor = 3;
+  config.dosMinor = 20;
+  const harness::Result r = harness::Run(config);
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(FinalRow(r), 0);
+  EXPECT_EQ(r.Char(1, 1), 0x2E);  // the line's first byte, its full stop
+  EXPECT_EQ(r.traffic.Count(vpc::Entry::Kind::Bell), 0u);
+  EXPECT_TRUE(FloppyTransfers(r, 0x02).empty());
+  EXPECT_FALSE(folder.HasImage());
+}
+
 // Esc ends every question with exit code 0, the message on the next line.
 struct EscCase {
   const char *keys;

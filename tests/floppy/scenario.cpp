@@ -1,6 +1,5 @@
 #include "tests/floppy/scenario.h"
 
-
 namespace floppy_test {
 
 const Type Types[4] = {
