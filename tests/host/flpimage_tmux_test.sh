@@ -7,25 +7,11 @@
 #   flpimage_tmux_test.sh FLPIMAGE
 set -euo pipefail
 flpimage=$(realpath "$1")
-work=$(mktemp -d /tmp/flpimage-tmux-XXXXXX)
-socket="$work/tmux.sock"
 session=flpimage
-t() { tmux -S "$socket" "$@"; }
-cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- pane:"; t capture-pane -p -t "$session" || true; exit 1; }
+source "$(dirname "$0")/tmux_pane.sh"
 
 cd "$work"
 head -c 1474560 /dev/urandom > floppy.img
-
-# Waits until the pane shows text (a fixed string), at most 20 s.
-wait_for() {
-  for _ in $(seq 200); do
-    t capture-pane -p -t "$session" | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the pane never showed: $1"
-}
 
 # One run in a fresh pane: settings before, flpimage with arguments, its
 # status, settings after; then the three answers.
@@ -54,12 +40,7 @@ PANE
   t send-keys -t "$session" "${keys[2]}"
   wait_for "AFTER"
   [[ $(cat status) == 0 ]] || fail "exit status $(cat status)"
-  cmp -s before.stty after.stty || fail "terminal settings not restored"
-  [[ $(t display -p -t "$session" '#{cursor_flag}') == 1 ]] || fail "cursor hidden"
-  local after_line plain
-  after_line=$(t capture-pane -p -e -t "$session" | grep -F AFTER)
-  plain=$(sed -E $'s/\e\\[(0|39|49)?m//g' <<<"$after_line")
-  [[ "$plain" == "AFTER" ]] || fail "colours not reset: $(cat -v <<<"$after_line")"
+  check_terminal_restored
 }
 
 run 4 i a --fda floppy.img --fdb blank.img:1.44M
