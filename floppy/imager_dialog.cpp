@@ -49,10 +49,10 @@ void ShowBanner() {
 void AskFloppyType() {
   kit::WriteText(
       "Choose floppy type from 360K [1], 720K [2], 1.2M [3], 1.44M [4]: ");
-  const char key = ReadAnswer(
-      "\x1b"
-      "1234",
-      false);
+  const char accepted[] = {kit::Escape,        FloppyTypes[0].key,
+                           FloppyTypes[1].key, FloppyTypes[2].key,
+                           FloppyTypes[3].key, 0};
+  const char key = ReadAnswer(accepted, false);
   for (const FloppyType &type : FloppyTypes) {
     if (type.key != key) continue;
     Imager.cylinders = type.cylinders;
@@ -63,17 +63,14 @@ void AskFloppyType() {
 void AskDirection() {
   kit::WriteText(
       "Produce (I)mage of floppy or (R)econstruct from image? [I/R] ");
-  Imager.reconstruct = ReadAnswer("\x1bIR", true) == 'R';
+  const char accepted[] = {kit::Escape, 'I', 'R', 0};
+  Imager.reconstruct = ReadAnswer(accepted, true) == 'R';
 }
 
 void AskDrive() {
   kit::WriteText("In which drive is the source (or target)? [A/B] ");
-  Imager.drive = ReadAnswer(
-                     "\x1b"
-                     "AB",
-                     true) == 'A'
-                     ? 0
-                     : 1;
+  const char accepted[] = {kit::Escape, 'A', 'B', 0};
+  Imager.drive = ReadAnswer(accepted, true) == 'A' ? 0 : 1;
 }
 
 }  // namespace
