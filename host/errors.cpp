@@ -87,6 +87,8 @@ std::string MachineFailure(const std::string &why) {
 
 }  // namespace message
 
+const char *ProgramName = "drvclone";
+
 std::error_code ErrorOf(int errorNumber) {
   return {errorNumber, std::generic_category()};
 }
@@ -104,13 +106,13 @@ std::string ExitStatusText() {
 }
 
 void Report(const std::string &message) {
-  std::fprintf(stderr, "drvclone: %s\n", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
   std::fflush(stderr);
 }
 
 void Refuse(const std::string &message) {
   Report(message);
-  std::fprintf(stderr, "Try 'drvclone --help'.\n");
+  std::fprintf(stderr, "Try '%s --help'.\n", ProgramName);
   std::exit(kExitRefused);
 }
 

@@ -3,11 +3,30 @@
 #include <cstdio>
 #include <vector>
 
+#include "cloner/cloner_state.h"
 #include "host/demo.h"
 #include "host/drives.h"
 #include "host/errors.h"
 #include "host/options.h"
 #include "host/session.h"
+
+namespace {
+
+// The range the cloner's dialog chose, for the progress of its pass.
+host::progress::Range PassRange() {
+  host::progress::Range r;
+  r.drive = cloner::SourceDrive;
+  r.first = cloner::FirstCylinder;
+  r.last = cloner::LastCylinder;
+  const disk::DriveGeometry &g = cloner::GeometryOf(cloner::SourceDrive);
+  r.heads = g.heads;
+  r.sectors = g.sectors;
+  r.targetDrive = cloner::TargetDrive;
+  r.cylinderOffset = cloner::CylinderOffset;
+  return r;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   host::Options options;
@@ -31,5 +50,5 @@ int main(int argc, char **argv) {
   std::vector<host::HostDrive> opened;
   const std::string refused = host::OpenDrives(drives, opened);
   if (!refused.empty()) host::Refuse(refused);
-  host::RunSession(options, opened, faults80);
+  host::RunSession(options, opened, faults80, PassRange);
 }

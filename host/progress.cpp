@@ -1,10 +1,9 @@
-// Progress of the pass from the last disk transfer and the cloner's range.
+// Progress of the pass from the last disk transfer.
 #include "host/progress.h"
 
 #include <chrono>
 #include <cstdio>
 
-#include "cloner/cloner_state.h"
 #include "vpc/vpc.h"
 
 namespace host::progress {
@@ -29,18 +28,6 @@ struct ProgressState {
   std::string text;
 };
 ProgressState state;
-
-// The range the set-up dialog chose, from the cloner's own state.
-Range PassRange() {
-  Range r;
-  r.drive = cloner::SourceDrive;
-  r.first = cloner::FirstCylinder;
-  r.last = cloner::LastCylinder;
-  const disk::DriveGeometry &g = cloner::GeometryOf(cloner::SourceDrive);
-  r.heads = g.heads;
-  r.sectors = g.sectors;
-  return r;
-}
 
 void TakeSample(uint64_t done) {
   const Sample sample{Clock::now(), done};
@@ -100,18 +87,17 @@ void NoteKeyWait() {
   state.text.clear();
 }
 
-std::string Now() {
+std::string Now(const Range &range) {
   if (!vpc::Booted()) return {};
   const vpc::DiskTransferNote &last = vpc::CurrentTraffic().lastDiskTransfer;
   if (last.count == state.transfersAtWait) return state.text;
   if (state.count > 0 &&
       Clock::now() - state.samples[(state.count - 1) % kWindow].at < kEvery)
     return state.text;
-  const Range range = PassRange();
   // The target's sector is the source's, cylinders shifted by the offset.
   uint16_t cylinder = last.cylinder;
-  if (last.drive == cloner::TargetDrive)
-    cylinder = uint16_t(cylinder + cloner::CylinderOffset);
+  if (last.drive == range.targetDrive)
+    cylinder = uint16_t(cylinder + range.cylinderOffset);
   else if (last.drive != range.drive || last.function != kRead)
     return state.text;
   const uint64_t done = SectorsDone(range, cylinder, last.head, last.sector);

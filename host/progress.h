@@ -11,11 +11,14 @@
 namespace host::progress {
 
 // The pass's range of source sectors: cylinders first to last of drive,
-// every head and sector of each.
+// every head and sector of each; the same sectors of targetDrive,
+// cylinderOffset lower, go with them.
 struct Range {
   uint8_t drive = 0;
   uint16_t first = 0, last = 0;
   uint16_t heads = 0, sectors = 0;
+  uint8_t targetDrive = 0;
+  uint16_t cylinderOffset = 0;
 };
 
 // Sectors of range done once the pass has moved the sector at c, h, s of
@@ -30,8 +33,9 @@ std::string Text(uint64_t done, uint64_t total, double bytesPerSecond);
 
 // The program waited for a key: whatever comes next is no pass yet.
 void NoteKeyWait();
-// The drive line's progress now, empty while no pass runs; its rate is taken
-// over the last two seconds, afresh at most four times a second.
-std::string Now();
+// The drive line's progress through range now, empty while no pass runs;
+// its rate is taken over the last two seconds, afresh at most four times a
+// second.
+std::string Now(const Range &range);
 
 }  // namespace host::progress

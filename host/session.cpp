@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "disk/machine/program_main.h"
 #include "host/drive_line.h"
@@ -21,13 +22,13 @@ namespace host {
 
 namespace {
 
-constexpr int kMaxDrives = 2;
+constexpr int kMaxDrives = 4;  // two hard drives or two floppies
 constexpr unsigned kStopGraceSeconds = 2;
 constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
-  const std::vector<HostDrive> *drives = nullptr;  // for the drive line
+  std::function<std::string()> driveLine;
   bool finishing = false;
   // The writable stores, for a flush from a signal handler.
   vpc::BackingStore *writable[kMaxDrives] = {};
@@ -76,7 +77,7 @@ void Refresh() {
   if (!terminal::IsOpen()) return;
   WaitForRoom();
   if (!terminal::RedrawDue()) return;
-  terminal::SetDriveLine(DriveLine(*session.drives, progress::Now()));
+  terminal::SetDriveLine(session.driveLine());
   terminal::Refresh(true);
 }
 
@@ -130,7 +131,7 @@ void Finish(int status, const std::string &failure) {
   session.finishing = true;
   alarm(0);  // the program came back: the flush below is not to be cut off
   if (terminal::IsOpen()) {
-    terminal::SetDriveLine(DriveLine(*session.drives, progress::Now()));
+    terminal::SetDriveLine(session.driveLine());
     terminal::Close();
   }
   WriteScreenFile();
@@ -219,9 +220,9 @@ vpc::Config MachineConfig(const Options &options,
   return config;
 }
 
-void KeepWritableStores(const std::vector<HostDrive> &drives) {
-  for (size_t i = 0; i < drives.size() && i < kMaxDrives; ++i) {
-    vpc::BackingStore *store = vpc::DriveStore(drives[i].number);
+void KeepWritableStores(const vpc::Config &config) {
+  for (size_t i = 0; i < config.drives.size() && i < kMaxDrives; ++i) {
+    vpc::BackingStore *store = vpc::DriveStore(config.drives[i].number);
     if (!store || store->ReadOnly()) continue;
     session.writable[i] = store;
   }
@@ -230,19 +231,37 @@ void KeepWritableStores(const std::vector<HostDrive> &drives) {
 }  // namespace
 
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
-                const std::vector<vpc::Fault> &faults80) {
-  session.screenFile = options.screenFile;
-  session.drives = &drives;
-  if (terminal::Available() && !terminal::Open(DriveLine(drives, {})))
+                const std::vector<vpc::Fault> &faults80,
+                progress::Range (*passRange)()) {
+  RunMachine(
+      MachineConfig(options, drives, faults80),
+      [&drives, passRange] {
+        return DriveLine(drives, progress::Now(passRange()));
+      },
+      options.screenFile);
+}
+
+void RunMachine(const vpc::Config &config, const std::string &statusLine,
+                const std::string &screenFile) {
+  RunMachine(
+      config, [statusLine] { return statusLine; }, screenFile);
+}
+
+void RunMachine(const vpc::Config &config,
+                std::function<std::string()> driveLine,
+                const std::string &screenFile) {
+  session.screenFile = screenFile;
+  session.driveLine = std::move(driveLine);
+  if (terminal::Available() && !terminal::Open(session.driveLine()))
     Report("cannot set up the terminal; running without it");
   InstallSignals();
 
   vpc::SetHostHooks(Hooks());
 
-  const std::string error = vpc::Boot(MachineConfig(options, drives, faults80));
+  const std::string error = vpc::Boot(config);
   if (!error.empty())
     Finish(kExitMachineFailure, message::MachineFailure(error));
-  KeepWritableStores(drives);
+  KeepWritableStores(config);
   ProgramMain();
 }
 
