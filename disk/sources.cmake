@@ -2,4 +2,10 @@
 set(DISK_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/census.cpp
     ${CMAKE_CURRENT_LIST_DIR}/disk_state.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display_setting.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/drive_is_remote.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_exists.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/program_arguments.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/program_start.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sector_io.cpp)

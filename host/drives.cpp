@@ -14,15 +14,11 @@
 #include <fstream>
 
 #include "host/errors.h"
+#include "host/paths.h"
 
 namespace host {
 
 namespace {
-
-std::string RealPath(const std::string &path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : "";
-}
 
 std::string SysfsNode(dev_t rdev) {
   return RealPath("/sys/dev/block/" + std::to_string(major(rdev)) + ":" +
@@ -128,12 +124,12 @@ std::string Identify(const DriveArgument &spec, MediumIdentity &id) {
     }
     return {};
   }
-  if (errno != ENOENT) return message::CannotOpen(spec.path, strerror(errno));
+  if (errno != ENOENT) return message::CannotOpen(spec.path, ErrorOf(errno));
   if (spec.readOnly) return message::ReadOnlyMissing(spec.path);
   if (!spec.hasGeometry) return message::NeedsGeometry(spec.path);
   id.canonical = NewFileName(spec.path);
   if (id.canonical.empty())
-    return message::CannotOpen(spec.path, strerror(errno));
+    return message::CannotOpen(spec.path, ErrorOf(errno));
   return {};
 }
 
@@ -156,18 +152,6 @@ bool SameMedium(const MediumIdentity &a, const MediumIdentity &b) {
   // A whole disk and one of its partitions overlap.
   return !a.disk.empty() && a.disk == b.disk &&
          (a.node == a.disk || b.node == b.disk);
-}
-
-// A block device held by someone else (mounted, a RAID member, another
-// program's exclusive open) cannot be opened O_EXCL.
-std::string CheckNotInUse(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return {};
-  }
-  if (errno == EBUSY) return message::InUse(path);
-  return message::CannotOpen(path, strerror(errno));
 }
 
 // OpenImage's message without its leading "path: ".
@@ -197,19 +181,27 @@ void TakeOpened(HostDrive &drive, const vpc::OpenedStore &opened) {
   FindLoopBacking(id);
 }
 
+// A medium to be written must open for writing; the error says why not.
+std::string CheckWritable(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return message::CannotOpenForWriting(path, ErrorOf(errno));
+  close(fd);
+  return {};
+}
+
 std::string OpenExisting(HostDrive &drive) {
   const DriveArgument &spec = drive.spec;
   if (drive.identity.block) {
     const std::string busy = CheckNotInUse(spec.path);
     if (!busy.empty()) return busy;
   }
-  const vpc::OpenedStore opened = vpc::OpenImage(spec.path, spec.readOnly);
-  if (!opened.store) {
-    std::string why = Reason(spec.path, opened.error);
-    if (!spec.readOnly && (why == strerror(EACCES) || why == strerror(EROFS)))
-      why += " (add :ro to map it read-only)";
-    return message::CannotOpen(spec.path, why);
+  if (!spec.readOnly) {
+    const std::string refused = CheckWritable(spec.path);
+    if (!refused.empty()) return refused;
   }
+  const vpc::OpenedStore opened = vpc::OpenImage(spec.path, spec.readOnly);
+  if (!opened.store)
+    return message::CannotOpen(spec.path, Reason(spec.path, opened.error));
   TakeOpened(drive, opened);
   if (spec.hasGeometry) {
     drive.geometry = spec.geometry;
@@ -263,14 +255,6 @@ std::string OpenAll(std::vector<HostDrive> &drives) {
   return {};
 }
 
-std::string ShortPath(const std::string &path, size_t width) {
-  if (path.size() <= width) return path;
-  if (width < 5) return path.substr(path.size() - width);
-  const size_t head = (width - 3) / 3;
-  return path.substr(0, head) + "..." +
-         path.substr(path.size() - (width - 3 - head));
-}
-
 // Opens path for the final screen; created tells whether this call made it.
 std::string OpenScreen(const std::string &path, int &fd, bool &created) {
   struct stat st;
@@ -282,7 +266,7 @@ std::string OpenScreen(const std::string &path, int &fd, bool &created) {
     if (fd < 0 && errno == EEXIST) return message::LinkToNothing(path);
     created = fd >= 0;
   }
-  if (fd < 0) return message::CannotOpen(path, strerror(errno));
+  if (fd < 0) return message::CannotOpen(path, ErrorOf(errno));
   return {};
 }
 
@@ -290,7 +274,7 @@ std::string OpenScreen(const std::string &path, int &fd, bool &created) {
 std::string CheckScreen(const std::string &path, int fd,
                         const std::vector<HostDrive> &drives) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return message::CannotOpen(path, strerror(errno));
+  if (fstat(fd, &st) != 0) return message::CannotOpen(path, ErrorOf(errno));
   if (!S_ISREG(st.st_mode)) return message::ScreenNotAFile(path);
   for (const HostDrive &d : drives)
     if (SameFile(st.st_dev, st.st_ino, d.identity))

@@ -1,6 +1,8 @@
 // CMOS ports.
 #include "vpc/cmos.h"
 
+#include "disk/machine/pc_facts.h"
+
 namespace vpc {
 
 CmosState cmos;
@@ -11,7 +13,7 @@ void ResetCmos(const Config &config) {
 }
 
 void CmosOut(uint16_t port, uint8_t value) {
-  if (port == 0x70)
+  if (port == pc::cmos::IndexPort)
     cmos.index = value & 0x7F;
   else
     cmos.bytes[cmos.index] = value;
@@ -19,7 +21,7 @@ void CmosOut(uint16_t port, uint8_t value) {
 
 // Reading the index port gives FFh, as on most chipsets.
 uint8_t CmosIn(uint16_t port) {
-  return port == 0x71 ? cmos.bytes[cmos.index] : 0xFF;
+  return port == pc::cmos::DataPort ? cmos.bytes[cmos.index] : 0xFF;
 }
 
 }  // namespace vpc

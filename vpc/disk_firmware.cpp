@@ -162,7 +162,7 @@ void Int13_08(Regs &r) {
                   (d->IsFloppy() ? drives.floppyCount : drives.hardDriveCount));
   if (d->IsFloppy()) {
     r.bx = uint16_t((r.bx & 0xFF00) | d->floppyType);
-    r.es = layout::Rom;
+    r.es = pc::rom::Segment;
     r.di = layout::FloppyTable;
   }
   r.ax = 0;

@@ -3,6 +3,7 @@
 // comes in here over the same drives.
 #include "vpc/ports.h"
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/clock.h"
 #include "vpc/cmos.h"
 #include "vpc/run_control.h"
@@ -28,11 +29,11 @@ void Record(Entry::Kind kind, uint16_t port, uint16_t value, uint8_t width) {
 
 uint8_t DeviceIn(uint16_t port) {
   switch (port) {
-    case 0x42:
-    case 0x61:
+    case pc::timer::Channel2Port:
+    case pc::timer::SpeakerPort:
       return SpeakerIn(port);
-    case 0x70:
-    case 0x71:
+    case pc::cmos::IndexPort:
+    case pc::cmos::DataPort:
       return CmosIn(port);
     default:
       return 0xFF;
@@ -41,12 +42,12 @@ uint8_t DeviceIn(uint16_t port) {
 
 void DeviceOut(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x42:
-    case 0x43:
-    case 0x61:
+    case pc::timer::Channel2Port:
+    case pc::timer::ControlPort:
+    case pc::timer::SpeakerPort:
       return SpeakerOut(port, value);
-    case 0x70:
-    case 0x71:
+    case pc::cmos::IndexPort:
+    case pc::cmos::DataPort:
       return CmosOut(port, value);
     default:
       return;

@@ -70,6 +70,9 @@ TEST_P(Census, SettlesVersionDrivesAndMachineClass) {
     EXPECT_TRUE(reads.empty());
   }
   EXPECT_TRUE(machine.traffic().Calls(0x13, 0x00).empty());
+  // drvclone's census ends there: no search for flpimage's ZO.INI.
+  EXPECT_TRUE(machine.traffic().Calls(0x21, 0x4E).empty());
+  EXPECT_TRUE(machine.traffic().Calls(0x21, 0x3D).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,11 +52,11 @@ RunResult ScratchDir::RunWhile(const std::vector<std::string> &args,
     dup2(out, 1);
     dup2(err, 2);
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(DRVCLONE_PATH));
+    argv.push_back(const_cast<char *>(PROGRAM_PATH));
     for (const std::string &a : args)
       argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    execv(DRVCLONE_PATH, argv.data());
+    execv(PROGRAM_PATH, argv.data());
     _exit(127);
   }
   child_ = pid;
