@@ -109,19 +109,38 @@ INSTANTIATE_TEST_SUITE_P(NewAndExisting, FullTargetTest, ::testing::Bool(),
                            return info.param ? "NewImage" : "ExistingImage";
                          });
 
+// Waits (at most 10 s) until the copy has reached the sector at offset of
+// path: the pass is under way there.
+void WaitForCopyAt(const std::string &path, uint64_t offset,
+                   const std::string &sector) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  std::string now(kSector, '\0');
+  for (int i = 0; i < 10000 && fd >= 0; ++i) {
+    if (pread(fd, now.data(), kSector, off_t(offset)) == off_t(kSector) &&
+        now == sector)
+      break;
+    usleep(1000);
+  }
+  if (fd >= 0) close(fd);
+}
+
 // --- A source cut short by another program during the pass: its sectors
 // past the new end read as bad, no signal kills drvclone, and what was
 // read reaches the target.
 TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
   ScratchDir dir;
-  const uint64_t size = 1024 * kCylinder, kept = 64 * kCylinder;
-  WriteFile(dir / "source.img", PatternImage(kept, 1));
+  const uint64_t size = 128 * kCylinder, kept = 32 * kCylinder;
+  const std::string source = PatternImage(size, 1);
+  WriteFile(dir / "source.img", source);
   MakeSparse(dir / "target.img", size);
-  ASSERT_EQ(truncate((dir / "source.img").c_str(), off_t(size)), 0);
+  const uint64_t under = 4 * kCylinder;  // the pass is there: cut it short
   const RunResult r = dir.RunWhile(
       {"--hd0", "source.img", "--hd1", "target.img", "--keys", kCopyAll,
        "--screen", "screen.txt"},
-      100, [&] { truncate((dir / "source.img").c_str(), off_t(kept)); });
+      0, [&] {
+        WaitForCopyAt(dir / "target.img", under, source.substr(under, kSector));
+        truncate((dir / "source.img").c_str(), off_t(kept));
+      });
   EXPECT_EQ(r.status, 0) << r.errors;
   const std::string screen = ReadFile(dir / "screen.txt");
   EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
@@ -129,7 +148,7 @@ TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
   EXPECT_GT(bad, 0) << "the pass ended before the source was cut";
   EXPECT_LE(uint64_t(bad), (size - kept) / kSector);
   const std::string target = ReadFile(dir / "target.img");
-  EXPECT_TRUE(target.compare(0, kept, PatternImage(kept, 1)) == 0);
+  EXPECT_TRUE(target.compare(0, kept, source, 0, kept) == 0);
 }
 
 // --- Each stopping signal at a random point of a copy: 128 + N, the target
@@ -153,21 +172,6 @@ class StopSignalTest : public ::testing::TestWithParam<StopCase> {
   static std::string *source_, *target_;
 };
 std::string *StopSignalTest::source_, *StopSignalTest::target_;
-
-// Waits (at most 10 s) until the copy has reached the sector at offset of
-// path: the pass is under way there.
-void WaitForCopyAt(const std::string &path, uint64_t offset,
-                   const std::string &sector) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  std::string now(kSector, '\0');
-  for (int i = 0; i < 10000 && fd >= 0; ++i) {
-    if (pread(fd, now.data(), kSector, off_t(offset)) == off_t(kSector) &&
-        now == sector)
-      break;
-    usleep(1000);
-  }
-  if (fd >= 0) close(fd);
-}
 
 TEST_P(StopSignalTest, FlushesEverythingShownThenEndsWith128PlusN) {
   ScratchDir dir;
