@@ -112,24 +112,25 @@ bool IsLink(const std::string &path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::string Identify(const DriveArgument &spec, MediumIdentity &id) {
+std::string Identify(const DriveArgument &argument, MediumIdentity &id) {
   struct stat st;
-  if (stat(spec.path.c_str(), &st) == 0) {
+  if (stat(argument.path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
-      return message::NotADrive(spec.path);
-    FromStat(st, spec.path, id);
+      return message::NotADrive(argument.path);
+    FromStat(st, argument.path, id);
     if (!id.block) {
       const std::string loop = LoopOver(id.dev, id.ino);
-      if (!loop.empty()) return message::BacksLoopDevice(spec.path, loop);
+      if (!loop.empty()) return message::BacksLoopDevice(argument.path, loop);
     }
     return {};
   }
-  if (errno != ENOENT) return message::CannotOpen(spec.path, ErrorOf(errno));
-  if (spec.readOnly) return message::ReadOnlyMissing(spec.path);
-  if (!spec.hasGeometry) return message::NeedsGeometry(spec.path);
-  id.canonical = NewFileName(spec.path);
+  if (errno != ENOENT)
+    return message::CannotOpen(argument.path, ErrorOf(errno));
+  if (argument.readOnly) return message::ReadOnlyMissing(argument.path);
+  if (!argument.hasGeometry) return message::NeedsGeometry(argument.path);
+  id.canonical = NewFileName(argument.path);
   if (id.canonical.empty())
-    return message::CannotOpen(spec.path, ErrorOf(errno));
+    return message::CannotOpen(argument.path, ErrorOf(errno));
   return {};
 }
 
@@ -174,7 +175,7 @@ void TakeOpened(HostDrive &drive, const vpc::OpenedStore &opened) {
   id.dev = opened.device;
   id.ino = opened.inode;
   id.rdev = opened.deviceNumber;
-  id.canonical = RealPath(drive.spec.path);
+  id.canonical = RealPath(drive.argument.path);
   if (!id.block) return;
   id.node = SysfsNode(dev_t(opened.deviceNumber));
   id.disk = WholeDisk(id.node);
@@ -190,47 +191,50 @@ std::string CheckWritable(const std::string &path) {
 }
 
 std::string OpenExisting(HostDrive &drive) {
-  const DriveArgument &spec = drive.spec;
+  const DriveArgument &argument = drive.argument;
   if (drive.identity.block) {
-    const std::string busy = CheckNotInUse(spec.path);
+    const std::string busy = CheckNotInUse(argument.path);
     if (!busy.empty()) return busy;
   }
-  if (!spec.readOnly) {
-    const std::string refused = CheckWritable(spec.path);
+  if (!argument.readOnly) {
+    const std::string refused = CheckWritable(argument.path);
     if (!refused.empty()) return refused;
   }
-  const vpc::OpenedStore opened = vpc::OpenImage(spec.path, spec.readOnly);
+  const vpc::OpenedStore opened =
+      vpc::OpenImage(argument.path, argument.readOnly);
   if (!opened.store)
-    return message::CannotOpen(spec.path, Reason(spec.path, opened.error));
+    return message::CannotOpen(argument.path,
+                               Reason(argument.path, opened.error));
   TakeOpened(drive, opened);
-  if (spec.hasGeometry) {
-    drive.geometry = spec.geometry;
+  if (argument.hasGeometry) {
+    drive.geometry = argument.geometry;
     return {};
   }
   drive.geometry = TranslatedGeometry(opened.store->Size());
   if (drive.geometry.cylinders == 0)
-    return message::TooSmall(spec.path, opened.store->Size());
+    return message::TooSmall(argument.path, opened.store->Size());
   return {};
 }
 
 std::string Create(HostDrive &drive) {
-  const DriveArgument &spec = drive.spec;
+  const DriveArgument &argument = drive.argument;
   const vpc::OpenedStore opened =
-      vpc::OpenImage(spec.path, false, GeometryBytes(spec.geometry));
+      vpc::OpenImage(argument.path, false, GeometryBytes(argument.geometry));
   drive.created = opened.created;  // removed again on a failure
   if (!opened.store) {
-    if (IsLink(spec.path)) return message::LinkToNothing(spec.path);
-    return message::CannotOpen(spec.path, Reason(spec.path, opened.error));
+    if (IsLink(argument.path)) return message::LinkToNothing(argument.path);
+    return message::CannotOpen(argument.path,
+                               Reason(argument.path, opened.error));
   }
   TakeOpened(drive, opened);
-  drive.geometry = spec.geometry;
+  drive.geometry = argument.geometry;
   return {};
 }
 
 void RemoveCreated(std::vector<HostDrive> &drives) {
   for (HostDrive &d : drives) {
     d.store.reset();
-    if (d.created) unlink(d.spec.path.c_str());
+    if (d.created) unlink(d.argument.path.c_str());
   }
   drives.clear();
 }
@@ -251,7 +255,8 @@ std::string OpenAll(std::vector<HostDrive> &drives) {
   for (size_t i = 0; i < drives.size(); ++i)
     for (size_t j = 0; j < i; ++j)
       if (SameMedium(drives[j].identity, drives[i].identity))
-        return message::SameMedium(drives[j].spec.path, drives[i].spec.path);
+        return message::SameMedium(drives[j].argument.path,
+                                   drives[i].argument.path);
   return {};
 }
 
@@ -286,25 +291,25 @@ std::string CheckScreen(const std::string &path, int fd,
 
 }  // namespace
 
-std::string OpenDrives(const std::vector<DriveArgument> &specs,
+std::string OpenDrives(const std::vector<DriveArgument> &arguments,
                        std::vector<HostDrive> &drives) {
   drives.clear();
-  for (size_t i = 0; i < specs.size(); ++i) {
-    if (specs[i].path.empty()) continue;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i].path.empty()) continue;
     HostDrive drive;
     drive.number = uint8_t(0x80 + i);
-    drive.spec = specs[i];
-    const std::string error = Identify(specs[i], drive.identity);
+    drive.argument = arguments[i];
+    const std::string error = Identify(arguments[i], drive.identity);
     if (!error.empty()) return error;
     for (const HostDrive &other : drives)
       if (SameMedium(other.identity, drive.identity))
-        return message::SameMedium(other.spec.path, specs[i].path);
+        return message::SameMedium(other.argument.path, arguments[i].path);
     drives.push_back(drive);
   }
   // A dangling link that names none of the new images.
   for (const HostDrive &d : drives)
-    if (!d.identity.exists && IsLink(d.spec.path))
-      return message::LinkToNothing(d.spec.path);
+    if (!d.identity.exists && IsLink(d.argument.path))
+      return message::LinkToNothing(d.argument.path);
   const std::string error = OpenAll(drives);
   if (!error.empty()) RemoveCreated(drives);
   return error;
@@ -336,11 +341,11 @@ std::string DriveText(const HostDrive &drive, size_t width) {
   const std::string tail =
       " " + size + " " + std::to_string(g.cylinders) + "/" +
       std::to_string(g.heads) + "/" + std::to_string(g.sectors) +
-      (drive.created ? " empty" : "") + (drive.spec.readOnly ? " ro" : "");
+      (drive.created ? " empty" : "") + (drive.argument.readOnly ? " ro" : "");
   const size_t room = width > head.size() + tail.size() + 4
                           ? width - head.size() - tail.size()
                           : 4;
-  return head + ShortPath(drive.spec.path, room) + tail;
+  return head + ShortPath(drive.argument.path, room) + tail;
 }
 
 }  // namespace host

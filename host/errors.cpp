@@ -25,8 +25,8 @@ std::string DemoWithDrives() {
 std::string BadKeys(const std::string &error) {
   return "--keys: " + error;
 }
-std::string BadGeometry(const std::string &spec, const std::string &why) {
-  return spec + ": geometry the firmware cannot report: " + why;
+std::string BadGeometry(const std::string &argument, const std::string &why) {
+  return argument + ": geometry the firmware cannot report: " + why;
 }
 std::string NeedsGeometry(const std::string &path) {
   return path + ": does not exist; give its geometry (PATH:C/H/S) to create it";

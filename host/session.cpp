@@ -253,7 +253,7 @@ vpc::Config MachineConfig(const Options &options,
     drive.geometry = d.geometry;
     drive.store = d.store;
     drive.media =
-        d.spec.readOnly ? vpc::Media::WriteProtected : vpc::Media::Present;
+        d.argument.readOnly ? vpc::Media::WriteProtected : vpc::Media::Present;
     if (d.number == 0x80) drive.faults = faults80;
     config.drives.push_back(drive);
   }
@@ -290,7 +290,7 @@ void RunSession(const Options &options, const std::vector<HostDrive> &drives,
                 progress::Range (*passRange)(), int screenFd) {
   session.screenFd = screenFd;
   for (const HostDrive &d : drives)
-    session.driveNames.emplace_back(d.number, d.spec.path);
+    session.driveNames.emplace_back(d.number, d.argument.path);
   RunMachine(
       MachineConfig(options, drives, faults80),
       [&drives, passRange] {
