@@ -183,8 +183,8 @@ class FileStore : public BackingStore {
         blockDevice_(blockDevice),
         created_(created),
         window_(new uint8_t[kWindow]),
-        lost_(size / kSector),
-        written_(size / kSector) {
+        lost_(AlignUp(size, kSector) / kSector),
+        written_(AlignUp(size, kSector) / kSector) {
     if (!readOnly_) pending_.reset(new uint8_t[kPendingCapacity]);
   }
   ~FileStore() override {

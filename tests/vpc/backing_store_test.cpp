@@ -283,6 +283,20 @@ TEST_F(ImageFile, FileCutShortFailsTransfersPastItsNewEnd) {
   EXPECT_EQ(uint64_t(st.st_size), cut);
 }
 
+// A failed write into the part-sector at the end of a file is lost like
+// any other.
+TEST_F(ImageFile, FailedWriteOfTheLastPartSectorIsLost) {
+  constexpr uint64_t size = 64 * 512 + 100;
+  { std::ofstream(path_, std::ios::binary) << std::string(size, 'x'); }
+  vpc::OpenedStore s = vpc::OpenImage(path_, false);
+  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+  const std::string bytes(100, 'y');
+  EXPECT_NE(s.store->Write(64 * 512, bytes.data(), bytes.size()), "");
+  EXPECT_EQ(s.store->Lost().count, 1u);
+  EXPECT_EQ(s.store->Lost().first, 64u);
+}
+
 // Zeros over the holes of a new image leave them; zeros over what this run
 // wrote, or over an existing image, are written.
 struct SparseCase {
