@@ -100,6 +100,9 @@ struct ExitCase {
   const char *keys;
   int exitCode;
   std::vector<std::string> lastLines;  // the last non-blank lines
+  // Not AT class (FEh): no drive probe, which would count a readable 81h
+  // as the second of two drives.
+  uint8_t modelByte = 0xFC;
 };
 
 class DialogExit : public testing::TestWithParam<ExitCase> {};
@@ -109,6 +112,7 @@ TEST_P(DialogExit, EndsWithItsCodeAndClosingLine) {
   vpc::Config config;
   config.drives = p.drives;
   config.keyScript = p.keys;
+  config.modelByte = p.modelByte;
   const harness::Result r = harness::Run(config);
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.exitCode, p.exitCode);
@@ -149,11 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "n",
                  1,
                  {"Only 1 hard drive recognized!", Aborted}},
-        ExitCase{"OnlyDrive81h",
+        ExitCase{"OnlyDrive81hOnAnXT",
                  {D81()},
                  "y",
                  1,
-                 {"Only 1 hard drive recognized!", Aborted}},
+                 {"Only 1 hard drive recognized!", Aborted},
+                 0xFE},
         ExitCase{
             "NoDrive", {}, "n", 1, {"Only 0 hard drive recognized!", Aborted}},
         ExitCase{"EscAtSource",
