@@ -117,8 +117,7 @@ void Identify(IdeDevice &dev, const Drive &d) {
   dev.status = reg::StatusDataReady;
 }
 
-void StartTransfer(IdeDevice &dev, Drive &d, uint8_t command, bool write) {
-  dev.command = command;
+void StartTransfer(IdeDevice &dev, Drive &d, bool write) {
   dev.sectorsLeft = ide.sectorCount ? ide.sectorCount : 256;
   dev.at = TaskAddress();
   if (!write) return LoadSector(dev, d);
@@ -134,6 +133,7 @@ void TakeCommand(uint8_t command) {
   IdeDevice &dev = Selected();
   if (!d || dev.busyReads) return;
   ++dev.commands;
+  dev.command = command;
   dev.busyReads = dev.config.readyAfterReads;
   if (dev.config.answer == IdeAnswer::NeverReady &&
       dev.commands > dev.config.readyCommands) {
@@ -145,10 +145,10 @@ void TakeCommand(uint8_t command) {
       return Identify(dev, *d);
     case CmdReadRetry:
     case reg::CmdRead:
-      return StartTransfer(dev, *d, command, false);
+      return StartTransfer(dev, *d, false);
     case CmdWriteRetry:
     case reg::CmdWrite:
-      return StartTransfer(dev, *d, command, true);
+      return StartTransfer(dev, *d, true);
     default:
       return Fail(dev, reg::ErrorAborted);
   }

@@ -23,11 +23,16 @@ struct DiskReport {
 
 // In the child: the state as the disk services leave it.
 inline void ReportDiskState() {
-  const bool flags[] = {disk::DiskOK,          disk::DirectIOAllowed,
-                        disk::ATClassMachine,  disk::DosTenOrLater,
-                        console::RunningUnderNT, disk::ActivePartitionFound,
-                        disk::IDEPresent[0],   disk::IDEPresent[1],
-                        disk::BiosOnlyDrive[0], disk::BiosOnlyDrive[1]};
+  const bool flags[] = {disk::DiskOK,
+                        disk::DirectIOAllowed,
+                        disk::ATClassMachine,
+                        disk::DosTenOrLater,
+                        console::RunningUnderNT,
+                        disk::ActivePartitionFound,
+                        disk::IDEPresent[0],
+                        disk::IDEPresent[1],
+                        disk::BiosOnlyDrive[0],
+                        disk::BiosOnlyDrive[1]};
   uint16_t bits = 0;
   for (int i = 0; i < 10; ++i) bits = uint16_t(bits | flags[i] << i);
   harness::Report(0, disk::DosVersion);
