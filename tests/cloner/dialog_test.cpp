@@ -131,6 +131,12 @@ TEST_P(DialogExit, EndsWithItsCodeAndClosingLine) {
 vpc::DriveConfig D80() {
   return PatternDrive(0x80, Small, 1);
 }
+// 80h's first sector cannot be read, by the firmware or the channel.
+vpc::DriveConfig D80Unreadable() {
+  vpc::DriveConfig d = D80();
+  d.faults = {vpc::AlwaysFails({0, 0, 1})};
+  return d;
+}
 vpc::DriveConfig D81() {
   return PatternDrive(0x81, Small, 2);
 }
@@ -163,6 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
             "NoDrive", {}, "n", 1, {"Only 0 hard drive recognized!", Aborted}},
         ExitCase{"EscAtSource",
                  {D80(), D81()},
+                 "nx{Esc}",
+                 1,
+                 {"Which drive is the source, 0 or 1? \u2190", Aborted}},
+        // The count misses 80h; the probe of 81h counts two drives again.
+        ExitCase{"Unreadable80hCountedAgainByTheProbe",
+                 {D80Unreadable(), D81()},
                  "nx{Esc}",
                  1,
                  {"Which drive is the source, 0 or 1? \u2190", Aborted}},

@@ -5,24 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console_setup.h"
-#include "kit/kit.h"
-#include "runtime/runtime.h"
-#include "tests/disk/disk_report.h"
+#include "tests/disk/disk_scenario.h"
 
 namespace disk_test {
 namespace {
-
-// The programs' start-up order up to the census, then the census.
-void CensusEntry() {
-  runtime::StartRuntime();
-  kit::StartKit();
-  kit::StartMouse();
-  console::OpenConsole();
-  disk::StartupCensus();
-  ReportDiskState();
-  machine::DosExit(0);
-}
 
 struct CensusCase {
   const char *name;

@@ -1,13 +1,17 @@
-// What a scenario entry of the disk tests hands back: the disk services'
-// flags and counts after it ran, through spare words of the firmware's
-// communication area (tests/harness/report.h).
+// Shared pieces of the disk scenarios: the entry that runs the start-up up
+// to and including the census, and what it hands back (the disk services'
+// flags and counts, through spare words of the firmware's communication
+// area, tests/harness/report.h).
 #pragma once
 
 #include <cstdint>
 
+#include "console/console_setup.h"
 #include "console/environment.h"
 #include "disk/census.h"
 #include "disk/disk_state.h"
+#include "kit/kit.h"
+#include "runtime/runtime.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/report.h"
 
@@ -58,6 +62,18 @@ inline DiskReport ReportedDiskState(const harness::Result &r) {
   d.biosOnly[0] = bit(8);
   d.biosOnly[1] = bit(9);
   return d;
+}
+
+// The programs' start-up order up to the census, then the census; reports
+// the disk state and exits with code 0.
+inline void CensusEntry() {
+  runtime::StartRuntime();
+  kit::StartKit();
+  kit::StartMouse();
+  console::OpenConsole();
+  disk::StartupCensus();
+  ReportDiskState();
+  machine::DosExit(0);
 }
 
 }  // namespace disk_test
