@@ -58,22 +58,26 @@ Chs TaskAddress() {
   return at;
 }
 
-// The error a transfer of at meets before any byte moves, or 0.
-uint8_t CheckTransfer(Drive &d, Chs at, bool write) {
+// The error a command meets at its address before any byte moves, or 0.
+uint8_t RefusedAddress(const Drive &d, Chs at, bool write) {
   if (d.media == Media::Absent || d.media == Media::Unformatted)
     return reg::ErrorAborted;
   if (write && (d.media == Media::WriteProtected || d.store->ReadOnly()))
     return reg::ErrorAborted;
   if (!Addressable(d, at)) return reg::ErrorIdNotFound;
-  // A bad sector of the fault map is bad on this path too.
-  if (!d.faults.empty() && FaultFor(d, at, write))
-    return reg::ErrorUncorrectable;
   return 0;
+}
+
+// A bad sector of the fault map is bad on this path too: a read fails
+// before its data, a write once its data came in.
+bool BadSector(Drive &d, Chs at, bool write) {
+  return !d.faults.empty() && FaultFor(d, at, write);
 }
 
 // Puts the sector at dev.at into the buffer and raises the data request.
 void LoadSector(IdeDevice &dev, Drive &d) {
-  uint8_t error = CheckTransfer(d, dev.at, false);
+  uint8_t error = RefusedAddress(d, dev.at, false);
+  if (!error && BadSector(d, dev.at, false)) error = reg::ErrorUncorrectable;
   if (!error &&
       !ReadMedium(d, LinearSector(d, dev.at), dev.buffer.data(), 512).empty())
     error = reg::ErrorUncorrectable;
@@ -121,7 +125,7 @@ void StartTransfer(IdeDevice &dev, Drive &d, bool write) {
   dev.sectorsLeft = ide.sectorCount ? ide.sectorCount : 256;
   dev.at = TaskAddress();
   if (!write) return LoadSector(dev, d);
-  const uint8_t error = CheckTransfer(d, dev.at, true);
+  const uint8_t error = RefusedAddress(d, dev.at, true);
   if (error) return Fail(dev, error);
   dev.word = 0;
   dev.phase = IdePhase::DataOut;
@@ -158,11 +162,12 @@ void TakeCommand(uint8_t command) {
 // the device is busy for the configured reads.
 void StoreSector(IdeDevice &dev, Drive &d) {
   dev.busyReads = dev.config.busyAfterWrite;
-  if (!WriteMedium(d, LinearSector(d, dev.at), dev.buffer.data(), 512).empty())
+  if (BadSector(d, dev.at, true) ||
+      !WriteMedium(d, LinearSector(d, dev.at), dev.buffer.data(), 512).empty())
     return Fail(dev, reg::ErrorUncorrectable);
   if (--dev.sectorsLeft == 0) return Finish(dev, reg::StatusIdle);
   NextSector(d, dev.at);
-  const uint8_t error = CheckTransfer(d, dev.at, true);
+  const uint8_t error = RefusedAddress(d, dev.at, true);
   if (error) return Fail(dev, error);
   dev.word = 0;
   dev.status = reg::StatusDataReady;

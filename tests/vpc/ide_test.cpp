@@ -157,7 +157,6 @@ TEST(Ide, RefusedCommandsSetErrorAndMoveNothing) {
       {"head past the drive", ide::CmdWrite, 0, 4, 1, ide::ErrorIdNotFound},
       {"cylinder past the drive", ide::CmdRead, 6, 0, 1, ide::ErrorIdNotFound},
       {"bad sector", ide::CmdRead, 0, 0, 3, ide::ErrorUncorrectable},
-      {"bad sector written", ide::CmdWrite, 0, 0, 3, ide::ErrorUncorrectable},
       {"unknown command", 0x91, 0, 0, 1, ide::ErrorAborted},
   };
   const std::vector<uint8_t> before = Medium(0x80, Lba(0, 0, 3));
@@ -169,6 +168,20 @@ TEST(Ide, RefusedCommandsSetErrorAndMoveNothing) {
     EXPECT_EQ(PortInWord(ide::Data), 0);  // no data phase
   }
   EXPECT_EQ(Medium(0x80, Lba(0, 0, 3)), before);
+}
+
+// A drive finds a bad sector it writes once the data came in.
+TEST(Ide, BadSectorWrittenFailsAfterItsData) {
+  vpc::Config config = TwoDrives();
+  config.drives[1].faults = {vpc::FailsWrites({0, 0, 3})};
+  harness::Machine m(config);
+  const std::vector<uint8_t> before = Medium(0x81, Lba(0, 0, 3));
+  Command(ide::SelectSecond, ide::CmdWrite, 0, 0, 3);
+  ASSERT_EQ(PortIn(ide::Status), ide::StatusDataReady);
+  WriteData(Pattern(Sector, 0x77));
+  EXPECT_EQ(PortIn(ide::Status), ide::StatusIdle | ide::StatusError);
+  EXPECT_EQ(PortIn(ide::Error), ide::ErrorUncorrectable);
+  EXPECT_EQ(Medium(0x81, Lba(0, 0, 3)), before);
 }
 
 TEST(Ide, AbsentDeviceOrDriveLeavesTheBusFloating) {
