@@ -265,9 +265,11 @@ TEST_F(Direct, WriteWaitsTillTheDriveIsDoneSoTheNextCommandIsTaken) {
   EXPECT_TRUE(idleSeen);
 }
 
+// A direct write that fails is no success: the firmware's write follows.
 struct WriteFailure {
   const char *name;
   std::function<void(vpc::Config &)> adjust;
+  size_t words;  // data words the channel took
 };
 
 class DirectWriteFails : public Direct,
@@ -282,40 +284,35 @@ TEST_P(DirectWriteFails, FirmwareWritesTheSectorInstead) {
   EXPECT_FALSE(disk::DirectIOAllowed);
   EXPECT_EQ(Firmware(0x03), 1u);
   EXPECT_EQ(Medium(0x81, 0), data);
+  size_t words = 0;
+  for (const vpc::Entry &e : machine_->traffic().Ports(ide::Data))
+    words += e.kind == Kind::PortOut;
+  EXPECT_EQ(words, GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, DirectWriteFails,
-    testing::Values(WriteFailure{"StaysBusy",
-                                 [](vpc::Config &c) {
-                                   c.ide[1].busyAfterWrite = 100'000'000;
-                                 }},
-                    WriteFailure{"NeverAsksForData",
-                                 [](vpc::Config &c) {
-                                   c.ide[1].answer = vpc::IdeAnswer::NeverReady;
-                                 }}),
+    testing::Values(
+        WriteFailure{
+            "StaysBusy",
+            [](vpc::Config &c) { c.ide[1].busyAfterWrite = 100'000'000; }, 256},
+        WriteFailure{"NeverAsksForData",
+                     [](vpc::Config &c) {
+                       c.ide[1].answer = vpc::IdeAnswer::NeverReady;
+                     },
+                     0},
+        // The drive takes the data, then reports the write
+        // failed (51h); the firmware's attempt after it works.
+        WriteFailure{"ErrorAfterItsData",
+                     [](vpc::Config &c) {
+                       vpc::Fault once = vpc::FailsWrites({0, 0, 1});
+                       once.failingAttempts = 1;
+                       c.drives[1].faults = {once};
+                     },
+                     256}),
     [](const testing::TestParamInfo<WriteFailure> &info) {
       return std::string(info.param.name);
     });
-
-// The drive takes the data and then reports the write failed (status 51h):
-// no success; the firmware's write follows and works at its attempt.
-TEST_F(Direct, WriteTheDriveReportsFailedIsNoSuccess) {
-  vpc::Fault once = vpc::FailsWrites({0, 0, 1});
-  once.failingAttempts = 1;
-  Boot([once](vpc::Config &c) { c.drives[0].faults = {once}; });
-  const std::vector<uint8_t> data = Pattern(Sector, 0x33);
-  std::memcpy(disk::SectorBuffer, data.data(), Sector);
-  disk::DiskIO('W', 0x80, 0, 0, 1, 1);
-  EXPECT_TRUE(disk::DiskOK);
-  EXPECT_FALSE(disk::DirectIOAllowed);
-  EXPECT_EQ(Firmware(0x03), 1u);
-  EXPECT_EQ(Medium(0x80, 0), data);
-  size_t words = 0;
-  for (const vpc::Entry &e : machine_->traffic().Ports(ide::Data))
-    words += e.kind == Kind::PortOut;
-  EXPECT_EQ(words, 256u);
-}
 
 struct Table {
   const char *name;

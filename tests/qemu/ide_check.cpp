@@ -13,25 +13,18 @@
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
+#include "disk/machine/realmode/stack_and_bss.h"
 #include "disk/probe_drive.h"
 #include "disk/scan_partition_table.h"
 #include "disk/sector_io.h"
 
-// Loaded with CS = DS = ES = SS = 1000h: the stack goes after .bss, .bss is
-// cleared, then the checks run. The symbols come from com.ld.
+// Loaded with CS = DS = ES = SS = 1000h: the stack and .bss as for a .COM,
+// then the checks.
 asm(R"(
     .section .startup, "ax", @progbits
     .globl _start
 _start:
-    cli
-    movl $__stack_top, %esp
-    sti
-    cld
-    movw $__bss_start, %di
-    movw $__bss_end, %cx
-    subw %di, %cx
-    xorb %al, %al
-    rep stosb
+)" REALMODE_STACK_AND_BSS R"(
     calll qemu_main
 1:  hlt
     jmp 1b
