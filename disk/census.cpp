@@ -5,6 +5,7 @@
 #include "console/message_window.h"
 #include "console/palette.h"
 #include "disk/disk_state.h"
+#include "disk/display_setting.h"
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
 #include "disk/probe_drive.h"
@@ -90,6 +91,7 @@ void StartupCensus() {
                    pc::rom::ModelAT;
   ProbeHardDrives();
   ScanPartitionTable(0x80);
+  if constexpr (variant::Floppy) SettleDisplaySetting();
 }
 
 }  // namespace disk

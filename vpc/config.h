@@ -70,6 +70,20 @@ DriveConfig HardDrive(uint8_t number, uint16_t cylinders, uint16_t heads,
 // A floppy drive of type with its standard geometry and a zeroed medium.
 DriveConfig FloppyDrive(uint8_t number, FloppyType type);
 
+// A host folder mapped as a DOS drive for the file services: the folder is
+// the drive's root and its current directory. Names never reach outside it
+// (vpc/dos_names.h); the DOS attributes of its files are kept in it, in the
+// file ".dosattr" (vpc/dos_attributes.h), which no DOS name can reach.
+struct FolderDrive {
+  char letter = 'C';
+  std::string folder;
+  // What 36h reports as free at boot, lessened by what the program's writes
+  // add to the folder and refused beyond it (a full disk); unset: the host
+  // file system's free space. Either is cut to what DOS can report.
+  std::optional<uint64_t> freeBytes;
+  bool readOnly = false;  // nothing can be created, written or changed
+};
+
 using DisplayClass = pc::video::DisplayClass;
 
 struct VideoConfig {
@@ -130,9 +144,10 @@ struct Config {
   uint16_t heapParagraphs = 0x8C00;             // free DOS memory (560 KiB)
   bool breakChecking = false;                   // 3300h state at start
   std::vector<uint8_t> remoteDrives;            // 4409h: 1 = A
+  std::vector<FolderDrive> folders;             // the file services' drives
+  char defaultDrive = 'C';
   uint8_t windowsAnswer = 0;  // AL of 2Fh 1600h (0: no Windows)
   uint8_t shareAnswer = 0;    // AL of 2Fh 1000h (FFh: SHARE loaded)
-  // Later: host folders mapped as drive letters for the file services.
 
   // Keys.
   std::string keyScript;              // see key_script.h

@@ -4,6 +4,7 @@
 #include "vpc/clock.h"
 #include "vpc/cmos.h"
 #include "vpc/dos.h"
+#include "vpc/dos_files.h"
 #include "vpc/drive.h"
 #include "vpc/entry_points.h"
 #include "vpc/ide.h"
@@ -38,6 +39,7 @@ std::string Boot(const Config &config) {
   ResetSpeaker(config);
   std::string error = ResetDrives(config);
   if (error.empty()) error = ResetKeyboard(config);
+  if (error.empty()) error = ResetDosFiles(config);
   if (!error.empty()) return error;
   booted = true;
   return {};
@@ -50,6 +52,7 @@ std::string Settle() {
 
 std::string Shutdown() {
   const std::string error = Settle();
+  CloseDosFiles();
   drives = {};
   booted = false;
   return error;

@@ -42,6 +42,15 @@ constexpr uint16_t ModelByte = 0xFFFE;
 constexpr uint8_t ModelAT = 0xFC;  // AT class
 }  // namespace rom
 
+// The program segment prefix DOS builds in front of a program.
+namespace psp {
+constexpr uint16_t Environment = 0x2C;  // word: segment of the environment
+constexpr uint16_t Tail = 0x80;  // length byte, then the command tail and 0Dh
+constexpr uint16_t TailBytes = 127;  // the tail's room after the length byte
+// DOS keeps an environment within 32 KiB.
+constexpr uint16_t EnvironmentLimit = 0x8000;
+}  // namespace psp
+
 // Programmable interval timer channel 2 and the speaker gate.
 namespace timer {
 constexpr uint16_t Channel2Port = 0x42;

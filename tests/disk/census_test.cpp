@@ -73,6 +73,9 @@ TEST_P(Census, SettlesVersionDrivesAndMachineClass) {
     if (p.has80) expected.push_back(0x80);
   }
   EXPECT_EQ(drives, expected);
+  // drvclone's census ends with the scan: no search for flpimage's ZO.INI.
+  EXPECT_TRUE(r.Calls(0x21, 0x4E).empty());
+  EXPECT_TRUE(r.Calls(0x21, 0x3D).empty());
 }
 
 // A readable drive 81h counts as the second of two drives in its probe,
