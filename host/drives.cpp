@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/errors.h"
+#include "host/paths.h"
 
 namespace host {
 
@@ -28,11 +29,6 @@ struct Identity {
   std::string node;       // sysfs node of a block device
   std::string disk;       // sysfs node of its whole disk
 };
-
-std::string RealPath(const std::string &path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : "";
-}
 
 std::string SysfsNode(dev_t rdev) {
   return RealPath("/sys/dev/block/" + std::to_string(major(rdev)) + ":" +
@@ -87,18 +83,6 @@ bool SameMedium(const Identity &a, const Identity &b) {
          (a.node == a.disk || b.node == b.disk);
 }
 
-// A block device held by someone else (mounted, a RAID member, another
-// program's exclusive open) cannot be opened O_EXCL.
-std::string CheckNotInUse(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return {};
-  }
-  if (errno == EBUSY) return message::InUse(path);
-  return message::CannotOpen(path, strerror(errno));
-}
-
 // OpenImage's message without its leading "path: ".
 std::string Reason(const std::string &path, const std::string &error) {
   const std::string prefix = path + ": ";
@@ -151,14 +135,6 @@ void RemoveCreated(std::vector<HostDrive> &drives) {
     d.store.reset();
     if (d.created) unlink(d.spec.path.c_str());
   }
-}
-
-std::string ShortPath(const std::string &path, size_t width) {
-  if (path.size() <= width) return path;
-  if (width < 5) return path.substr(path.size() - width);
-  const size_t head = (width - 3) / 3;
-  return path.substr(0, head) + "..." +
-         path.substr(path.size() - (width - 3 - head));
 }
 
 }  // namespace

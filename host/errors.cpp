@@ -63,14 +63,16 @@ std::string MachineFailure(const std::string &why) {
 
 }  // namespace message
 
+const char *ProgramName = "drvclone";
+
 void Report(const std::string &message) {
-  std::fprintf(stderr, "drvclone: %s\n", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
   std::fflush(stderr);
 }
 
 void Refuse(const std::string &message) {
   Report(message);
-  std::fprintf(stderr, "Try 'drvclone --help'.\n");
+  std::fprintf(stderr, "Try '%s --help'.\n", ProgramName);
   std::exit(kExitRefused);
 }
 

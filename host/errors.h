@@ -48,7 +48,11 @@ std::string FlushFailed(const std::string &why);
 std::string MachineFailure(const std::string &why);
 }  // namespace message
 
-// Writes "drvclone: message" to standard error.
+// The name messages start with: "drvclone" unless the program's main sets
+// another.
+extern const char *ProgramName;
+
+// Writes "drvclone: message" (ProgramName) to standard error.
 void Report(const std::string &message);
 // Reports message with a pointer to --help and ends with status 2.
 [[noreturn]] void Refuse(const std::string &message);

@@ -19,7 +19,7 @@ namespace host {
 
 namespace {
 
-constexpr int kMaxDrives = 2;
+constexpr int kMaxDrives = 4;  // two hard drives or two floppies
 constexpr unsigned kStopGraceSeconds = 2;
 constexpr int kIdleWaitMs = 20;
 
@@ -210,9 +210,9 @@ std::string StatusLine(const std::vector<HostDrive> &drives) {
   return line;
 }
 
-void KeepWritableStores(const std::vector<HostDrive> &drives) {
-  for (size_t i = 0; i < drives.size() && i < kMaxDrives; ++i) {
-    vpc::BackingStore *store = vpc::DriveStore(drives[i].number);
+void KeepWritableStores(const vpc::Config &config) {
+  for (size_t i = 0; i < config.drives.size() && i < kMaxDrives; ++i) {
+    vpc::BackingStore *store = vpc::DriveStore(config.drives[i].number);
     if (!store || store->ReadOnly()) continue;
     session.writable[i] = store;
   }
@@ -222,17 +222,23 @@ void KeepWritableStores(const std::vector<HostDrive> &drives) {
 
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
                 const std::vector<vpc::Fault> &faults80) {
-  session.screenFile = options.screenFile;
-  if (terminal::Available() && !terminal::Open(StatusLine(drives)))
+  RunMachine(MachineConfig(options, drives, faults80), StatusLine(drives),
+             options.screenFile);
+}
+
+void RunMachine(const vpc::Config &config, const std::string &statusLine,
+                const std::string &screenFile) {
+  session.screenFile = screenFile;
+  if (terminal::Available() && !terminal::Open(statusLine))
     Report("cannot set up the terminal; running without it");
   InstallSignals();
 
   vpc::SetHostHooks(Hooks());
 
-  const std::string error = vpc::Boot(MachineConfig(options, drives, faults80));
+  const std::string error = vpc::Boot(config);
   if (!error.empty())
     Finish(kExitMachineFailure, message::MachineFailure(error));
-  KeepWritableStores(drives);
+  KeepWritableStores(config);
   ProgramMain();
 }
 

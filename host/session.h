@@ -7,8 +7,16 @@
 
 #include "host/drives.h"
 #include "host/options.h"
+#include "vpc/config.h"
 
 namespace host {
+
+// Boots config and runs the program on it, the terminal (when there is one)
+// showing statusLine below the screen; writes the final screen to
+// screenFile when one is named. Never returns, as RunSession.
+[[noreturn]] void RunMachine(const vpc::Config &config,
+                             const std::string &statusLine,
+                             const std::string &screenFile);
 
 // Boots the machine on drives and runs the program. Never returns: the
 // process ends with the program's exit code or a status of errors.h.

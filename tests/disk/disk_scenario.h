@@ -6,12 +6,10 @@
 
 #include <cstdint>
 
-#include "console/console_setup.h"
 #include "console/environment.h"
 #include "disk/census.h"
 #include "disk/disk_state.h"
-#include "kit/kit.h"
-#include "runtime/runtime.h"
+#include "disk/program_start.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/report.h"
 
@@ -67,11 +65,7 @@ inline DiskReport ReportedDiskState(const harness::Result &r) {
 // The programs' start-up order up to the census, then the census; reports
 // the disk state and exits with code 0.
 inline void CensusEntry() {
-  runtime::StartRuntime();
-  kit::StartKit();
-  kit::StartMouse();
-  console::OpenConsole();
-  disk::StartupCensus();
+  disk::StartServices();
   ReportDiskState();
   machine::DosExit(0);
 }

@@ -275,7 +275,7 @@ TEST(HelpTest, ExplainsEveryOption) {
   EXPECT_EQ(r.status, 0);
   // Standard output went to /dev/null: run it again into a file.
   const std::string command =
-      std::string(DRVCLONE_PATH) + " --help > '" + (dir / "help.txt") + "'";
+      std::string(PROGRAM_PATH) + " --help > '" + (dir / "help.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string help = ReadFile(dir / "help.txt");
   for (const char *option : {"--hd0", "--hd1", "--keys", "--screen", "--demo",

@@ -6,13 +6,8 @@
 #   tmux_test.sh DRVCLONE
 set -euo pipefail
 drvclone=$(realpath "$1")
-work=$(mktemp -d /tmp/drvclone-tmux-XXXXXX)
-socket="$work/tmux.sock"
 session=drvclone
-t() { tmux -S "$socket" "$@"; }
-cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- pane:"; t capture-pane -p -t "$session" || true; exit 1; }
+source "$(dirname "$0")/tmux_pane.sh"
 
 cd "$work"
 # 20/16/63 (10.3 MB) of data the copy must carry over byte for byte.
@@ -28,15 +23,6 @@ printf 'AFTER'
 sleep 600
 PANE
 t -f /dev/null new-session -d -s "$session" -x 80 -y 27 "bash pane.sh"
-
-# Waits until the pane shows text (a fixed string), at most 20 s.
-wait_for() {
-  for _ in $(seq 200); do
-    t capture-pane -p -t "$session" | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the pane never showed: $1"
-}
 
 wait_for "Shall we proceed with the test first?"
 row26=$(t capture-pane -p -t "$session" | sed -n 26p)
@@ -70,12 +56,5 @@ for line in "Number of cylinders to clone: 19" \
 done
 # The final screen stays; the screen file holds the same 25 rows.
 diff <(head -25 <<<"$pane" | sed 's/ *$//') screen.txt || fail "screen file"
-# The terminal as it was found: settings, a visible cursor, plain colours.
-cmp -s before.stty after.stty || fail "terminal settings not restored"
-[[ $(t display -p -t "$session" '#{cursor_flag}') == 1 ]] || fail "cursor hidden"
-# What the shell printed after drvclone carries no colour or attribute: at
-# most resets to the default in front of it.
-after_line=$(t capture-pane -p -e -t "$session" | grep -F AFTER)
-plain=$(sed -E $'s/\e\\[(0|39|49)?m//g' <<<"$after_line")
-[[ "$plain" == "AFTER" ]] || fail "colours not reset: $(cat -v <<<"$after_line")"
+check_terminal_restored
 echo "PASS"
