@@ -60,14 +60,14 @@ std::string Identify(const DriveArgument &spec, Identity &id) {
     }
     return {};
   }
-  if (errno != ENOENT) return message::CannotOpen(spec.path, strerror(errno));
+  if (errno != ENOENT) return message::CannotOpen(spec.path, ErrorOf(errno));
   if (spec.readOnly) return message::ReadOnlyMissing(spec.path);
   if (!spec.hasGeometry) return message::NeedsGeometry(spec.path);
   const size_t slash = spec.path.rfind('/');
   const std::string dir =
       slash == std::string::npos ? "." : spec.path.substr(0, slash + 1);
   const std::string parent = RealPath(dir);
-  if (parent.empty()) return message::CannotOpen(spec.path, strerror(errno));
+  if (parent.empty()) return message::CannotOpen(spec.path, ErrorOf(errno));
   id.canonical = parent + "/" + spec.path.substr(slash + 1);
   return {};
 }
@@ -91,19 +91,27 @@ std::string Reason(const std::string &path, const std::string &error) {
              : error;
 }
 
+// A medium to be written must open for writing; the error says why not.
+std::string CheckWritable(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return message::CannotOpenForWriting(path, ErrorOf(errno));
+  close(fd);
+  return {};
+}
+
 std::string OpenExisting(HostDrive &drive, const Identity &id) {
   const DriveArgument &spec = drive.spec;
   if (id.block) {
     const std::string busy = CheckNotInUse(spec.path);
     if (!busy.empty()) return busy;
   }
-  const vpc::OpenedStore opened = vpc::OpenImage(spec.path, spec.readOnly);
-  if (!opened.store) {
-    std::string why = Reason(spec.path, opened.error);
-    if (!spec.readOnly && (why == strerror(EACCES) || why == strerror(EROFS)))
-      why += " (add :ro to map it read-only)";
-    return message::CannotOpen(spec.path, why);
+  if (!spec.readOnly) {
+    const std::string refused = CheckWritable(spec.path);
+    if (!refused.empty()) return refused;
   }
+  const vpc::OpenedStore opened = vpc::OpenImage(spec.path, spec.readOnly);
+  if (!opened.store)
+    return message::CannotOpen(spec.path, Reason(spec.path, opened.error));
   drive.store = opened.store;
   drive.blockDevice = id.block;
   if (spec.hasGeometry) {

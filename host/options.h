@@ -11,16 +11,21 @@ namespace host {
 struct Options {
   DriveArgument drive[2];  // --hd0, --hd1; an empty path: no such drive
   bool keysGiven = false;
-  std::string keys;        // --keys, key script syntax
+  std::string keys;  // --keys, key script syntax
+  bool screenGiven = false;
   std::string screenFile;  // --screen
   bool demo = false;
-  bool help = false;
+  bool help = false;     // -h, --help
+  bool version = false;  // --version
 };
 
-// Parses argv; returns an error message or empty.
+// Parses argv with GNU conventions (--opt VALUE, --opt=VALUE, a long option
+// cut to any unambiguous start, -h); returns an error message or empty.
 std::string ParseOptions(int argc, char **argv, Options &options);
 
 // The --help text.
-const char *HelpText();
+std::string HelpText();
+// The --version text.
+const char *VersionText();
 
 }  // namespace host

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "disk/machine/program_main.h"
+#include "host/drive_line.h"
 #include "host/errors.h"
+#include "host/progress.h"
 #include "host/screen.h"
 #include "host/terminal.h"
 #include "vpc/host_hooks.h"
@@ -25,6 +28,7 @@ constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
+  std::function<std::string()> driveLine;
   bool finishing = false;
   // The writable stores, for a flush from a signal handler.
   vpc::BackingStore *writable[kMaxDrives] = {};
@@ -42,7 +46,7 @@ void WriteScreenFile() {
   FILE *f = std::fopen(session.screenFile.c_str(), "w");
   const std::string text = ScreenText(ReadScreen());
   if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0)
-    Report(message::CannotOpen(session.screenFile, std::strerror(errno)));
+    Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
 }
 
 void CheckSignals() {
@@ -62,11 +66,19 @@ void DeliverBreak() {
   vpc::PressCtrlBreak();
 }
 
+// A terminal too small for the screen holds the program until it has room.
+void WaitForRoom() {
+  while (terminal::WaitingForRoom()) CheckSignals();
+}
+
 void Refresh() {
   CheckSignals();
   DeliverBreak();
   if (!terminal::IsOpen()) return;
-  terminal::Refresh(false);
+  WaitForRoom();
+  if (!terminal::RedrawDue()) return;
+  terminal::SetDriveLine(session.driveLine());
+  terminal::Refresh(true);
 }
 
 bool TerminalPollKey(vpc::ScriptItem &item) {
@@ -74,6 +86,7 @@ bool TerminalPollKey(vpc::ScriptItem &item) {
 }
 
 vpc::ScriptItem TerminalWaitKey() {
+  progress::NoteKeyWait();
   for (;;) {
     Refresh();
     vpc::ScriptItem item;
@@ -83,6 +96,7 @@ vpc::ScriptItem TerminalWaitKey() {
 
 // The program polls for a key and gives DOS idle time between polls.
 void TerminalIdle() {
+  progress::NoteKeyWait();
   Refresh();
   terminal::WaitForInput(kIdleWaitMs);
 }
@@ -115,7 +129,11 @@ vpc::HostHooks Hooks() {
 void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(kExitMachineFailure);
   session.finishing = true;
-  if (terminal::IsOpen()) terminal::Close();
+  alarm(0);  // the program came back: the flush below is not to be cut off
+  if (terminal::IsOpen()) {
+    terminal::SetDriveLine(session.driveLine());
+    terminal::Close();
+  }
   WriteScreenFile();
   if (!failure.empty()) Report(failure);
   if (vpc::Booted()) {
@@ -198,16 +216,8 @@ vpc::Config MachineConfig(const Options &options,
   config.keyScript = options.keys;
   config.clock = vpc::ClockMode::Host;
   config.recordTraffic = false;  // nobody looks at it; bells have a hook
+  config.mouse.present = true;   // {Click} and the terminal's clicks
   return config;
-}
-
-std::string StatusLine(const std::vector<HostDrive> &drives) {
-  if (drives.empty()) return "no hard drives (give --hd0 and --hd1)";
-  const size_t width = drives.size() == 1 ? kColumns : (kColumns - 3) / 2;
-  std::string line;
-  for (const HostDrive &d : drives)
-    line += (line.empty() ? "" : " | ") + DriveText(d, width);
-  return line;
 }
 
 void KeepWritableStores(const vpc::Config &config) {
@@ -221,15 +231,28 @@ void KeepWritableStores(const vpc::Config &config) {
 }  // namespace
 
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
-                const std::vector<vpc::Fault> &faults80) {
-  RunMachine(MachineConfig(options, drives, faults80), StatusLine(drives),
-             options.screenFile);
+                const std::vector<vpc::Fault> &faults80,
+                progress::Range (*passRange)()) {
+  RunMachine(
+      MachineConfig(options, drives, faults80),
+      [&drives, passRange] {
+        return DriveLine(drives, progress::Now(passRange()));
+      },
+      options.screenFile);
 }
 
 void RunMachine(const vpc::Config &config, const std::string &statusLine,
                 const std::string &screenFile) {
+  RunMachine(
+      config, [statusLine] { return statusLine; }, screenFile);
+}
+
+void RunMachine(const vpc::Config &config,
+                std::function<std::string()> driveLine,
+                const std::string &screenFile) {
   session.screenFile = screenFile;
-  if (terminal::Available() && !terminal::Open(statusLine))
+  session.driveLine = std::move(driveLine);
+  if (terminal::Available() && !terminal::Open(session.driveLine()))
     Report("cannot set up the terminal; running without it");
   InstallSignals();
 

@@ -94,6 +94,7 @@ Status DiskTransfer(uint8_t ah, uint8_t al, uint16_t cx, uint8_t dh, uint8_t dl,
   r.cx = cx;
   r.dx = Word(dh, dl);
   Run(0x13, r, [buffer](Regs &x) { vpc::Int13(x, buffer); });
+  vpc::CurrentTraffic().NoteDiskTransfer(ah, cx, dh, dl);
   return {r.ah(), r.carry};
 }
 

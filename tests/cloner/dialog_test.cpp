@@ -305,7 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"500", "500", 500, 500}, PromptCase{"", "+7", 1023, 7},
         PromptCase{"", "-1", 1023, 1023}, PromptCase{"", "12a", 1023, 0},
         PromptCase{"", "$10", 1023, 16}, PromptCase{"", "65536", 1023, 0},
-        PromptCase{"", "5000", 1023, 1023}, PromptCase{"", "12 ", 1023, 0}));
+        PromptCase{"", "5000", 1023, 1023}, PromptCase{"", "12 ", 1023, 0},
+        // Thirty zeros run past the prompt's line: every one is kept.
+        PromptCase{"0000000000000000000000000000005", "", 5, 0},
+        PromptCase{"", "0000000000000000000000000000007", 1023, 7}));
 
 // Start-up: the cursor is saved, and shown in its saved shape (with the
 // video mode in AL on EGA and VGA only) before the first question.
