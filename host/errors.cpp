@@ -25,6 +25,9 @@ std::string DemoWithDrives() {
 std::string BadKeys(const std::string &error) {
   return "--keys: " + error;
 }
+std::string BadIde(const std::string &value) {
+  return "--ide: " + value + " is none of present, absent, stuck";
+}
 std::string BadGeometry(const std::string &argument, const std::string &why) {
   return argument + ": geometry the firmware cannot report: " + why;
 }

@@ -53,6 +53,7 @@ std::string MissingValue(const std::string &option);
 std::string OptionTwice(const std::string &option);
 std::string DemoWithDrives();
 std::string BadKeys(const std::string &error);
+std::string BadIde(const std::string &value);
 std::string BadGeometry(const std::string &argument, const std::string &why);
 std::string NeedsGeometry(const std::string &path);
 std::string ReadOnlyMissing(const std::string &path);

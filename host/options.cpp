@@ -16,6 +16,7 @@ enum OptionCode : int {
   kHd1,
   kKeys,
   kScreen,
+  kIde,
   kDemo,
   kVersion,
 };
@@ -25,6 +26,7 @@ const option kLongOptions[] = {
     {"hd1", required_argument, nullptr, kHd1},
     {"keys", required_argument, nullptr, kKeys},
     {"screen", required_argument, nullptr, kScreen},
+    {"ide", required_argument, nullptr, kIde},
     {"demo", no_argument, nullptr, kDemo},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -58,6 +60,18 @@ std::string CheckSettled(const Options &o) {
   return {};
 }
 
+std::string TakeIde(const std::string &value, Options &o) {
+  if (value == "present")
+    o.ide = IdeChannel::Present;
+  else if (value == "absent")
+    o.ide = IdeChannel::Absent;
+  else if (value == "stuck")
+    o.ide = IdeChannel::Stuck;
+  else
+    return message::BadIde(value);
+  return {};
+}
+
 // One option with its value; error or empty.
 std::string Take(int code, const char *value, Options &o, bool seen[]) {
   const option *known = nullptr;
@@ -80,6 +94,8 @@ std::string Take(int code, const char *value, Options &o, bool seen[]) {
       o.screenGiven = true;
       o.screenFile = value;
       return {};
+    case kIde:
+      return TakeIde(value, o);
     case kDemo:
       o.demo = true;
       return {};
@@ -130,7 +146,8 @@ const char *VersionText() {
 
 std::string HelpText() {
   return R"(Usage: drvclone [--hd0 DRIVE] [--hd1 DRIVE] [--keys TEXT] [--screen FILE]
-       drvclone --demo [--keys TEXT] [--screen FILE]
+                [--ide ANSWER]
+       drvclone --demo [--keys TEXT] [--screen FILE] [--ide ANSWER]
        drvclone --help | --version
 
 Runs the DOS hard-drive cloner on a virtual PC whose first two hard drives
@@ -162,6 +179,12 @@ devices. The options set up that PC; the cloner asks its own questions.
                 in hex) name keys; {Ctrl-Break}; {Click} (left mouse button);
                 {Wait N} holds the next key back until the program has asked
                 N times whether a key is waiting; {{ is a '{'.
+  --ide ANSWER   how the primary IDE channel answers the program's drive
+                probe at start-up: present (the default: the drives answer
+                there and their first sectors are also read past the
+                firmware), absent (no controller, as in DOSBox) or stuck
+                (the status never shows ready). With absent or stuck the
+                probe waits 8 seconds for each drive before the banner.
   --screen FILE  when the program ends, write its final 80x25 screen to FILE
                 as UTF-8 text: 25 lines, trailing blanks removed. FILE is
                 opened at the start: a regular file, never one of the drives.

@@ -262,6 +262,12 @@ vpc::Config MachineConfig(const Options &options,
   config.clock = vpc::ClockMode::Host;
   config.recordTraffic = false;  // nobody looks at it; bells have a hook
   config.mouse.present = true;   // {Click} and the terminal's clicks
+  for (vpc::IdeDeviceConfig &device : config.ide) {
+    if (options.ide == IdeChannel::Absent)
+      device.answer = vpc::IdeAnswer::Absent;
+    if (options.ide == IdeChannel::Stuck)
+      device.answer = vpc::IdeAnswer::NeverReady;
+  }
   return config;
 }
 

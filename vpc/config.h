@@ -108,11 +108,30 @@ struct TimeOfDay {
 
 enum class ClockMode : uint8_t { Virtual, Host };
 
+// How one device of the primary IDE channel answers.
+enum class IdeAnswer : uint8_t {
+  Present,     // answers every command (a drive that is not configured
+               // answers as Absent)
+  Absent,      // nothing on the bus: every port reads FFh while selected
+  NeverReady,  // after its first readyCommands commands the status stays at
+               // stuckStatus and the command does nothing
+};
+
+struct IdeDeviceConfig {
+  IdeAnswer answer = IdeAnswer::Present;
+  uint32_t readyCommands = 0;    // NeverReady: commands answered before it
+  uint8_t stuckStatus = 0x50;    // NeverReady: ready, seek done, no data
+  uint32_t readyAfterReads = 0;  // status reads showing busy after a command
+  uint32_t busyAfterWrite = 0;   // status reads showing busy after the last
+                                 // word of each written sector
+};
+
 struct Config {
   std::vector<DriveConfig> drives;
 
-  // CMOS RAM, ports 70h/71h; register 12h holds the hard-disk types (high
-  // nibble drive 80h, low nibble 81h). All zero by default.
+  // CMOS RAM, ports 70h/71h, all zero by default except register 12h, the
+  // hard-disk types (high nibble drive 80h, low nibble 81h): see
+  // hardDiskTypes below.
   std::array<uint8_t, 128> cmos{};
   uint8_t modelByte = pc::rom::ModelAT;  // F000:FFFE
 
@@ -146,8 +165,12 @@ struct Config {
   bool recordTraffic = true;
   size_t trafficLimit = 2'000'000;
 
-  // Later: the primary IDE channel (1F0h-1F7h) over the same drives, with
-  // its answers (present, absent, never ready, slow).
+  // The primary IDE channel (1F0h-1F7h) over the same drives: device 0 is
+  // drive 80h, device 1 drive 81h.
+  std::array<IdeDeviceConfig, 2> ide;
+  // CMOS register 12h; unset: a type nibble (Fh) for each hard drive
+  // configured, as the firmware set-up would have stored it.
+  std::optional<uint8_t> hardDiskTypes;
 };
 
 }  // namespace vpc

@@ -7,6 +7,7 @@
 #include "vpc/dos_files.h"
 #include "vpc/drive.h"
 #include "vpc/entry_points.h"
+#include "vpc/ide.h"
 #include "vpc/keyboard.h"
 #include "vpc/memory.h"
 #include "vpc/mouse.h"
@@ -34,6 +35,7 @@ std::string Boot(const Config &config) {
   ResetDos(config);
   ResetMultiplex(config);
   ResetCmos(config);
+  ResetIde(config);
   ResetSpeaker(config);
   std::string error = ResetDrives(config);
   if (error.empty()) error = ResetKeyboard(config);

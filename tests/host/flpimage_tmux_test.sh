@@ -18,7 +18,11 @@ head -c 1474560 /dev/urandom > floppy.img
 run() {  # KEY1 KEY2 KEY3 ARGUMENT...
   local keys=("$1" "$2" "$3")
   shift 3
+  # A server of its own for each run: a new one on the old socket could
+  # meet the old server still going away.
   t kill-server 2>/dev/null || true
+  runs=$((${runs:-0} + 1))
+  socket="$work/tmux-$runs.sock"
   rm -f before.stty after.stty status
   cat > pane.sh <<PANE
 stty -g > before.stty

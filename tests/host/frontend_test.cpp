@@ -310,6 +310,7 @@ struct OptionsCase {
   const char *error;  // how the error begins; empty: parsed
   const char *hd0 = "", *keys = "", *screen = "";
   bool help = false, version = false;
+  IdeChannel ide = IdeChannel::Present;
 };
 
 class OptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -333,6 +334,7 @@ TEST_P(OptionsTest, Parses) {
   EXPECT_EQ(o.screenFile, c.screen);
   EXPECT_EQ(o.help, c.help);
   EXPECT_EQ(o.version, c.version);
+  EXPECT_EQ(o.ide, c.ide);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -383,7 +385,40 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"Argument",
                     {"--hd0", "a.img", "b.img"},
                     "unexpected argument b.img (drvclone takes options only)"},
-        OptionsCase{"BadKeys", {"--keys", "{Nope}"}, "--keys: "}),
+        OptionsCase{"BadKeys", {"--keys", "{Nope}"}, "--keys: "},
+        OptionsCase{"IdeAbsent",
+                    {"--ide", "absent"},
+                    "",
+                    "",
+                    "",
+                    "",
+                    false,
+                    false,
+                    IdeChannel::Absent},
+        OptionsCase{"IdeStuckJoined",
+                    {"--ide=stuck", "--hd0=a.img"},
+                    "",
+                    "a.img",
+                    "",
+                    "",
+                    false,
+                    false,
+                    IdeChannel::Stuck},
+        OptionsCase{"IdePresent",
+                    {"--ide", "present"},
+                    "",
+                    "",
+                    "",
+                    "",
+                    false,
+                    false,
+                    IdeChannel::Present},
+        OptionsCase{"IdeTwice",
+                    {"--ide", "absent", "--ide=stuck"},
+                    "--ide given twice"},
+        OptionsCase{"BadIde",
+                    {"--ide", "Absent"},
+                    "--ide: Absent is none of present, absent, stuck"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ErrorMessageTest, AWriteRefusedOfAReadOnlyMediumNamesTheFix) {
