@@ -3,6 +3,7 @@
 include(${CMAKE_SOURCE_DIR}/disk/sources.cmake)
 include(${CMAKE_SOURCE_DIR}/console/sources.cmake)
 include(${CMAKE_SOURCE_DIR}/cloner/sources.cmake)
+include(${CMAKE_SOURCE_DIR}/floppy/sources.cmake)
 
 set(DRVCLONE_SOURCES ${CLONER_SOURCES} ${DISK_SOURCES} ${CONSOLE_SOURCES}
     ${KIT_SOURCES} ${RUNTIME_SOURCES})
@@ -12,6 +13,16 @@ if(BUILD_DOS)
   add_com_program(NAME DRVCLONE
                   SOURCES ${DRVCLONE_SOURCES} ${RUNTIME_DOS_SOURCES}
                   DEFINES FLOPPY_VARIANT=0)
+endif()
+
+set(FLPIMAGE_SOURCES ${FLOPPY_SOURCES} ${DISK_SOURCES} ${CONSOLE_SOURCES}
+    ${KIT_SOURCES} ${RUNTIME_SOURCES})
+add_host_program_library(flpimage_program SOURCES ${FLPIMAGE_SOURCES}
+                         DEFINES FLOPPY_VARIANT=1)
+if(BUILD_DOS)
+  add_com_program(NAME FLPIMAGE
+                  SOURCES ${FLPIMAGE_SOURCES} ${RUNTIME_DOS_SOURCES}
+                  DEFINES FLOPPY_VARIANT=1)
 endif()
 add_subdirectory(${CMAKE_SOURCE_DIR}/host ${CMAKE_BINARY_DIR}/host)
 add_subdirectory(${CMAKE_SOURCE_DIR}/bench ${CMAKE_BINARY_DIR}/bench)

@@ -5,8 +5,11 @@
 #include "console/message_window.h"
 #include "console/palette.h"
 #include "disk/disk_state.h"
+#include "disk/display_setting.h"
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
+#include "disk/probe_drive.h"
+#include "disk/scan_partition_table.h"
 #include "disk/sector_io.h"
 #include "kit/kit.h"
 #include "runtime/runtime.h"
@@ -60,6 +63,13 @@ void CountHardDrives() {
   DiskOK = false;
 }
 
+// Drive 81h first: its probe may raise the count that an unreadable 80h
+// lowered.
+void ProbeHardDrives() {
+  ProbeDrive(0x81);
+  ProbeDrive(0x80);
+}
+
 }  // namespace
 
 // drvclone only: flpimage has no message window.
@@ -73,14 +83,15 @@ uint16_t DiskMessage(const char *text) {
                                 Magenta, WaitForKey);
 }
 
-// The drive probe and the partition-table scan join this sequence with the
-// IDE access code.
 void StartupCensus() {
   TakeDosVersion();
   VersionGate();
   CountHardDrives();
   ATClassMachine = machine::PeekByte(pc::rom::Segment, pc::rom::ModelByte) ==
                    pc::rom::ModelAT;
+  ProbeHardDrives();
+  ScanPartitionTable(0x80);
+  if constexpr (variant::Floppy) SettleDisplaySetting();
 }
 
 }  // namespace disk

@@ -14,15 +14,11 @@
 #include <fstream>
 
 #include "host/errors.h"
+#include "host/paths.h"
 
 namespace host {
 
 namespace {
-
-std::string RealPath(const std::string &path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : "";
-}
 
 std::string SysfsNode(dev_t rdev) {
   return RealPath("/sys/dev/block/" + std::to_string(major(rdev)) + ":" +
@@ -116,24 +112,25 @@ bool IsLink(const std::string &path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::string Identify(const DriveArgument &spec, MediumIdentity &id) {
+std::string Identify(const DriveArgument &argument, MediumIdentity &id) {
   struct stat st;
-  if (stat(spec.path.c_str(), &st) == 0) {
+  if (stat(argument.path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
-      return message::NotADrive(spec.path);
-    FromStat(st, spec.path, id);
+      return message::NotADrive(argument.path);
+    FromStat(st, argument.path, id);
     if (!id.block) {
       const std::string loop = LoopOver(id.dev, id.ino);
-      if (!loop.empty()) return message::BacksLoopDevice(spec.path, loop);
+      if (!loop.empty()) return message::BacksLoopDevice(argument.path, loop);
     }
     return {};
   }
-  if (errno != ENOENT) return message::CannotOpen(spec.path, strerror(errno));
-  if (spec.readOnly) return message::ReadOnlyMissing(spec.path);
-  if (!spec.hasGeometry) return message::NeedsGeometry(spec.path);
-  id.canonical = NewFileName(spec.path);
+  if (errno != ENOENT)
+    return message::CannotOpen(argument.path, ErrorOf(errno));
+  if (argument.readOnly) return message::ReadOnlyMissing(argument.path);
+  if (!argument.hasGeometry) return message::NeedsGeometry(argument.path);
+  id.canonical = NewFileName(argument.path);
   if (id.canonical.empty())
-    return message::CannotOpen(spec.path, strerror(errno));
+    return message::CannotOpen(argument.path, ErrorOf(errno));
   return {};
 }
 
@@ -158,18 +155,6 @@ bool SameMedium(const MediumIdentity &a, const MediumIdentity &b) {
          (a.node == a.disk || b.node == b.disk);
 }
 
-// A block device held by someone else (mounted, a RAID member, another
-// program's exclusive open) cannot be opened O_EXCL.
-std::string CheckNotInUse(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return {};
-  }
-  if (errno == EBUSY) return message::InUse(path);
-  return message::CannotOpen(path, strerror(errno));
-}
-
 // OpenImage's message without its leading "path: ".
 std::string Reason(const std::string &path, const std::string &error) {
   const std::string prefix = path + ": ";
@@ -190,55 +175,66 @@ void TakeOpened(HostDrive &drive, const vpc::OpenedStore &opened) {
   id.dev = opened.device;
   id.ino = opened.inode;
   id.rdev = opened.deviceNumber;
-  id.canonical = RealPath(drive.spec.path);
+  id.canonical = RealPath(drive.argument.path);
   if (!id.block) return;
   id.node = SysfsNode(dev_t(opened.deviceNumber));
   id.disk = WholeDisk(id.node);
   FindLoopBacking(id);
 }
 
+// A medium to be written must open for writing; the error says why not.
+std::string CheckWritable(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return message::CannotOpenForWriting(path, ErrorOf(errno));
+  close(fd);
+  return {};
+}
+
 std::string OpenExisting(HostDrive &drive) {
-  const DriveArgument &spec = drive.spec;
+  const DriveArgument &argument = drive.argument;
   if (drive.identity.block) {
-    const std::string busy = CheckNotInUse(spec.path);
+    const std::string busy = CheckNotInUse(argument.path);
     if (!busy.empty()) return busy;
   }
-  const vpc::OpenedStore opened = vpc::OpenImage(spec.path, spec.readOnly);
-  if (!opened.store) {
-    std::string why = Reason(spec.path, opened.error);
-    if (!spec.readOnly && (why == strerror(EACCES) || why == strerror(EROFS)))
-      why += " (add :ro to map it read-only)";
-    return message::CannotOpen(spec.path, why);
+  if (!argument.readOnly) {
+    const std::string refused = CheckWritable(argument.path);
+    if (!refused.empty()) return refused;
   }
+  const vpc::OpenedStore opened =
+      vpc::OpenImage(argument.path, argument.readOnly);
+  if (!opened.store)
+    return message::CannotOpen(argument.path,
+                               Reason(argument.path, opened.error));
   TakeOpened(drive, opened);
-  if (spec.hasGeometry) {
-    drive.geometry = spec.geometry;
+  if (argument.hasGeometry) {
+    drive.geometry = argument.geometry;
     return {};
   }
   drive.geometry = TranslatedGeometry(opened.store->Size());
   if (drive.geometry.cylinders == 0)
-    return message::TooSmall(spec.path, opened.store->Size());
+    return message::TooSmall(argument.path, opened.store->Size());
   return {};
 }
 
 std::string Create(HostDrive &drive) {
-  const DriveArgument &spec = drive.spec;
+  const DriveArgument &argument = drive.argument;
   const vpc::OpenedStore opened =
-      vpc::OpenImage(spec.path, false, GeometryBytes(spec.geometry));
+      vpc::OpenImage(argument.path, false, GeometryBytes(argument.geometry));
   drive.created = opened.created;  // removed again on a failure
   if (!opened.store) {
-    if (IsLink(spec.path)) return message::LinkToNothing(spec.path);
-    return message::CannotOpen(spec.path, Reason(spec.path, opened.error));
+    if (IsLink(argument.path)) return message::LinkToNothing(argument.path);
+    return message::CannotOpen(argument.path,
+                               Reason(argument.path, opened.error));
   }
   TakeOpened(drive, opened);
-  drive.geometry = spec.geometry;
+  drive.geometry = argument.geometry;
   return {};
 }
 
 void RemoveCreated(std::vector<HostDrive> &drives) {
   for (HostDrive &d : drives) {
     d.store.reset();
-    if (d.created) unlink(d.spec.path.c_str());
+    if (d.created) unlink(d.argument.path.c_str());
   }
   drives.clear();
 }
@@ -259,16 +255,9 @@ std::string OpenAll(std::vector<HostDrive> &drives) {
   for (size_t i = 0; i < drives.size(); ++i)
     for (size_t j = 0; j < i; ++j)
       if (SameMedium(drives[j].identity, drives[i].identity))
-        return message::SameMedium(drives[j].spec.path, drives[i].spec.path);
+        return message::SameMedium(drives[j].argument.path,
+                                   drives[i].argument.path);
   return {};
-}
-
-std::string ShortPath(const std::string &path, size_t width) {
-  if (path.size() <= width) return path;
-  if (width < 5) return path.substr(path.size() - width);
-  const size_t head = (width - 3) / 3;
-  return path.substr(0, head) + "..." +
-         path.substr(path.size() - (width - 3 - head));
 }
 
 // Opens path for the final screen; created tells whether this call made it.
@@ -282,7 +271,7 @@ std::string OpenScreen(const std::string &path, int &fd, bool &created) {
     if (fd < 0 && errno == EEXIST) return message::LinkToNothing(path);
     created = fd >= 0;
   }
-  if (fd < 0) return message::CannotOpen(path, strerror(errno));
+  if (fd < 0) return message::CannotOpen(path, ErrorOf(errno));
   return {};
 }
 
@@ -290,7 +279,7 @@ std::string OpenScreen(const std::string &path, int &fd, bool &created) {
 std::string CheckScreen(const std::string &path, int fd,
                         const std::vector<HostDrive> &drives) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return message::CannotOpen(path, strerror(errno));
+  if (fstat(fd, &st) != 0) return message::CannotOpen(path, ErrorOf(errno));
   if (!S_ISREG(st.st_mode)) return message::ScreenNotAFile(path);
   for (const HostDrive &d : drives)
     if (SameFile(st.st_dev, st.st_ino, d.identity))
@@ -302,25 +291,25 @@ std::string CheckScreen(const std::string &path, int fd,
 
 }  // namespace
 
-std::string OpenDrives(const std::vector<DriveArgument> &specs,
+std::string OpenDrives(const std::vector<DriveArgument> &arguments,
                        std::vector<HostDrive> &drives) {
   drives.clear();
-  for (size_t i = 0; i < specs.size(); ++i) {
-    if (specs[i].path.empty()) continue;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i].path.empty()) continue;
     HostDrive drive;
     drive.number = uint8_t(0x80 + i);
-    drive.spec = specs[i];
-    const std::string error = Identify(specs[i], drive.identity);
+    drive.argument = arguments[i];
+    const std::string error = Identify(arguments[i], drive.identity);
     if (!error.empty()) return error;
     for (const HostDrive &other : drives)
       if (SameMedium(other.identity, drive.identity))
-        return message::SameMedium(other.spec.path, specs[i].path);
+        return message::SameMedium(other.argument.path, arguments[i].path);
     drives.push_back(drive);
   }
   // A dangling link that names none of the new images.
   for (const HostDrive &d : drives)
-    if (!d.identity.exists && IsLink(d.spec.path))
-      return message::LinkToNothing(d.spec.path);
+    if (!d.identity.exists && IsLink(d.argument.path))
+      return message::LinkToNothing(d.argument.path);
   const std::string error = OpenAll(drives);
   if (!error.empty()) RemoveCreated(drives);
   return error;
@@ -352,11 +341,11 @@ std::string DriveText(const HostDrive &drive, size_t width) {
   const std::string tail =
       " " + size + " " + std::to_string(g.cylinders) + "/" +
       std::to_string(g.heads) + "/" + std::to_string(g.sectors) +
-      (drive.created ? " empty" : "") + (drive.spec.readOnly ? " ro" : "");
+      (drive.created ? " empty" : "") + (drive.argument.readOnly ? " ro" : "");
   const size_t room = width > head.size() + tail.size() + 4
                           ? width - head.size() - tail.size()
                           : 4;
-  return head + ShortPath(drive.spec.path, room) + tail;
+  return head + ShortPath(drive.argument.path, room) + tail;
 }
 
 }  // namespace host

@@ -28,7 +28,7 @@ struct MediumIdentity {
 
 struct HostDrive {
   uint8_t number = 0x80;
-  DriveArgument spec;
+  DriveArgument argument;
   std::shared_ptr<vpc::BackingStore> store;
   vpc::Geometry geometry;  // as the firmware reports it
   bool blockDevice = false;
@@ -36,11 +36,11 @@ struct HostDrive {
   MediumIdentity identity;  // of what was opened
 };
 
-// Opens specs[i] as drive 80h + i (an empty path leaves the drive out).
+// Opens arguments[i] as drive 80h + i (an empty path leaves the drive out).
 // Every check comes before anything is created, and a failed creation
 // removes what this call created: on an error (returned, empty on
 // success) nothing has been written.
-std::string OpenDrives(const std::vector<DriveArgument> &specs,
+std::string OpenDrives(const std::vector<DriveArgument> &arguments,
                        std::vector<HostDrive> &drives);
 
 // Opens the --screen file (empty path: none) for writing at the end, or

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "disk/machine/program_main.h"
+#include "host/drive_line.h"
 #include "host/errors.h"
+#include "host/progress.h"
 #include "host/screen.h"
 #include "host/terminal.h"
 #include "vpc/host_hooks.h"
@@ -19,18 +22,20 @@ namespace host {
 
 namespace {
 
-constexpr int kMaxDrives = 2;
+constexpr int kMaxDrives = 4;  // two hard drives or two floppies
 constexpr unsigned kStopGraceSeconds = 2;
 constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
-  int screenFd = -1;
+  int screenFd = -1;  // opened and checked at the start (drvclone)
+  std::function<std::string()> driveLine;
   bool finishing = false;
-  // The writable stores and their paths: pushed before each draw, flushed
+  // The writable stores and their names: pushed before each draw, flushed
   // from a signal handler, asked what they lost.
   vpc::BackingStore *writable[kMaxDrives] = {};
-  std::string writablePath[kMaxDrives];
+  std::string writableName[kMaxDrives];
+  std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
 };
 SessionState session;
 
@@ -40,21 +45,30 @@ volatile sig_atomic_t resumePending = 0;
 
 [[noreturn]] void Finish(int status, const std::string &failure);
 
-// The file was opened and checked at the start.
-void WriteScreenFile() {
-  if (session.screenFd < 0 || !vpc::Booted()) return;
-  const std::string text = ScreenText(ReadScreen());
-  bool ok = ftruncate(session.screenFd, 0) == 0;
+// Through the file opened at the start, where there is one.
+bool WriteScreenTo(int fd, const std::string &text) {
+  bool ok = ftruncate(fd, 0) == 0;
   for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = pwrite(session.screenFd, text.data() + done,
-                             text.size() - done, off_t(done));
+    const ssize_t n =
+        pwrite(fd, text.data() + done, text.size() - done, off_t(done));
     if (n < 0 && errno == EINTR) continue;
     ok = n > 0;
     if (ok) done += size_t(n);
   }
-  if (close(session.screenFd) != 0) ok = false;
-  if (!ok)
-    Report(message::CannotOpen(session.screenFile, std::strerror(errno)));
+  return close(fd) == 0 && ok;
+}
+
+void WriteScreenFile() {
+  if (session.screenFile.empty() || !vpc::Booted()) return;
+  if (session.screenFd >= 0) {
+    if (!WriteScreenTo(session.screenFd, ScreenText(ReadScreen())))
+      Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
+    return;
+  }
+  FILE *f = std::fopen(session.screenFile.c_str(), "w");
+  const std::string text = ScreenText(ReadScreen());
+  if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0)
+    Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
 }
 
 // What the terminal is about to show has reached the kernel first.
@@ -70,7 +84,7 @@ bool ReportLostWrites() {
     if (!session.writable[i]) continue;
     const vpc::LostSectors l = session.writable[i]->Lost();
     if (!l.count) continue;
-    Report(message::WritesLost(session.writablePath[i], l.count, l.first));
+    Report(message::WritesLost(session.writableName[i], l.count, l.first));
     lost = true;
   }
   return lost;
@@ -93,11 +107,19 @@ void DeliverBreak() {
   vpc::PressCtrlBreak();
 }
 
+// A terminal too small for the screen holds the program until it has room.
+void WaitForRoom() {
+  while (terminal::WaitingForRoom()) CheckSignals();
+}
+
 void Refresh() {
   CheckSignals();
   DeliverBreak();
   if (!terminal::IsOpen()) return;
-  terminal::Refresh(false);
+  WaitForRoom();
+  if (!terminal::RedrawDue()) return;
+  terminal::SetDriveLine(session.driveLine());
+  terminal::Refresh(true);
 }
 
 bool TerminalPollKey(vpc::ScriptItem &item) {
@@ -105,6 +127,7 @@ bool TerminalPollKey(vpc::ScriptItem &item) {
 }
 
 vpc::ScriptItem TerminalWaitKey() {
+  progress::NoteKeyWait();
   for (;;) {
     Refresh();
     vpc::ScriptItem item;
@@ -114,6 +137,7 @@ vpc::ScriptItem TerminalWaitKey() {
 
 // The program polls for a key and gives DOS idle time between polls.
 void TerminalIdle() {
+  progress::NoteKeyWait();
   Refresh();
   terminal::WaitForInput(kIdleWaitMs);
 }
@@ -147,8 +171,12 @@ vpc::HostHooks Hooks() {
 void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(kExitMachineFailure);
   session.finishing = true;
+  alarm(0);  // the program came back: the flush below is not to be cut off
   const std::string flushError = vpc::Booted() ? vpc::FlushDrives() : "";
-  if (terminal::IsOpen()) terminal::Close();
+  if (terminal::IsOpen()) {
+    terminal::SetDriveLine(session.driveLine());
+    terminal::Close();
+  }
   WriteScreenFile();
   if (!failure.empty()) Report(failure);
   if (!flushError.empty()) {
@@ -165,6 +193,7 @@ void Finish(int status, const std::string &failure) {
 // time is ended from the alarm.
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,
                                 SIGUSR1, SIGUSR2, SIGPIPE};
+
 void OnStop(int signal) {
   if (stopSignal) return;  // the first one names the ending
   stopSignal = signal;
@@ -224,7 +253,7 @@ vpc::Config MachineConfig(const Options &options,
     drive.geometry = d.geometry;
     drive.store = d.store;
     drive.media =
-        d.spec.readOnly ? vpc::Media::WriteProtected : vpc::Media::Present;
+        d.argument.readOnly ? vpc::Media::WriteProtected : vpc::Media::Present;
     if (d.number == 0x80) drive.faults = faults80;
     config.drives.push_back(drive);
   }
@@ -232,44 +261,72 @@ vpc::Config MachineConfig(const Options &options,
   config.keyScript = options.keys;
   config.clock = vpc::ClockMode::Host;
   config.recordTraffic = false;  // nobody looks at it; bells have a hook
+  config.mouse.present = true;   // {Click} and the terminal's clicks
+  for (vpc::IdeDeviceConfig &device : config.ide) {
+    if (options.ide == IdeChannel::Absent)
+      device.answer = vpc::IdeAnswer::Absent;
+    if (options.ide == IdeChannel::Stuck)
+      device.answer = vpc::IdeAnswer::NeverReady;
+  }
   return config;
 }
 
-std::string StatusLine(const std::vector<HostDrive> &drives) {
-  if (drives.empty()) return "no hard drives (give --hd0 and --hd1)";
-  const size_t width = drives.size() == 1 ? kColumns : (kColumns - 3) / 2;
-  std::string line;
-  for (const HostDrive &d : drives)
-    line += (line.empty() ? "" : " | ") + DriveText(d, width);
-  return line;
+// A drive's image or device, for the operator.
+std::string DriveName(uint8_t number) {
+  for (const auto &[n, path] : session.driveNames)
+    if (n == number) return path;
+  static const char digits[] = "0123456789ABCDEF";
+  return std::string("drive ") + digits[number >> 4] + digits[number & 15] +
+         "h";
 }
 
-void KeepWritableStores(const std::vector<HostDrive> &drives) {
-  for (size_t i = 0; i < drives.size() && i < kMaxDrives; ++i) {
-    vpc::BackingStore *store = vpc::DriveStore(drives[i].number);
+void KeepWritableStores(const vpc::Config &config) {
+  for (size_t i = 0; i < config.drives.size() && i < kMaxDrives; ++i) {
+    vpc::BackingStore *store = vpc::DriveStore(config.drives[i].number);
     if (!store || store->ReadOnly()) continue;
     session.writable[i] = store;
-    session.writablePath[i] = drives[i].spec.path;
+    session.writableName[i] = DriveName(config.drives[i].number);
   }
 }
 
 }  // namespace
 
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
-                const std::vector<vpc::Fault> &faults80, int screenFd) {
-  session.screenFile = options.screenFile;
+                const std::vector<vpc::Fault> &faults80,
+                progress::Range (*passRange)(), int screenFd) {
   session.screenFd = screenFd;
+  for (const HostDrive &d : drives)
+    session.driveNames.emplace_back(d.number, d.argument.path);
+  RunMachine(
+      MachineConfig(options, drives, faults80),
+      [&drives, passRange] {
+        return DriveLine(drives, progress::Now(passRange()));
+      },
+      options.screenFile);
+}
+
+void RunMachine(const vpc::Config &config, const std::string &statusLine,
+                const std::string &screenFile) {
+  RunMachine(
+      config, [statusLine] { return statusLine; }, screenFile);
+}
+
+void RunMachine(const vpc::Config &config,
+                std::function<std::string()> driveLine,
+                const std::string &screenFile) {
+  session.screenFile = screenFile;
+  session.driveLine = std::move(driveLine);
   terminal::SetBeforeDraw(PushDrives);
-  if (terminal::Available() && !terminal::Open(StatusLine(drives)))
+  if (terminal::Available() && !terminal::Open(session.driveLine()))
     Report("cannot set up the terminal; running without it");
   InstallSignals();
 
   vpc::SetHostHooks(Hooks());
 
-  const std::string error = vpc::Boot(MachineConfig(options, drives, faults80));
+  const std::string error = vpc::Boot(config);
   if (!error.empty())
     Finish(kExitMachineFailure, message::MachineFailure(error));
-  KeepWritableStores(drives);
+  KeepWritableStores(config);
   ProgramMain();
 }
 

@@ -150,8 +150,8 @@ class FileStore : public BackingStore {
         created_(created),
         window_(new uint8_t[kWindow]),
         readAhead_(fd, size),
-        lost_(size / kSector),
-        written_(size / kSector) {
+        lost_(AlignUp(size, kSector) / kSector),
+        written_(AlignUp(size, kSector) / kSector) {
     if (!readOnly_)
       writes_.reset(new WriteBehind(fd, [this](uint64_t offset, size_t count) {
         Written(offset, count);
@@ -198,7 +198,10 @@ class FileStore : public BackingStore {
   StoreError WriteOut(uint64_t offset, const uint8_t *src, size_t count);
   void MarkWritten(uint64_t offset, size_t count);
   void Written(uint64_t offset, size_t count);
-  StoreError Failed(uint64_t offset, size_t count, const std::string &why);
+  // answered: the failure goes back to the write that asked for it, else it
+  // is one of sectors handed over, for the next flush to report.
+  StoreError Failed(uint64_t offset, size_t count, const std::string &why,
+                    bool answered);
   std::string WriteError(uint64_t offset, size_t count, int why) const;
 
   std::string path_;
@@ -215,7 +218,8 @@ class FileStore : public BackingStore {
   uint64_t roomStart_ = 0, roomEnd_ = 0;  // reserved ahead
   SectorSet lost_;                        // the last write failed
   SectorSet written_;                     // of a new image: written by this run
-  StoreError failure_;  // the first write that failed since the last flush
+  StoreError failure_;  // the first handed-over write that failed since the
+                        // last flush
   PeriodicSync sync_;
   StoreError syncFailure_;  // the writer thread's, taken by Push
 };
@@ -280,7 +284,7 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
   const auto *bytes = static_cast<const uint8_t *>(src);
   if (!StillAHole(offset, bytes, count)) {
     const StoreError error = SecureRoom(offset, count);
-    if (!error.empty()) return Failed(offset, count, error);
+    if (!error.empty()) return Failed(offset, count, error, true);
   }
   UpdateWindow(offset, src, count);
   readAhead_.Invalidate();
@@ -298,7 +302,7 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
 void FileStore::Push() {
   if (!writes_) return;
   for (const WriteFailure &f : writes_->Drain())
-    Failed(f.offset, f.bytes, WriteError(f.offset, f.bytes, f.error));
+    Failed(f.offset, f.bytes, WriteError(f.offset, f.bytes, f.error), false);
   if (!syncFailure_.empty() && failure_.empty())
     failure_ = path_ + ": " + syncFailure_;
   syncFailure_.clear();
@@ -321,9 +325,10 @@ StoreError FileStore::Flush() {
 bool FileStore::StillAHole(uint64_t offset, const uint8_t *bytes,
                            size_t count) const {
   if (!created_ || offset % kSector || count % kSector) return false;
+  if (!AllZero(bytes, count)) return false;
   for (uint64_t s = offset / kSector; s < (offset + count) / kSector; ++s)
     if (written_.Has(s)) return false;
-  return AllZero(bytes, count);
+  return true;
 }
 
 // A device's room is all there; a file's is reserved a chunk at a time,
@@ -403,11 +408,12 @@ bool FileStore::WriteAll(uint64_t offset, const uint8_t *src, size_t count) {
 }
 
 // The sectors of a failed write stay lost until written again; the first
-// failure since the last flush is kept for it to report.
+// failure of sectors handed over since the last flush is kept for it to
+// report.
 StoreError FileStore::Failed(uint64_t offset, size_t count,
-                             const std::string &why) {
+                             const std::string &why, bool answered) {
   lost_.Put(offset / kSector, AlignUp(offset + count, kSector) / kSector, true);
-  if (failure_.empty()) failure_ = why;
+  if (!answered && failure_.empty()) failure_ = why;
   return why;
 }
 
@@ -436,8 +442,8 @@ void FileStore::Written(uint64_t offset, size_t count) {
 StoreError FileStore::WriteRun(uint64_t offset, const uint8_t *src,
                                size_t count) {
   if (!WriteAll(offset, src, count))
-    return Failed(offset, count,
-                  WriteError(offset, count, errno ? errno : EIO));
+    return Failed(offset, count, WriteError(offset, count, errno ? errno : EIO),
+                  true);
   MarkWritten(offset, count);
   sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
   return {};

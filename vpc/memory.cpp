@@ -81,13 +81,13 @@ void InitEnvironment(const Config &config) {
 void InitPsp(const Config &config) {
   WriteWord(layout::Psp, 0x00, 0x20CD);  // INT 20h
   WriteWord(layout::Psp, 0x02, layout::ArenaLimit);
-  WriteWord(layout::Psp, 0x2C, layout::Environment);
+  WriteWord(layout::Psp, pc::psp::Environment, layout::Environment);
   const std::string &tail = config.commandTail;
   const uint8_t length = uint8_t(tail.size() > 126 ? 126 : tail.size());
-  WriteByte(layout::Psp, 0x80, length);
+  WriteByte(layout::Psp, pc::psp::Tail, length);
   for (uint8_t i = 0; i < length; ++i)
-    WriteByte(layout::Psp, uint16_t(0x81 + i), uint8_t(tail[i]));
-  WriteByte(layout::Psp, uint16_t(0x81 + length), 0x0D);
+    WriteByte(layout::Psp, uint16_t(pc::psp::Tail + 1 + i), uint8_t(tail[i]));
+  WriteByte(layout::Psp, uint16_t(pc::psp::Tail + 1 + length), 0x0D);
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ TEST_P(RefusalTest, RefusesWithStatus2AndWritesNothing) {
   WriteFile(dir / "empty.img", "");
   mkdir((dir / "folder").c_str(), 0755);
   symlink("a.img", (dir / "link.img").c_str());
+  symlink("new.img", (dir / "dangling.img").c_str());
+  symlink("missing.img", (dir / "nothing.img").c_str());
   const auto before = dir.Files();
   const RunResult r = dir.Run(GetParam().args);
   EXPECT_EQ(r.status, 2);
@@ -69,6 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SameFileThroughPath",
                 {"--hd0", "folder/../a.img", "--hd1", "./a.img:ro"},
                 "are the same file or device"},
+        Refusal{"DanglingLinkToTheOtherNewImage",
+                {"--hd0", "new.img:20/16/63", "--hd1", "dangling.img:20/16/63"},
+                "are the same file or device"},
+        Refusal{"DanglingLinkToNothing",
+                {"--hd0", "a.img", "--hd1", "nothing.img:20/16/63"},
+                "a link to a file that does not exist"},
+        Refusal{"ScreenIsADrive",
+                {"--hd0", "a.img", "--hd1", "b.img", "--screen", "a.img"},
+                "--screen a.img: is one of the drives"},
+        Refusal{"ScreenThroughALinkToADrive",
+                {"--hd0", "a.img:ro", "--screen", "link.img"},
+                "is one of the drives"},
+        Refusal{"ScreenIsANewDrive",
+                {"--hd0", "a.img", "--hd1", "new.img:20/16/63", "--screen",
+                 "new.img"},
+                "is one of the drives"},
+        Refusal{"ScreenIsAFolder",
+                {"--hd0", "a.img", "--screen", "folder"},
+                "not a regular file"},
+        Refusal{"ScreenCannotBeCreated",
+                {"--hd0", "a.img", "--screen", "nowhere/screen.txt"},
+                "cannot open nowhere/screen.txt"},
+        Refusal{"ScreenThroughADanglingLink",
+                {"--hd0", "a.img", "--screen", "nothing.img"},
+                "a link to a file that does not exist"},
         Refusal{"SameNewFileTwice",
                 {"--hd0", "new.img:20/16/63", "--hd1", "./new.img:20/16/63"},
                 "are the same file or device"},
@@ -106,7 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownOption",
                 {"--hd0", "a.img", "--hd2", "b.img"},
                 "unknown option --hd2"},
-        Refusal{"StrayArgument", {"a.img"}, "unknown option a.img"},
+        Refusal{"StrayArgument", {"a.img"}, "unexpected argument a.img"},
+        Refusal{"ValueForAFlag", {"--demo=yes"}, "--demo takes no value"},
+        Refusal{"AmbiguousStart", {"--hd", "a.img"}, "--hd is ambiguous"},
+        Refusal{"ShortUnknown", {"-x"}, "unknown option -x"},
+        Refusal{"MissingInlineValue", {"--screen="}, "--screen needs a value"},
         Refusal{"MissingValue", {"--hd0"}, "--hd0 needs a value"},
         Refusal{"DriveTwice",
                 {"--hd0", "a.img", "--hd0", "b.img"},
@@ -131,6 +162,21 @@ TEST(ImageSizeRefusalTest, BelowOneCylinderNeedsAGeometry) {
   EXPECT_NE(r.errors.find("less than one cylinder"), std::string::npos)
       << r.errors;
   EXPECT_EQ(dir.Files(), before);
+}
+
+// A medium that refuses writing, without ":ro": the refusal names the fix.
+// As root no file's mode refuses; a read-only sysfs attribute does.
+TEST(ReadOnlyMediumRefusalTest, WithoutRoSaysToAddIt) {
+  const std::string readOnly = "/sys/kernel/notes";
+  if (!Exists(readOnly)) GTEST_SKIP() << "no " << readOnly;
+  ScratchDir dir;
+  const RunResult r =
+      dir.Run({"--hd0", readOnly + ":1/1/1", "--hd1", "new.img:20/16/63"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("for writing: Permission denied; add :ro"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_FALSE(Exists(dir / "new.img"));
 }
 
 // --- Runs on two small images.
@@ -224,6 +270,16 @@ TEST_F(RunTest, TheProgramsExitCodeIsTheFrontEnds) {
   EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
 }
 
+TEST_F(RunTest, AClickOfTheKeysReachesTheProgram) {
+  // A click is ignored at the source question and answers the translation
+  // question with No; a lost click would leave F3 to that question.
+  const RunResult r = Run("n{Click}0{Enter}5{Enter}{Click}n");
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_TRUE(HasLine(Screen(), "The default is don't translate. [Yes/No]? No"))
+      << Screen();
+  EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
+}
+
 TEST_F(RunTest, KeysRunningOutStopWithStatus3) {
   // The prompt for the highest cylinder waits for a line.
   const RunResult line = Run("y0");
@@ -249,15 +305,17 @@ TEST_F(RunTest, EscInTheMiddleOfAPassStopsIt) {
 }
 
 // A long pass stopped by SIGTERM or SIGHUP: 128 + the signal, the copy so
-// far flushed to the image.
+// far flushed to the image. The pass is of the largest geometry, 7.84 GiB
+// of a sparse source onto a new image (whose holes need no writes), so that
+// it is still under way when the signal comes on any machine.
 class SignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalTest, StopsWithItsStatusAfterFlushing) {
   ScratchDir dir;
-  const uint64_t size = 1024 * kCylinder;  // 504 MiB, sparse: all zeros
+  const uint64_t size = 1024 * 255 * 63 * uint64_t(512);  // all zeros
   MakeSparse(dir / "source.img", size);
   const RunResult r =
-      dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/16/63",
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/255/63",
                "--keys", kCopyAll, "--screen", "screen.txt"},
               GetParam(), 300);
   EXPECT_EQ(r.status, 128 + GetParam()) << r.errors;
@@ -275,12 +333,33 @@ TEST(HelpTest, ExplainsEveryOption) {
   EXPECT_EQ(r.status, 0);
   // Standard output went to /dev/null: run it again into a file.
   const std::string command =
-      std::string(DRVCLONE_PATH) + " --help > '" + (dir / "help.txt") + "'";
+      std::string(PROGRAM_PATH) + " --help > '" + (dir / "help.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string help = ReadFile(dir / "help.txt");
   for (const char *option : {"--hd0", "--hd1", "--keys", "--screen", "--demo",
                              "--help", ":ro", "C/H/S", "Exit status"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(DemoTest, SaysWhenItRemakesAnExistingDemo) {
+  ScratchDir dir;
+  const RunResult first = dir.Run({"--demo", "--keys", "n{Esc}"});
+  EXPECT_EQ(first.status, 1) << first.errors;
+  EXPECT_EQ(first.errors.find("recreating"), std::string::npos);
+  // A target written meanwhile is remade empty, and said so.
+  WriteFile(dir / "demo/target.img", std::string(kSmall, 'x'));
+  const RunResult second = dir.Run({"--demo", "--keys", "n{Esc}"});
+  EXPECT_EQ(second.status, 1) << second.errors;
+  EXPECT_NE(second.errors.find("./demo exists; recreating"), std::string::npos)
+      << second.errors;
+  EXPECT_EQ(ReadFile(dir / "demo/target.img"), std::string(kSmall, '\0'));
+  // Never through a link.
+  unlink((dir / "demo/target.img").c_str());
+  WriteFile(dir / "keep.img", "precious");
+  symlink("../keep.img", (dir / "demo/target.img").c_str());
+  const RunResult linked = dir.Run({"--demo", "--keys", "n{Esc}"});
+  EXPECT_EQ(linked.status, 2) << linked.errors;
+  EXPECT_EQ(ReadFile(dir / "keep.img"), "precious");
 }
 
 TEST(DemoTest, MakesItsImagesAndCopiesAroundTheUnreadableSector) {

@@ -1,9 +1,13 @@
-// Runs the drvclone executable in a scratch folder of its own: small image
+// Runs the program under test (drvclone or flpimage, PROGRAM_PATH of the
+// test target) in a scratch folder of its own: small image
 // files, the exit status, what it wrote to standard error, the folder's
 // files afterwards.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,16 +28,23 @@ class ScratchDir {
     return path_ + "/" + name;
   }
 
-  // Runs drvclone here with args, standard input and output not terminals.
+  // Runs the program here with args, standard input and output not terminals.
   // signalAfterMs > 0 sends signal that long after the start.
   RunResult Run(const std::vector<std::string> &args, int signal = 0,
                 int signalAfterMs = 0) const;
+  // Runs drvclone here with args and calls during afterMs after the start
+  // (in this process, while drvclone runs).
+  RunResult RunWhile(const std::vector<std::string> &args, int afterMs,
+                     const std::function<void()> &during) const;
+
+  pid_t child() const { return child_; }  // of the latest run
 
   // Every file here (not the output files of Run) with its bytes.
   std::map<std::string, std::string> Files() const;
 
  private:
   std::string path_;
+  mutable pid_t child_ = -1;  // the run in progress
 };
 
 std::string ReadFile(const std::string &path);

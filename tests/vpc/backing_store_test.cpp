@@ -230,7 +230,8 @@ TEST_P(FullDisk, FailsEverySectorFromTheFirstWithoutRoom) {
   }
   ASSERT_GT(firstFailed, 0u);
   ASSERT_LT(firstFailed, sectors);
-  EXPECT_NE(s.store->Flush(), "");
+  // Each failure went back to its write: the flush has none left to report.
+  EXPECT_EQ(s.store->Flush(), "");
   const vpc::LostSectors lost = s.store->Lost();
   EXPECT_EQ(lost.count, sectors - firstFailed);
   EXPECT_EQ(lost.first, firstFailed);
@@ -282,6 +283,20 @@ TEST_F(ImageFile, FileCutShortFailsTransfersPastItsNewEnd) {
   EXPECT_EQ(uint64_t(st.st_size), cut);
 }
 
+// A failed write into the part-sector at the end of a file is lost like
+// any other.
+TEST_F(ImageFile, FailedWriteOfTheLastPartSectorIsLost) {
+  constexpr uint64_t size = 64 * 512 + 100;
+  { std::ofstream(path_, std::ios::binary) << std::string(size, 'x'); }
+  vpc::OpenedStore s = vpc::OpenImage(path_, false);
+  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+  const std::string bytes(100, 'y');
+  EXPECT_NE(s.store->Write(64 * 512, bytes.data(), bytes.size()), "");
+  EXPECT_EQ(s.store->Lost().count, 1u);
+  EXPECT_EQ(s.store->Lost().first, 64u);
+}
+
 // Zeros over the holes of a new image leave them; zeros over what this run
 // wrote, or over an existing image, are written.
 struct SparseCase {
@@ -305,10 +320,11 @@ TEST_P(SparseImage, ZerosOverHolesOfANewImageLeaveThem) {
   }
   vpc::OpenedStore s = vpc::OpenImage(path_, false, c.created ? size : 0);
   ASSERT_EQ(s.error, "");
-  if (c.dataFirst)
+  if (c.dataFirst) {
     for (uint64_t i = 0; i < 8; ++i)
       ASSERT_EQ(s.store->Write(i * 512, PatternSector(i).data(), 512), "");
-  if (c.dataFirst) s.store->Push();
+    s.store->Push();
+  }
   const std::vector<uint8_t> zero(512, 0);
   for (uint64_t at = 0; at < zeros; at += 512)
     ASSERT_EQ(s.store->Write(at, zero.data(), 512), "");
@@ -351,9 +367,10 @@ TEST_P(ImageLock, ASecondOpenIsRefusedWhileOneWrites) {
   ASSERT_EQ(first.error, "");
   vpc::OpenedStore second = vpc::OpenImage(path_, c.secondReadOnly);
   EXPECT_EQ(second.store == nullptr, c.refused) << second.error;
-  if (c.refused)
+  if (c.refused) {
     EXPECT_NE(second.error.find("in use by another program"), std::string::npos)
         << second.error;
+  }
   first.store.reset();
   second.store.reset();
   EXPECT_EQ(vpc::OpenImage(path_, false).error, "");  // released on close
