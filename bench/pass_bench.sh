@@ -10,36 +10,14 @@
 # RUNS (default 5) paired runs per measurement. WORKDIR (default: a folder
 # in /tmp) needs room for the images: 17 GB for the large pair.
 set -euo pipefail
+source "$(dirname "$0")/bench_common.sh"
 drvclone=$(realpath "$1")
-work=${2:-}
 runs=${3:-5}
-if [[ -z "$work" ]]; then
-  work=$(mktemp -d /tmp/drvclone-pass-bench-XXXXXX)
-  trap 'rm -rf "$work"' EXIT
-fi
-mkdir -p "$work"
-cd "$work"
+enter_workdir "${2:-}" drvclone-pass-bench
 
 copy_keys='n0{Enter}{Enter}y'
 test_keys='y0{Enter}{Enter}y'
 sector=512
-
-# ---- Measuring
-
-# Runs the command with its output dropped; sets elapsed (seconds) and
-# peak (resident KiB, from the kernel's account of the child).
-measure() {
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f '%M' -o rss.txt "$@" > /dev/null 2>&1 < /dev/null
-  end=$(date +%s.%N)
-  elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-  peak=$(tail -1 rss.txt)
-}
-
-median() { grep . | sort -g | awk '{ v[NR] = $1 } END {
-  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # ---- Images
 
@@ -112,7 +90,7 @@ bench_test() {  # heads
 report() {  # what peer ours theirs ratios peaks
   printf '  drvclone %-10s %8.3f s   %-20s %8.3f s   ratio %s   peak RSS %d KiB\n' \
     "$1" "$(median <<<"$3")" "$2" "$(median <<<"$4")" \
-    "$(median <<<"$5")" "$(grep . <<<"$6" | sort -n | tail -1)"
+    "$(median <<<"$5")" "$(largest <<<"$6")"
 }
 
 bench_pair() {  # heads

@@ -5,7 +5,17 @@ namespace runtime {
 
 namespace {
 constexpr uint8_t MaxLength = 255;
+
+// The decimal digits of value, lowest first; returns how many (1 to 10).
+uint8_t ReversedDigits(char reversed[10], uint32_t value) {
+  uint8_t count = 0;
+  do {
+    reversed[count++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return count;
 }
+}  // namespace
 
 void Assign(BString &s, const char *text) {
   s.length = 0;
@@ -46,11 +56,7 @@ void AppendChar(BString &s, char c) {
 // The digits come lowest first, so they are appended from the top down.
 void AppendNumber(BString &s, uint32_t value) {
   char reversed[10];
-  uint8_t count = 0;
-  do {
-    reversed[count++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  uint8_t count = ReversedDigits(reversed, value);
   uint8_t length = s.length;
   while (count && length < MaxLength) s.text[length++] = reversed[--count];
   s.length = length;
@@ -82,11 +88,7 @@ uint8_t TextLength(const char *text) {
 
 uint8_t FormatUnsigned(char *buffer, uint32_t value) {
   char reversed[10];
-  uint8_t count = 0;
-  do {
-    reversed[count++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  const uint8_t count = ReversedDigits(reversed, value);
   for (uint8_t i = 0; i < count; ++i) buffer[i] = reversed[count - 1 - i];
   buffer[count] = 0;
   return count;
