@@ -10,7 +10,7 @@
 //       for a key
 //   4   the virtual PC could not go on (a fault of the machine itself)
 //   5   the program ended but an image or device could not be flushed to
-//       stable storage
+//       stable storage, or the rescue maps of --map could not be written
 //   128 + n  stopped by signal n (SIGTERM 143, SIGHUP 129) after the
 //       terminal was restored and every drive flushed
 #pragma once

@@ -69,6 +69,12 @@ std::string ParseOptions(int argc, char **argv, Options &o) {
       if (!TakeValue(argc, argv, i, arg, value, hasInline, o.screenFile, error))
         return error;
       if (o.screenFile.empty()) return message::MissingValue("--screen");
+    } else if (arg == "--map" || arg == "--screenshot") {
+      std::string &file = arg == "--map" ? o.mapFile : o.screenshotFile;
+      if (!file.empty()) return message::OptionTwice(std::string(arg));
+      if (!TakeValue(argc, argv, i, arg, value, hasInline, file, error))
+        return error;
+      if (file.empty()) return message::MissingValue(std::string(arg));
     } else if (arg == "--demo" && !hasInline) {
       o.demo = true;
     } else if ((arg == "--help" || arg == "-h") && !hasInline) {
@@ -82,7 +88,9 @@ std::string ParseOptions(int argc, char **argv, Options &o) {
 
 const char *HelpText() {
   return R"(Usage: drvclone [--hd0 DRIVE] [--hd1 DRIVE] [--keys TEXT] [--screen FILE]
-       drvclone --demo [--keys TEXT] [--screen FILE]
+                [--map FILE] [--screenshot FILE.png]
+       drvclone --demo [--keys TEXT] [--screen FILE] [--map FILE]
+                [--screenshot FILE.png]
        drvclone --help
 
 Runs the DOS hard-drive cloner on a virtual PC whose first two hard drives
@@ -116,6 +124,17 @@ devices. The options set up that PC; the cloner asks its own questions.
                 N times whether a key is waiting; {{ is a '{'.
   --screen FILE  when the program ends, write its final 80x25 screen to FILE
                 as UTF-8 text: 25 lines, trailing blanks removed.
+  --map FILE     after the pass, write GNU ddrescue mapfiles: FILE for the
+                source, FILE.target for the target, in bytes at 512 per
+                sector in linear order of the geometry: '+' read (source)
+                or written (target; read in a test pass), '-' failed, '?'
+                not tried (outside the pass's cylinders, or after it
+                stopped). ddrescue -r1 SOURCE TARGET FILE retries the bad
+                source sectors; ddrescuelog reads both.
+  --screenshot FILE.png
+                when the program ends, write its final screen as a PNG
+                image, as a VGA text screen shows it (720x400: 9x16 cells,
+                the 16 text colours, the cursor).
   --demo         make a demo machine in ./demo (source.img with recognisable
                 data and one unreadable sector, and an empty target.img,
                 20/16/63 each) and run on it.
@@ -135,7 +154,8 @@ Exit status: the program's own (0 done or F3, 1 aborted), or
   2  refused (above)
   3  no terminal, and the keys ran out while the program waited for a key
   4  the virtual PC could not go on
-  5  an image or device could not be flushed to stable storage
+  5  an image or device could not be flushed to stable storage, or a map
+     of --map could not be written
   128+N  stopped by signal N (SIGTERM, SIGHUP) after flushing every drive
 Every image and device is flushed to stable storage before drvclone ends.
 )";

@@ -11,8 +11,10 @@ namespace host {
 struct Options {
   DriveArgument drive[2];  // --hd0, --hd1; an empty path: no such drive
   bool keysGiven = false;
-  std::string keys;        // --keys, key script syntax
-  std::string screenFile;  // --screen
+  std::string keys;            // --keys, key script syntax
+  std::string screenFile;      // --screen
+  std::string mapFile;         // --map: rescue maps of both drives
+  std::string screenshotFile;  // --screenshot: the final screen as PNG
   bool demo = false;
   bool help = false;
 };

@@ -10,7 +10,9 @@
 
 #include "disk/machine/program_main.h"
 #include "host/errors.h"
+#include "host/rescue_map.h"
 #include "host/screen.h"
+#include "host/screenshot.h"
 #include "host/terminal.h"
 #include "vpc/host_hooks.h"
 #include "vpc/vpc.h"
@@ -24,7 +26,7 @@ constexpr unsigned kStopGraceSeconds = 2;
 constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
-  std::string screenFile;
+  std::string screenFile, screenshotFile, mapFile;
   bool finishing = false;
   // The writable stores, for a flush from a signal handler.
   vpc::BackingStore *writable[kMaxDrives] = {};
@@ -117,12 +119,24 @@ void Finish(int status, const std::string &failure) {
   session.finishing = true;
   if (terminal::IsOpen()) terminal::Close();
   WriteScreenFile();
+  if (!session.screenshotFile.empty() && vpc::Booted()) {
+    const std::string error =
+        WriteScreenshot(session.screenshotFile, CurrentPicture());
+    if (!error.empty()) Report(error);
+  }
   if (!failure.empty()) Report(failure);
   if (vpc::Booted()) {
-    const std::string error = vpc::FlushDrives();
+    std::string error = vpc::FlushDrives();
     if (!error.empty()) {
       Report(message::FlushFailed(error));
       status = kExitFlushFailed;
+    } else if (!session.mapFile.empty()) {
+      // Only once the drives hold what the map says was written.
+      error = WriteRescueMaps(session.mapFile);
+      if (!error.empty()) {
+        Report(error);
+        status = kExitFlushFailed;
+      }
     }
   }
   std::fflush(nullptr);
@@ -223,6 +237,8 @@ void KeepWritableStores(const std::vector<HostDrive> &drives) {
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
                 const std::vector<vpc::Fault> &faults80) {
   session.screenFile = options.screenFile;
+  session.screenshotFile = options.screenshotFile;
+  session.mapFile = options.mapFile;
   if (terminal::Available() && !terminal::Open(StatusLine(drives)))
     Report("cannot set up the terminal; running without it");
   InstallSignals();
@@ -232,6 +248,7 @@ void RunSession(const Options &options, const std::vector<HostDrive> &drives,
   const std::string error = vpc::Boot(MachineConfig(options, drives, faults80));
   if (!error.empty())
     Finish(kExitMachineFailure, message::MachineFailure(error));
+  if (!options.mapFile.empty()) StartRescueMaps();
   KeepWritableStores(drives);
   ProgramMain();
 }

@@ -8,6 +8,7 @@
 #include "vpc/disk_status.h"
 #include "vpc/drive.h"
 #include "vpc/memory.h"
+#include "vpc/sector_outcomes.h"
 
 namespace vpc {
 
@@ -102,6 +103,8 @@ void Transfer(Regs &r, void *buffer, bool write) {
   for (uint8_t done = 0; done < count; ++done) {
     const uint8_t status =
         TransferSector(*d, at, write, bytes + size_t(done) * SectorSize);
+    NoteSectorOutcome(number, d->geometry, at, write,
+                      status == disk_status::Ok);
     if (status != disk_status::Ok) {
       r.ax = done;
       return Finish(r, number, status);

@@ -1,0 +1,52 @@
+// drvclone's rescue maps (--map FILE): after the pass, what became of each
+// sector of the source in FILE and of the target in FILE.target, in GNU
+// ddrescue's mapfile format, so that ddrescue can go on where the pass left
+// off. Byte ranges follow the firmware's geometry in linear sector order:
+// '+' moved, '-' failed, '?' not tried (outside the pass's cylinders, or
+// after it stopped).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vpc/sector_outcomes.h"
+
+namespace host {
+
+constexpr uint64_t kMapSectorBytes = 512;
+
+// One drive as its map describes it.
+struct MapSide {
+  uint64_t sectors = 0;         // the drive's: cylinders x heads x sectors
+  uint64_t first = 0, end = 0;  // the pass's linear sectors on it, [first, end)
+  bool written = false;         // the pass writes it (the copy's target)
+};
+
+struct MapBlock {
+  uint64_t sector = 0, count = 0;
+  char status = '?';
+};
+
+// The blocks of a side, from the last outcome of each of its sectors; only
+// the pass's kind of transfer on that side counts.
+std::vector<MapBlock> MapBlocks(const MapSide &side,
+                                const std::vector<vpc::Outcome> &outcomes);
+uint64_t BadSectors(const std::vector<MapBlock> &blocks);
+
+struct MapHeader {
+  std::string commandLine, startTime, currentTime;
+};
+// The mapfile: heading comments, the status line (where the pass stopped,
+// or finished), the blocks in bytes.
+std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
+                    const MapHeader &header);
+
+// Notes the start time and has the virtual PC record sector outcomes.
+void StartRescueMaps();
+// Writes file and file.target from the cloner's pass and the recorded
+// outcomes; returns an error message or empty. When no pass ran it says so
+// and writes nothing.
+std::string WriteRescueMaps(const std::string &file);
+
+}  // namespace host
