@@ -25,6 +25,18 @@ void NoteSectorOutcome(uint8_t drive, const Geometry &g, Chs at, bool write,
                        : (ok ? Outcome::Read : Outcome::ReadFailed);
 }
 
+void NoteRefusedSectors(uint8_t drive, const Geometry &g, Chs at, uint8_t count,
+                        bool write) {
+  for (uint8_t i = 0; i < count; ++i) {
+    NoteSectorOutcome(drive, g, at, write, false);
+    if (++at.sector <= g.sectors) continue;
+    at.sector = 1;
+    if (++at.head < g.heads) continue;
+    at.head = 0;
+    ++at.cylinder;
+  }
+}
+
 const std::vector<Outcome> &SectorOutcomes(uint8_t drive) {
   return sectorOutcomes.drive[drive];
 }

@@ -28,6 +28,11 @@ void StartSectorOutcomes();
 void NoteSectorOutcome(uint8_t drive, const Geometry &g, Chs at, bool write,
                        bool ok);
 
+// Notes count sectors from at as failed: the medium refused the call (write
+// protected, absent, unformatted) before any moved.
+void NoteRefusedSectors(uint8_t drive, const Geometry &g, Chs at, uint8_t count,
+                        bool write);
+
 // The outcomes of one drive, by linear sector; empty when it saw none.
 const std::vector<Outcome> &SectorOutcomes(uint8_t drive);
 
