@@ -200,6 +200,21 @@ std::string WritePng(const std::string &path,
   return {};
 }
 
+// The VGA firmware's cursor emulation: a shape given for 8-line cells
+// (both lines 0-7) is moved into the 16-line cell, an underline to its
+// bottom lines, a taller shape down to the last line.
+void EmulateCursorShape(uint8_t &start, uint8_t &end) {
+  constexpr uint8_t kLastLine = kCellHeight - 1;
+  if (start > 7 || end > 7 || end <= 3 || end < start) return;
+  if (start + 2 < end) {
+    if (start > 2) start = kCellHeight / 2;
+    end = kLastLine;
+  } else {
+    start = uint8_t(start - end + kLastLine - 1);
+    end = kLastLine - 1;
+  }
+}
+
 }  // namespace
 
 std::string LoadConsoleFont(const std::string &path, CodePageFont &font) {
@@ -226,6 +241,7 @@ ScreenPicture CurrentPicture() {
   const uint8_t *mem = vpc::AddressSpace();
   p.cursorEnd = mem[kBda + kBdaCursorShape] & 0x1F;
   p.cursorStart = mem[kBda + kBdaCursorShape + 1] & 0x1F;
+  EmulateCursorShape(p.cursorStart, p.cursorEnd);
   p.glyphs = vpc::LoadedGlyphs();
   return p;
 }

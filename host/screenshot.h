@@ -37,7 +37,9 @@ std::string LoadConsoleFont(const std::string &path, CodePageFont &font);
 // What the picture is drawn from.
 struct ScreenPicture {
   Screen screen;
-  uint8_t cursorStart = 14, cursorEnd = 15;  // scan lines of the cursor
+  // The cursor's first and last scan line in the 16-line cell; none is
+  // drawn when the last comes before the first.
+  uint8_t cursorStart = 13, cursorEnd = 14;
   std::vector<vpc::GlyphLoad> glyphs;        // the program's own, in order
 };
 // The current machine's.
