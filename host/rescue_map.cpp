@@ -3,6 +3,7 @@
 #include "host/rescue_map.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -167,6 +168,24 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
     text += Hex(b.sector * kMapSectorBytes) + "  " +
             Hex(b.count * kMapSectorBytes) + "  " + b.status + "\n";
   return text;
+}
+
+std::string OutputOverDrive(const std::string &path,
+                            const std::vector<HostDrive> &drives) {
+  struct stat out {};
+  if (path.empty() || stat(path.c_str(), &out) != 0) return {};
+  for (const HostDrive &d : drives) {
+    struct stat drive {};
+    if (stat(d.spec.path.c_str(), &drive) != 0) continue;
+    const bool same =
+        S_ISBLK(out.st_mode) && S_ISBLK(drive.st_mode)
+            ? out.st_rdev == drive.st_rdev
+            : out.st_dev == drive.st_dev && out.st_ino == drive.st_ino;
+    if (same)
+      return path + " is the drive " + d.spec.path +
+             ": it would be overwritten";
+  }
+  return {};
 }
 
 void StartRescueMaps() {

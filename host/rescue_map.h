@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/drives.h"
 #include "vpc/sector_outcomes.h"
 
 namespace host {
@@ -41,6 +42,12 @@ struct MapHeader {
 // or finished), the blocks in bytes.
 std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
                     const MapHeader &header);
+
+// Refuses an output file of the run (a map, its .target, the screenshot)
+// that is one of the drives: writing it would overwrite the image or device.
+// Returns the message, or empty.
+std::string OutputOverDrive(const std::string &path,
+                            const std::vector<HostDrive> &drives);
 
 // Notes the start time and has the virtual PC record sector outcomes.
 void StartRescueMaps();

@@ -209,5 +209,43 @@ TEST(RescueMapTest, AMapThatCannotBeWrittenEndsWithStatus5) {
       << r.errors;
 }
 
+// Refusals of the two options: status 2, a message, nothing written.
+struct OutputRefusal {
+  const char *name;
+  std::vector<std::string> args;
+  const char *message;
+};
+
+class OutputRefusalTest : public ::testing::TestWithParam<OutputRefusal> {};
+
+TEST_P(OutputRefusalTest, RefusesAndWritesNothing) {
+  ScratchDir dir;
+  WriteFile(dir / "a.img", PatternImage(20 * kCylinderSectors * 512, 1));
+  WriteFile(dir / "m.target", PatternImage(20 * kCylinderSectors * 512, 2));
+  const auto before = dir.Files();
+  std::vector<std::string> args = {"--hd0",    "a.img",  "--hd1",
+                                   "m.target", "--keys", "n0{Enter}{Enter}y"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const RunResult r = dir.Run(args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.Files(), before) << "files were written or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OutputRefusalTest,
+    ::testing::Values(
+        OutputRefusal{"MapOverTheTarget", {"--map", "m.target"}, "overwritten"},
+        OutputRefusal{
+            "MapsTargetOverTheTarget", {"--map", "./m"}, "overwritten"},
+        OutputRefusal{"ScreenshotOverTheSource",
+                      {"--screenshot", "./a.img"},
+                      "overwritten"},
+        OutputRefusal{"MapWithoutValue", {"--map"}, "--map needs a value"},
+        OutputRefusal{"EmptyScreenshot", {"--screenshot="}, "needs a value"},
+        OutputRefusal{
+            "MapTwice", {"--map", "m", "--map", "n"}, "--map given twice"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace host_test
