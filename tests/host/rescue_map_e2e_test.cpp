@@ -3,6 +3,7 @@
 // ddrescue resuming from the source map tries exactly what the pass did not
 // move.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,23 @@ TEST(RescueMapTest, StoppedPassGoesOnWhereItStopped) {
   EXPECT_EQ(
       TriedByDdrescue(dir, "demo/source.img", "demo/target.img", "pass.map"),
       Range(moved.size(), kDemoSectors));
+}
+
+// SIGTERM ends the run at the next poll: the maps still say how far it got.
+TEST(RescueMapTest, StoppedBySignalTheMapsSayHowFarItGot) {
+  ScratchDir dir;
+  MakeSparse(dir / "source.img", 1024 * kCylinderSectors * 512);
+  const RunResult r =
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/16/63",
+               "--keys", "n0{Enter}{Enter}y", "--map", "pass.map"},
+              SIGTERM, 300);
+  ASSERT_EQ(r.status, 128 + SIGTERM) << r.errors;
+  const std::set<uint64_t> moved = Blocks(dir, "pass.map", "+");
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved, Range(0, moved.size()));
+  EXPECT_EQ(Blocks(dir, "pass.map", "?").size(),
+            1024 * kCylinderSectors - moved.size());
+  EXPECT_EQ(Blocks(dir, "pass.map.target", "+"), moved);
 }
 
 TEST(RescueMapTest, ReadOnlyTargetListsEveryRefusedWrite) {
