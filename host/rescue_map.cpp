@@ -130,6 +130,25 @@ std::string WriteMap(const std::string &path, const MapSide &side,
   return WriteFile(path, MapText(side, MapBlocks(side, outcomes), header));
 }
 
+// The message when path is the same file or device as a drive, or empty.
+std::string OutputOverDrive(const std::string &path,
+                            const std::vector<HostDrive> &drives) {
+  struct stat out {};
+  if (path.empty() || stat(path.c_str(), &out) != 0) return {};
+  for (const HostDrive &d : drives) {
+    struct stat drive {};
+    if (stat(d.spec.path.c_str(), &drive) != 0) continue;
+    const bool same =
+        S_ISBLK(out.st_mode) && S_ISBLK(drive.st_mode)
+            ? out.st_rdev == drive.st_rdev
+            : out.st_dev == drive.st_dev && out.st_ino == drive.st_ino;
+    if (same)
+      return path + " is the drive " + d.spec.path +
+             ": it would be overwritten";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<MapBlock> MapBlocks(const MapSide &side,
@@ -170,22 +189,15 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
   return text;
 }
 
-std::string OutputOverDrive(const std::string &path,
-                            const std::vector<HostDrive> &drives) {
-  struct stat out {};
-  if (path.empty() || stat(path.c_str(), &out) != 0) return {};
-  for (const HostDrive &d : drives) {
-    struct stat drive {};
-    if (stat(d.spec.path.c_str(), &drive) != 0) continue;
-    const bool same =
-        S_ISBLK(out.st_mode) && S_ISBLK(drive.st_mode)
-            ? out.st_rdev == drive.st_rdev
-            : out.st_dev == drive.st_dev && out.st_ino == drive.st_ino;
-    if (same)
-      return path + " is the drive " + d.spec.path +
-             ": it would be overwritten";
+void RefuseOutputsOverDrives(const std::vector<std::string> &files,
+                             const std::vector<HostDrive> &drives) {
+  for (const std::string &file : files) {
+    const std::string clash = OutputOverDrive(file, drives);
+    if (clash.empty()) continue;
+    for (const HostDrive &d : drives)
+      if (d.created) unlink(d.spec.path.c_str());
+    Refuse(clash);
   }
-  return {};
 }
 
 void StartRescueMaps() {

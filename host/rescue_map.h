@@ -43,11 +43,12 @@ struct MapHeader {
 std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
                     const MapHeader &header);
 
-// Refuses an output file of the run (a map, its .target, the screenshot)
-// that is one of the drives: writing it would overwrite the image or device.
-// Returns the message, or empty.
-std::string OutputOverDrive(const std::string &path,
-                            const std::vector<HostDrive> &drives);
+// Refuses, with exit status 2, an output file of the run (a map, its
+// .target, the screenshot) that is one of the drives: writing it would
+// overwrite the image or device. An image created for this run is removed
+// first, so that nothing is left written.
+void RefuseOutputsOverDrives(const std::vector<std::string> &files,
+                             const std::vector<HostDrive> &drives);
 
 // Notes the start time and has the virtual PC record sector outcomes.
 void StartRescueMaps();

@@ -239,13 +239,11 @@ void RunSession(const Options &options, const std::vector<HostDrive> &drives,
   session.screenFile = options.screenFile;
   session.screenshotFile = options.screenshotFile;
   session.mapFile = options.mapFile;
-  for (const std::string &file :
-       {options.mapFile,
-        options.mapFile.empty() ? "" : options.mapFile + ".target",
-        options.screenshotFile}) {
-    const std::string clash = OutputOverDrive(file, drives);
-    if (!clash.empty()) Refuse(clash);
-  }
+  RefuseOutputsOverDrives(
+      {options.mapFile,
+       options.mapFile.empty() ? "" : options.mapFile + ".target",
+       options.screenshotFile},
+      drives);
   if (terminal::Available() && !terminal::Open(StatusLine(drives)))
     Report("cannot set up the terminal; running without it");
   InstallSignals();

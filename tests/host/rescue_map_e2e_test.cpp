@@ -232,6 +232,7 @@ struct OutputRefusal {
   const char *name;
   std::vector<std::string> args;
   const char *message;
+  const char *hd1 = "m.target";
 };
 
 class OutputRefusalTest : public ::testing::TestWithParam<OutputRefusal> {};
@@ -241,8 +242,8 @@ TEST_P(OutputRefusalTest, RefusesAndWritesNothing) {
   WriteFile(dir / "a.img", PatternImage(20 * kCylinderSectors * 512, 1));
   WriteFile(dir / "m.target", PatternImage(20 * kCylinderSectors * 512, 2));
   const auto before = dir.Files();
-  std::vector<std::string> args = {"--hd0",    "a.img",  "--hd1",
-                                   "m.target", "--keys", "n0{Enter}{Enter}y"};
+  std::vector<std::string> args = {
+      "--hd0", "a.img", "--hd1", GetParam().hd1, "--keys", "n0{Enter}{Enter}y"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
   const RunResult r = dir.Run(args);
   EXPECT_EQ(r.status, 2);
@@ -259,6 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutputRefusal{"ScreenshotOverTheSource",
                       {"--screenshot", "./a.img"},
                       "overwritten"},
+        // The new image made for the run goes again.
+        OutputRefusal{"MapOverANewImage",
+                      {"--map", "new.img"},
+                      "overwritten",
+                      "new.img:20/16/63"},
         OutputRefusal{"MapWithoutValue", {"--map"}, "--map needs a value"},
         OutputRefusal{"EmptyScreenshot", {"--screenshot="}, "needs a value"},
         OutputRefusal{
