@@ -248,7 +248,11 @@ TEST_P(OutputRefusalTest, RefusesAndWritesNothing) {
   const RunResult r = dir.Run(args);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
-  EXPECT_EQ(dir.Files(), before) << "files were written or removed";
+  // Compared whole, listed by name: the images are megabytes.
+  const auto after = dir.Files();
+  std::string names;
+  for (const auto &[name, bytes] : after) names += " " + name;
+  EXPECT_TRUE(after == before) << "files were written or removed:" << names;
 }
 
 INSTANTIATE_TEST_SUITE_P(
