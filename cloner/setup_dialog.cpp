@@ -14,7 +14,7 @@ namespace cloner {
 
 namespace {
 
-constexpr uint16_t F3Key = 0x3D00;
+constexpr uint16_t F3Key = pc::key::F3;
 
 // One key or mouse button, with its character upper-cased for comparison.
 struct Answer {

@@ -1,9 +1,12 @@
 # The DOS build: the same program code compiled for real mode and linked as a
 # flat .COM at 100h (tiny model), with no library at all.
 #
-#   add_com_program(NAME <file stem> SOURCES <src>... [DEFINES <def>...])
+#   add_com_program(NAME <file stem> SOURCES <src>... [DEFINES <def>...]
+#                   [SEAM <src>...])
 #
-# builds <build>/dos/<NAME>.COM (target dos_<NAME>). The link fails with a
+# builds <build>/dos/<NAME>.COM (target dos_<NAME>). SEAM replaces the
+# real-mode seam and start-up (REALMODE_SOURCES) for a program that runs
+# without DOS and brings its own start-up. The link fails with a
 # clear message when code, data and stack do not fit in 64 KiB (see
 # disk/machine/realmode/com.ld), and with "undefined reference" when the
 # compiler emits a call nobody supplies (64-bit division helpers, __cxa_*,
@@ -24,9 +27,12 @@ if(NOT CMAKE_OBJCOPY)
 endif()
 
 function(add_com_program)
-  cmake_parse_arguments(P "" "NAME" "SOURCES;DEFINES" ${ARGN})
+  cmake_parse_arguments(P "" "NAME" "SOURCES;DEFINES;SEAM" ${ARGN})
+  if(NOT P_SEAM)
+    set(P_SEAM ${REALMODE_SOURCES})
+  endif()
   set(objects dos_${P_NAME}_objects)
-  add_library(${objects} OBJECT ${P_SOURCES} ${REALMODE_SOURCES})
+  add_library(${objects} OBJECT ${P_SOURCES} ${P_SEAM})
   target_compile_options(${objects} PRIVATE ${DOS_COMPILE_OPTIONS})
   target_compile_definitions(${objects} PRIVATE DOS_BUILD=1 ${P_DEFINES})
   target_include_directories(${objects} PRIVATE ${DOS_SOURCE_ROOT})

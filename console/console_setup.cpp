@@ -9,6 +9,7 @@
 #include "console/screen_write.h"
 #include "console/window_stack.h"
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "kit/kit.h"
 #include "runtime/bstring.h"
 #include "runtime/runtime.h"
@@ -16,11 +17,10 @@
 
 namespace console {
 
-uint16_t VideoSegment = 0xB800;
+uint16_t VideoSegment = pc::video::ColourSegment;
 
 namespace {
 
-constexpr uint8_t MonochromeMode = 7;
 constexpr uint16_t AllMouseEvents = 0x7F;
 constexpr uint8_t LightGray = 7, Black = 0;
 constexpr uint8_t BottomRow = 25, ScreenColumns = 80;
@@ -29,7 +29,9 @@ constexpr uint16_t RowBytes = 160;
 runtime::ExitHandler PreviousExitHandler;
 
 void ChooseVideoSegment() {
-  VideoSegment = kit::VideoMode == MonochromeMode ? 0xB000 : 0xB800;
+  VideoSegment = kit::VideoMode == pc::video::MonochromeMode
+                     ? pc::video::MonochromeSegment
+                     : pc::video::ColourSegment;
 }
 
 // A fresh reset, since a driver may have lost its state since the kit's

@@ -1,14 +1,15 @@
 #include "console/dos_environment.h"
 
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 
 namespace console {
 
 namespace {
 
-constexpr uint16_t EnvironmentSegmentOffset = 0x2C;  // in the PSP
-// DOS limits an environment to 32 KiB; the scan never reads past it.
-constexpr uint16_t EnvironmentLimit = 0x8000;
+constexpr uint16_t EnvironmentSegmentOffset = pc::psp::Environment;
+// The scan never reads past DOS's limit of an environment.
+using pc::psp::EnvironmentLimit;
 
 // True when the string at offset starts with name followed by '='; offset
 // then points at the value.

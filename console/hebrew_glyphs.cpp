@@ -3,6 +3,7 @@
 
 #include "console/cursor.h"
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "kit/kit.h"
 
 namespace console {
@@ -81,7 +82,6 @@ constexpr GlyphTable<18> WithTwoBlankRowsOnTop(const GlyphTable<16> &from) {
   return to;
 }
 
-constexpr uint8_t MonochromeMode = 7;
 constexpr uint8_t TwentyFiveRows = 24;  // rows minus one
 constexpr uint8_t CharacterBlock = 0;
 
@@ -89,7 +89,7 @@ bool CanLoadGlyphs() {
   const bool egaOrVga = kit::Display == kit::DisplayClass::Ega ||
                         kit::Display == kit::DisplayClass::Vga;
   return egaOrVga && kit::ScreenRowsMinusOne == TwentyFiveRows &&
-         kit::VideoMode != MonochromeMode;
+         kit::VideoMode != pc::video::MonochromeMode;
 }
 
 }  // namespace

@@ -3,16 +3,15 @@
 #include <cstdint>
 
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "runtime/runtime.h"
 
 namespace console {
 
 namespace {
 
-// Firmware data area words (segment 0040h); all offsets are in 0040h.
-constexpr uint16_t BiosData = 0x0040;
-constexpr uint16_t KeyHead = 0x1A, KeyTail = 0x1C, KeyStart = 0x80,
-                   KeyEnd = 0x82;
+constexpr uint16_t BiosData = pc::bda::Segment;
+using pc::bda::KeyEnd, pc::bda::KeyHead, pc::bda::KeyStart, pc::bda::KeyTail;
 
 uint16_t CopySegment;  // the heap block; 0 when none is held
 uint8_t CopyLength;

@@ -1,5 +1,6 @@
 #include "console/palette.h"
 
+#include "disk/machine/pc_facts.h"
 #include "kit/kit.h"
 
 namespace console {
@@ -10,8 +11,6 @@ uint8_t palBlack, palBlue, palGreen, palCyan, palRed, palMagenta, palBrown,
 uint8_t palTextFore, palTextBack;
 
 namespace {
-
-constexpr uint8_t MonochromeMode = 7;
 
 // One row per slot: its colour on a colour screen and on a monochrome one.
 struct Slot {
@@ -34,7 +33,7 @@ void SetPalette() {
       {&palYellow, 14, 15},     {&palWhite, 15, 15},
       {&palTextFore, 7, 7},     {&palTextBack, 1, 0},
   };
-  const bool mono = kit::VideoMode == MonochromeMode;
+  const bool mono = kit::VideoMode == pc::video::MonochromeMode;
   for (const Slot &s : slots) *s.slot = mono ? s.monochrome : s.colour;
 }
 

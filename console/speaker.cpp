@@ -1,15 +1,17 @@
 #include "console/speaker.h"
 
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 
 namespace console {
 
 namespace {
 
-constexpr uint16_t TimerChannel2 = 0x42, TimerControl = 0x43,
-                   SpeakerPort = 0x61;
-constexpr uint8_t SpeakerBits = 0x03;         // gate of channel 2, speaker data
-constexpr uint8_t Channel2SquareWave = 0xB6;  // low then high byte, mode 3
+using pc::timer::Channel2SquareWave, pc::timer::SpeakerBits,
+    pc::timer::SpeakerPort;
+constexpr uint16_t TimerChannel2 = pc::timer::Channel2Port,
+                   TimerControl = pc::timer::ControlPort;
+// 1193181, the clock rounded down: the divisors these tones have always had.
 constexpr uint32_t TimerHertz = 1193181;
 constexpr uint16_t LowestHertz = 19;  // the divisor fits 16 bits from here
 

@@ -17,10 +17,8 @@ runtime::BString UpcaseText(const runtime::BString &text) {
   return result;
 }
 
-#if !FLOPPY_VARIANT
 char UpcaseKey(char c) {
   return Upcase(c);
 }
-#endif
 
 }  // namespace console

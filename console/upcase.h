@@ -10,9 +10,7 @@ namespace console {
 // The text with a to z upper-cased.
 runtime::BString UpcaseText(const runtime::BString &text);
 
-#if !FLOPPY_VARIANT
-// The character with a to z upper-cased (drvclone's key comparisons only).
+// The character with a to z upper-cased (drvclone's key comparisons).
 char UpcaseKey(char c);
-#endif
 
 }  // namespace console

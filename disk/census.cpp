@@ -5,7 +5,11 @@
 #include "console/message_window.h"
 #include "console/palette.h"
 #include "disk/disk_state.h"
+#include "disk/display_setting.h"
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
+#include "disk/probe_drive.h"
+#include "disk/scan_partition_table.h"
 #include "disk/sector_io.h"
 #include "kit/kit.h"
 #include "runtime/runtime.h"
@@ -18,8 +22,6 @@ uint16_t DosVersion;
 namespace {
 
 constexpr uint16_t WindowsNTVersion = 1000;  // DOS 10.00 and later
-constexpr uint8_t ATModelByte = 0xFC;
-constexpr uint16_t RomSegment = 0xF000, ModelByteOffset = 0xFFFE;
 constexpr uint16_t OldestDos = 330;
 
 // flpimage's version message: code page 862 Hebrew in visual order, "DOS
@@ -61,10 +63,16 @@ void CountHardDrives() {
   DiskOK = false;
 }
 
+// Drive 81h first: its probe may raise the count that an unreadable 80h
+// lowered.
+void ProbeHardDrives() {
+  ProbeDrive(0x81);
+  ProbeDrive(0x80);
+}
+
 }  // namespace
 
 // drvclone only: flpimage has no message window.
-#if !FLOPPY_VARIANT
 uint16_t DiskMessage(const char *text) {
   constexpr uint8_t Row = 9, White = 15, Magenta = 5;
   constexpr int16_t WaitForKey = 5000;
@@ -74,16 +82,16 @@ uint16_t DiskMessage(const char *text) {
   return console::MessageWindow(message, Row, console::palLightMagenta, White,
                                 Magenta, WaitForKey);
 }
-#endif
 
-// The drive probe and the partition-table scan join this sequence with the
-// IDE access code.
 void StartupCensus() {
   TakeDosVersion();
   VersionGate();
   CountHardDrives();
-  ATClassMachine =
-      machine::PeekByte(RomSegment, ModelByteOffset) == ATModelByte;
+  ATClassMachine = machine::PeekByte(pc::rom::Segment, pc::rom::ModelByte) ==
+                   pc::rom::ModelAT;
+  ProbeHardDrives();
+  ScanPartitionTable(0x80);
+  if constexpr (variant::Floppy) SettleDisplaySetting();
 }
 
 }  // namespace disk

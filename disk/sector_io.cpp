@@ -1,6 +1,7 @@
 #include "disk/sector_io.h"
 
 #include "console/environment.h"
+#include "disk/direct_disk_io.h"
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"
 #include "runtime/runtime.h"
@@ -14,10 +15,6 @@ constexpr uint8_t FnRead = 0x02;
 constexpr uint8_t FnWrite = 0x03;
 constexpr uint8_t Attempts = 2;
 constexpr uint8_t LastFloppyDrive = 0x01;
-
-bool IsRead(char op) {
-  return op == 'R' || op == 'r';
-}
 
 // Every transfer and query drops a file error its caller left unqueried, so
 // it cannot be taken later for the outcome of another file operation.
@@ -47,9 +44,7 @@ uint16_t PackCX(uint16_t cylinder, uint16_t sector) {
 void FirmwareTransfer(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
                       uint16_t sector, uint8_t count) {
   const bool read = IsRead(op);
-  if (read) {
-    for (uint16_t i = 0; i < SectorSize; ++i) SectorBuffer[i] = 0;
-  }
+  if (read) ClearSectorBuffer();
   const uint8_t function = read ? FnRead : FnWrite;
   const uint16_t cx = PackCX(cylinder, sector);
   for (uint8_t attempt = 0; attempt < Attempts && !DiskOK; ++attempt) {
@@ -59,7 +54,25 @@ void FirmwareTransfer(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
   }
 }
 
+// Cylinder 0 head 0 of a hard drive that answered the identify command, the
+// firmware not its only way in, while the probe or the scan allows it.
+bool DirectPathOpen(uint8_t drive, uint16_t head, uint16_t cylinder) {
+  if (cylinder != 0 || head != 0) return false;
+  if (drive != FirstHardDrive && drive != FirstHardDrive + 1) return false;
+  const uint8_t i = uint8_t(drive - FirstHardDrive);
+  return !BiosOnlyDrive[i] && ATClassMachine && IDEPresent[i] &&
+         DirectIOAllowed;
+}
+
 }  // namespace
+
+bool IsRead(char op) {
+  return op == 'R' || op == 'r';
+}
+
+void ClearSectorBuffer() {
+  for (uint16_t i = 0; i < SectorSize; ++i) SectorBuffer[i] = 0;
+}
 
 void GetDriveParams(uint8_t drive) {
   const machine::DriveParamsRegs regs = machine::DiskGetParams(drive, 0, 0);
@@ -81,16 +94,20 @@ void BiosDiskIO(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
   ClearPendingFileError();
 }
 
-// The direct IDE path for cylinder 0 head 0 belongs here, between the
-// refusals and the firmware transfer; it arrives with the IDE access code.
-// Until then DirectIOAllowed is never set and every transfer is the
-// firmware's.
+// A direct transfer that fails is no failure of the call: the direct path
+// closes for the rest of the run and the firmware does the transfer.
 void DiskIO(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
             uint16_t sector, uint8_t count) {
   DiskOK = false;
   if (!Refused(drive, head, cylinder, sector)) {
-    FirmwareTransfer(op, drive, head, cylinder, sector, count);
-    if (!DiskOK) ResetDrive(drive);
+    if (DirectPathOpen(drive, head, cylinder)) {
+      DirectDiskIO(op, drive, head, cylinder, sector, count);
+      if (!DiskOK) DirectIOAllowed = false;
+    }
+    if (!DiskOK) {
+      FirmwareTransfer(op, drive, head, cylinder, sector, count);
+      if (!DiskOK) ResetDrive(drive);
+    }
   }
   ClearPendingFileError();
 }

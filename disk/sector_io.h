@@ -11,6 +11,12 @@
 
 namespace disk {
 
+// op names a read: 'R' or 'r'.
+bool IsRead(char op);
+
+// Fills SectorBuffer with zero bytes, as every read does first.
+void ClearSectorBuffer();
+
 // Firmware 08h: sets CurCylinders, CurHeads, CurSectors from the registers it
 // returns. A failed query is not noticed: the fields decode what came back.
 void GetDriveParams(uint8_t drive);
@@ -24,8 +30,9 @@ void ResetDrive(uint8_t drive);
 void BiosDiskIO(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
                 uint16_t sector, uint8_t count);
 
-// The transfer the programs use: as BiosDiskIO, plus one drive reset after a
-// final failure.
+// The transfer the programs use: as BiosDiskIO, plus the direct IDE path for
+// cylinder 0 head 0 (DirectDiskIO) while DirectIOAllowed is set and the drive
+// answered the identify command, and one drive reset after a final failure.
 void DiskIO(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
             uint16_t sector, uint8_t count);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/errors.h"
+#include "host/paths.h"
 
 namespace host {
 
@@ -28,11 +29,6 @@ struct Identity {
   std::string node;       // sysfs node of a block device
   std::string disk;       // sysfs node of its whole disk
 };
-
-std::string RealPath(const std::string &path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : "";
-}
 
 std::string SysfsNode(dev_t rdev) {
   return RealPath("/sys/dev/block/" + std::to_string(major(rdev)) + ":" +
@@ -64,14 +60,14 @@ std::string Identify(const DriveArgument &spec, Identity &id) {
     }
     return {};
   }
-  if (errno != ENOENT) return message::CannotOpen(spec.path, strerror(errno));
+  if (errno != ENOENT) return message::CannotOpen(spec.path, ErrorOf(errno));
   if (spec.readOnly) return message::ReadOnlyMissing(spec.path);
   if (!spec.hasGeometry) return message::NeedsGeometry(spec.path);
   const size_t slash = spec.path.rfind('/');
   const std::string dir =
       slash == std::string::npos ? "." : spec.path.substr(0, slash + 1);
   const std::string parent = RealPath(dir);
-  if (parent.empty()) return message::CannotOpen(spec.path, strerror(errno));
+  if (parent.empty()) return message::CannotOpen(spec.path, ErrorOf(errno));
   id.canonical = parent + "/" + spec.path.substr(slash + 1);
   return {};
 }
@@ -87,18 +83,6 @@ bool SameMedium(const Identity &a, const Identity &b) {
          (a.node == a.disk || b.node == b.disk);
 }
 
-// A block device held by someone else (mounted, a RAID member, another
-// program's exclusive open) cannot be opened O_EXCL.
-std::string CheckNotInUse(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return {};
-  }
-  if (errno == EBUSY) return message::InUse(path);
-  return message::CannotOpen(path, strerror(errno));
-}
-
 // OpenImage's message without its leading "path: ".
 std::string Reason(const std::string &path, const std::string &error) {
   const std::string prefix = path + ": ";
@@ -107,19 +91,27 @@ std::string Reason(const std::string &path, const std::string &error) {
              : error;
 }
 
+// A medium to be written must open for writing; the error says why not.
+std::string CheckWritable(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return message::CannotOpenForWriting(path, ErrorOf(errno));
+  close(fd);
+  return {};
+}
+
 std::string OpenExisting(HostDrive &drive, const Identity &id) {
   const DriveArgument &spec = drive.spec;
   if (id.block) {
     const std::string busy = CheckNotInUse(spec.path);
     if (!busy.empty()) return busy;
   }
-  const vpc::OpenedStore opened = vpc::OpenImage(spec.path, spec.readOnly);
-  if (!opened.store) {
-    std::string why = Reason(spec.path, opened.error);
-    if (!spec.readOnly && (why == strerror(EACCES) || why == strerror(EROFS)))
-      why += " (add :ro to map it read-only)";
-    return message::CannotOpen(spec.path, why);
+  if (!spec.readOnly) {
+    const std::string refused = CheckWritable(spec.path);
+    if (!refused.empty()) return refused;
   }
+  const vpc::OpenedStore opened = vpc::OpenImage(spec.path, spec.readOnly);
+  if (!opened.store)
+    return message::CannotOpen(spec.path, Reason(spec.path, opened.error));
   drive.store = opened.store;
   drive.blockDevice = id.block;
   if (spec.hasGeometry) {
@@ -151,14 +143,6 @@ void RemoveCreated(std::vector<HostDrive> &drives) {
     d.store.reset();
     if (d.created) unlink(d.spec.path.c_str());
   }
-}
-
-std::string ShortPath(const std::string &path, size_t width) {
-  if (path.size() <= width) return path;
-  if (width < 5) return path.substr(path.size() - width);
-  const size_t head = (width - 3) / 3;
-  return path.substr(0, head) + "..." +
-         path.substr(path.size() - (width - 3 - head));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Error messages and refusals of the front end.
 #include "host/errors.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,9 @@ std::string DemoWithDrives() {
 std::string BadKeys(const std::string &error) {
   return "--keys: " + error;
 }
+std::string BadIde(const std::string &value) {
+  return "--ide: " + value + " is none of present, absent, stuck";
+}
 std::string BadGeometry(const std::string &spec, const std::string &why) {
   return spec + ": geometry the firmware cannot report: " + why;
 }
@@ -39,6 +43,29 @@ std::string TooSmall(const std::string &path, uint64_t size) {
 }
 std::string CannotOpen(const std::string &path, const std::string &why) {
   return "cannot open " + path + ": " + why;
+}
+std::string CannotOpen(const std::string &path, std::error_code error) {
+  return CannotOpen(path, error.message());
+}
+std::string CannotOpenForWriting(const std::string &path,
+                                 std::error_code error) {
+  const bool readOnlyMedium = error == std::errc::permission_denied ||
+                              error == std::errc::read_only_file_system ||
+                              error == std::errc::operation_not_permitted;
+  return "cannot open " + path + " for writing: " + error.message() +
+         (readOnlyMedium ? "; add :ro to use it read-only" : "");
+}
+std::string CannotWrite(const std::string &path, std::error_code error) {
+  return "cannot write " + path + ": " + error.message();
+}
+std::string UnexpectedArgument(const std::string &argument) {
+  return "unexpected argument " + argument + " (drvclone takes options only)";
+}
+std::string TakesNoValue(const std::string &option) {
+  return option + " takes no value";
+}
+std::string Ambiguous(const std::string &option) {
+  return option + " is ambiguous";
 }
 std::string NotADrive(const std::string &path) {
   return path + ": neither a regular file nor a block device";
@@ -63,14 +90,32 @@ std::string MachineFailure(const std::string &why) {
 
 }  // namespace message
 
+const char *ProgramName = "drvclone";
+
+std::error_code ErrorOf(int errorNumber) {
+  return {errorNumber, std::generic_category()};
+}
+
+std::string ExitStatusText() {
+  std::string text;
+  for (const ExitStatusMeaning &m : kExitStatusMeanings) {
+    std::string status = m.status == kExitSignalBase
+                             ? std::to_string(kExitSignalBase) + "+N"
+                             : std::to_string(m.status);
+    status.resize(7, ' ');
+    text += "  " + status + m.meaning + "\n";
+  }
+  return text;
+}
+
 void Report(const std::string &message) {
-  std::fprintf(stderr, "drvclone: %s\n", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
   std::fflush(stderr);
 }
 
 void Refuse(const std::string &message) {
   Report(message);
-  std::fprintf(stderr, "Try 'drvclone --help'.\n");
+  std::fprintf(stderr, "Try '%s --help'.\n", ProgramName);
   std::exit(kExitRefused);
 }
 

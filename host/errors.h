@@ -1,25 +1,14 @@
 // The front end's exit statuses and its error messages, in one place.
-//
-// Exit statuses of drvclone:
-//   0, 1 and any other code the program gives: the program's own exit code
-//   2   refused before the machine started: a bad option or drive
-//       argument, a drive that cannot be opened or created, the same
-//       file or device for both drives, a device that is mounted or in use.
-//       Nothing has been written.
-//   3   no terminal and the keys of --keys ran out while the program waited
-//       for a key
-//   4   the virtual PC could not go on (a fault of the machine itself)
-//   5   the program ended but an image or device could not be flushed to
-//       stable storage, or the rescue maps of --map could not be written
-//   128 + n  stopped by signal n (SIGTERM 143, SIGHUP 129) after the
-//       terminal was restored and every drive flushed
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace host {
 
+// Exit statuses of drvclone beside the program's own exit codes (0 done or
+// F3, 1 aborted, or any other code the program gives).
 enum ExitStatus : int {
   kExitRefused = 2,
   kExitKeysRanOut = 3,
@@ -28,6 +17,31 @@ enum ExitStatus : int {
   kExitSignalBase = 128,
 };
 
+// What each status means: the one table of them, which --help prints.
+struct ExitStatusMeaning {
+  int status;  // kExitSignalBase stands for 128+N
+  const char *meaning;
+};
+inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
+    {0, "the program ran to its end, or F3 ended it"},
+    {1, "the program was aborted (Esc, N, or a refusal of its own)"},
+    {kExitRefused, "refused before the machine started; nothing written"},
+    {kExitKeysRanOut,
+     "no terminal, and --keys ran out while the program waited"},
+    {kExitMachineFailure, "the virtual PC could not go on"},
+    {kExitFlushFailed,
+     "an image or device could not be flushed to stable storage, or the "
+     "maps of --map could not be written"},
+    {kExitSignalBase,
+     "stopped by signal N (SIGTERM, SIGHUP), every drive flushed"},
+};
+
+// The exit statuses, one a line, as --help shows them.
+std::string ExitStatusText();
+
+// An error number as the error it is.
+std::error_code ErrorOf(int errorNumber);
+
 // Messages, each one line without the program's name.
 namespace message {
 std::string UnknownOption(const std::string &option);
@@ -35,11 +49,21 @@ std::string MissingValue(const std::string &option);
 std::string OptionTwice(const std::string &option);
 std::string DemoWithDrives();
 std::string BadKeys(const std::string &error);
+std::string BadIde(const std::string &value);
 std::string BadGeometry(const std::string &spec, const std::string &why);
 std::string NeedsGeometry(const std::string &path);
 std::string ReadOnlyMissing(const std::string &path);
 std::string TooSmall(const std::string &path, uint64_t size);
 std::string CannotOpen(const std::string &path, const std::string &why);
+std::string CannotOpen(const std::string &path, std::error_code error);
+// Opening for writing was refused: names the fix, ":ro", where the error
+// is one a read-only medium gives.
+std::string CannotOpenForWriting(const std::string &path,
+                                 std::error_code error);
+std::string CannotWrite(const std::string &path, std::error_code error);
+std::string UnexpectedArgument(const std::string &argument);
+std::string TakesNoValue(const std::string &option);
+std::string Ambiguous(const std::string &option);
 std::string NotADrive(const std::string &path);
 std::string SameMedium(const std::string &path0, const std::string &path1);
 std::string InUse(const std::string &path);
@@ -48,7 +72,11 @@ std::string FlushFailed(const std::string &why);
 std::string MachineFailure(const std::string &why);
 }  // namespace message
 
-// Writes "drvclone: message" to standard error.
+// The name messages start with: "drvclone" unless the program's main sets
+// another.
+extern const char *ProgramName;
+
+// Writes "drvclone: message" (ProgramName) to standard error.
 void Report(const std::string &message);
 // Reports message with a pointer to --help and ends with status 2.
 [[noreturn]] void Refuse(const std::string &message);

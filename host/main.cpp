@@ -3,31 +3,52 @@
 #include <cstdio>
 #include <vector>
 
+#include "cloner/cloner_state.h"
 #include "host/demo.h"
 #include "host/drives.h"
 #include "host/errors.h"
 #include "host/options.h"
 #include "host/session.h"
 
+namespace {
+
+// The range the cloner's dialog chose, for the progress of its pass.
+host::progress::Range PassRange() {
+  host::progress::Range r;
+  r.drive = cloner::SourceDrive;
+  r.first = cloner::FirstCylinder;
+  r.last = cloner::LastCylinder;
+  const disk::DriveGeometry &g = cloner::GeometryOf(cloner::SourceDrive);
+  r.heads = g.heads;
+  r.sectors = g.sectors;
+  r.targetDrive = cloner::TargetDrive;
+  r.cylinderOffset = cloner::CylinderOffset;
+  return r;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
   host::Options options;
   const std::string error = host::ParseOptions(argc, argv, options);
   if (!error.empty()) host::Refuse(error);
-  if (options.help) {
-    std::fputs(host::HelpText(), stdout);
+  if (options.help || options.version) {
+    std::fputs(options.help ? host::HelpText().c_str() : host::VersionText(),
+               stdout);
     return 0;
   }
-  std::vector<host::DriveArgument> specs = {options.drive[0], options.drive[1]};
+  std::vector<host::DriveArgument> drives = {options.drive[0],
+                                             options.drive[1]};
   std::vector<vpc::Fault> faults80;
   if (options.demo) {
     host::Demo demo;
     const std::string made = host::MakeDemo(demo);
     if (!made.empty()) host::Refuse(made);
-    specs = {demo.source, demo.target};
+    drives = {demo.source, demo.target};
     faults80 = demo.sourceFaults;
   }
-  std::vector<host::HostDrive> drives;
-  const std::string refused = host::OpenDrives(specs, drives);
+  std::vector<host::HostDrive> opened;
+  const std::string refused = host::OpenDrives(drives, opened);
   if (!refused.empty()) host::Refuse(refused);
-  host::RunSession(options, drives, faults80);
+  host::RunSession(options, opened, faults80, PassRange);
 }

@@ -1,7 +1,7 @@
 // Command-line parsing and the help text.
 #include "host/options.h"
 
-#include <string_view>
+#include <getopt.h>
 
 #include "host/errors.h"
 #include "vpc/key_script.h"
@@ -10,20 +10,46 @@ namespace host {
 
 namespace {
 
-// Takes the value of option at argv[i] ("--opt VALUE" or "--opt=VALUE").
-bool TakeValue(int argc, char **argv, int &i, std::string_view name,
-               std::string_view inlineValue, bool hasInline, std::string &value,
-               std::string &error) {
-  if (hasInline) {
-    value = std::string(inlineValue);
-    return true;
-  }
-  if (i + 1 >= argc) {
-    error = message::MissingValue(std::string(name));
-    return false;
-  }
-  value = argv[++i];
-  return true;
+enum OptionCode : int {
+  kHelp = 'h',
+  kHd0 = 256,
+  kHd1,
+  kKeys,
+  kScreen,
+  kIde,
+  kMap,
+  kScreenshot,
+  kDemo,
+  kVersion,
+};
+
+const option kLongOptions[] = {
+    {"hd0", required_argument, nullptr, kHd0},
+    {"hd1", required_argument, nullptr, kHd1},
+    {"keys", required_argument, nullptr, kKeys},
+    {"screen", required_argument, nullptr, kScreen},
+    {"ide", required_argument, nullptr, kIde},
+    {"map", required_argument, nullptr, kMap},
+    {"screenshot", required_argument, nullptr, kScreenshot},
+    {"demo", no_argument, nullptr, kDemo},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt_long stopped at, as typed.
+std::string Typed(char **argv) {
+  return argv[optind - 1];
+}
+
+// A long option's start that names more than one of them.
+bool Ambiguous(const std::string &typed) {
+  if (typed.rfind("--", 0) != 0) return false;
+  const std::string start = typed.substr(2, typed.find('=') - 2);
+  int matches = 0;
+  for (const option &o : kLongOptions)
+    if (o.name && std::string(o.name).rfind(start, 0) == 0) ++matches;
+  return matches > 1;
 }
 
 std::string CheckSettled(const Options &o) {
@@ -33,65 +59,107 @@ std::string CheckSettled(const Options &o) {
     const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
     if (!script.error.empty()) return message::BadKeys(script.error);
   }
+  if (o.screenFile.empty() && o.screenGiven)
+    return message::MissingValue("--screen");
   return {};
+}
+
+std::string TakeIde(const std::string &value, Options &o) {
+  if (value == "present")
+    o.ide = IdeChannel::Present;
+  else if (value == "absent")
+    o.ide = IdeChannel::Absent;
+  else if (value == "stuck")
+    o.ide = IdeChannel::Stuck;
+  else
+    return message::BadIde(value);
+  return {};
+}
+
+// One option with its value; error or empty.
+std::string Take(int code, const char *value, Options &o, bool seen[]) {
+  const option *known = nullptr;
+  for (const option &opt : kLongOptions)
+    if (opt.val == code) known = &opt;
+  if (known && code != kDemo && code != kHelp && code != kVersion) {
+    if (seen[code - kHd0])
+      return message::OptionTwice("--" + std::string(known->name));
+    seen[code - kHd0] = true;
+  }
+  switch (code) {
+    case kHd0:
+    case kHd1:
+      return ParseDriveArgument(value, o.drive[code - kHd0]);
+    case kKeys:
+      o.keysGiven = true;
+      o.keys = value;
+      return {};
+    case kScreen:
+      o.screenGiven = true;
+      o.screenFile = value;
+      return {};
+    case kIde:
+      return TakeIde(value, o);
+    case kMap:
+    case kScreenshot:
+      if (!*value)
+        return message::MissingValue("--" + std::string(known->name));
+      (code == kMap ? o.mapFile : o.screenshotFile) = value;
+      return {};
+    case kDemo:
+      o.demo = true;
+      return {};
+    case kHelp:
+      o.help = true;
+      return {};
+    case kVersion:
+      o.version = true;
+      return {};
+    default:
+      return {};
+  }
 }
 
 }  // namespace
 
 std::string ParseOptions(int argc, char **argv, Options &o) {
   o = {};
-  bool seen[2] = {false, false}, seenScreen = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i], value;
-    const size_t eq = arg.find('=');
-    const bool hasInline = arg.substr(0, 2) == "--" && eq != arg.npos;
-    if (hasInline) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
+  bool seen[kVersion - kHd0] = {};
+  optind = 0;  // a fresh scan, also for a second call
+  opterr = 0;  // the messages are ours
+  // "+": stop at the first argument that is no option, as POSIX does; ":"
+  // tells a missing value from an unknown option.
+  for (;;) {
+    const int code = getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
+    if (code == -1) break;
+    // getopt_long names the option in optopt when it took no value, and
+    // leaves it 0 for an unknown long one.
+    if (code == '?' && optopt != 0 && Typed(argv).rfind("--", 0) == 0) {
+      const std::string typed = Typed(argv);
+      return message::TakesNoValue(typed.substr(0, typed.find('=')));
     }
-    std::string text, error;
-    if (arg == "--hd0" || arg == "--hd1") {
-      const int n = arg[4] - '0';
-      if (seen[n]) return message::OptionTwice(std::string(arg));
-      seen[n] = true;
-      if (!TakeValue(argc, argv, i, arg, value, hasInline, text, error))
-        return error;
-      error = ParseDriveArgument(text, o.drive[n]);
-      if (!error.empty()) return error;
-    } else if (arg == "--keys") {
-      if (o.keysGiven) return message::OptionTwice("--keys");
-      o.keysGiven = true;
-      if (!TakeValue(argc, argv, i, arg, value, hasInline, o.keys, error))
-        return error;
-    } else if (arg == "--screen") {
-      if (seenScreen) return message::OptionTwice("--screen");
-      seenScreen = true;
-      if (!TakeValue(argc, argv, i, arg, value, hasInline, o.screenFile, error))
-        return error;
-      if (o.screenFile.empty()) return message::MissingValue("--screen");
-    } else if (arg == "--map" || arg == "--screenshot") {
-      std::string &file = arg == "--map" ? o.mapFile : o.screenshotFile;
-      if (!file.empty()) return message::OptionTwice(std::string(arg));
-      if (!TakeValue(argc, argv, i, arg, value, hasInline, file, error))
-        return error;
-      if (file.empty()) return message::MissingValue(std::string(arg));
-    } else if (arg == "--demo" && !hasInline) {
-      o.demo = true;
-    } else if ((arg == "--help" || arg == "-h") && !hasInline) {
-      o.help = true;
-    } else {
-      return message::UnknownOption(argv[i]);
-    }
+    if (code == '?' && Ambiguous(Typed(argv)))
+      return message::Ambiguous(Typed(argv));
+    if (code == '?') return message::UnknownOption(Typed(argv));
+    if (code == ':') return message::MissingValue(Typed(argv));
+    const std::string error = Take(code, optarg, o, seen);
+    if (!error.empty()) return error;
   }
-  return o.help ? std::string() : CheckSettled(o);
+  if (optind < argc) return message::UnexpectedArgument(argv[optind]);
+  return o.help || o.version ? std::string() : CheckSettled(o);
 }
 
-const char *HelpText() {
+const char *VersionText() {
+  return "drvclone for Linux " DRVCLONE_VERSION
+         "\nThe DOS hard-drive cloner on a virtual PC.\n";
+}
+
+std::string HelpText() {
   return R"(Usage: drvclone [--hd0 DRIVE] [--hd1 DRIVE] [--keys TEXT] [--screen FILE]
+                [--ide ANSWER] [--map FILE] [--screenshot FILE.png]
+       drvclone --demo [--keys TEXT] [--screen FILE] [--ide ANSWER]
                 [--map FILE] [--screenshot FILE.png]
-       drvclone --demo [--keys TEXT] [--screen FILE] [--map FILE]
-                [--screenshot FILE.png]
-       drvclone --help
+       drvclone --help | --version
 
 Runs the DOS hard-drive cloner on a virtual PC whose first two hard drives
 (80h and 81h, the cloner's drive 0 and drive 1) are image files or block
@@ -122,6 +190,12 @@ devices. The options set up that PC; the cloner asks its own questions.
                 in hex) name keys; {Ctrl-Break}; {Click} (left mouse button);
                 {Wait N} holds the next key back until the program has asked
                 N times whether a key is waiting; {{ is a '{'.
+  --ide ANSWER   how the primary IDE channel answers the program's drive
+                probe at start-up: present (the default: the drives answer
+                there and their first sectors are also read past the
+                firmware), absent (no controller, as in DOSBox) or stuck
+                (the status never shows ready). With absent or stuck the
+                probe waits 8 seconds for each drive before the banner.
   --screen FILE  when the program ends, write its final 80x25 screen to FILE
                 as UTF-8 text: 25 lines, trailing blanks removed.
   --map FILE     after the pass, write GNU ddrescue mapfiles: FILE for the
@@ -138,26 +212,27 @@ devices. The options set up that PC; the cloner asks its own questions.
   --demo         make a demo machine in ./demo (source.img with recognisable
                 data and one unreadable sector, and an empty target.img,
                 20/16/63 each) and run on it.
-  --help         this text.
+  -h, --help     this text.
+  --version      the version.
+A long option may be cut to any start that names it alone (--ke TEXT).
 
-In a terminal (80 columns, at least 26 rows) the program runs there: its
-screen in colour, the line below it naming both drives. Ctrl-C is
-Ctrl-Break for the program. Without a terminal it runs on --keys alone.
+In a terminal of at least 80 x 25 the program runs there: its screen in
+colour, the line naming both drives (and, during the pass, its progress:
+the share done, MiB/s, the time left) below it when there is a 26th row,
+else in the terminal's title and once more after the end. Esc, the
+function keys and a mouse click reach the program. Ctrl-C is Ctrl-Break
+for the program. Without a terminal it runs on --keys alone.
 
 Refusals, before anything is written (exit status 2): an unknown option, a
 bad DRIVE or --keys text, a geometry the firmware cannot report, a new image
 without a geometry, a path that cannot be opened or created, the same file
 or device for both drives (also a disk and one of its partitions), a
-mounted or busy device.
+mounted or busy device, a read-only file or device without :ro, a --map
+or --screenshot file that is one of the drives.
 
-Exit status: the program's own (0 done or F3, 1 aborted), or
-  2  refused (above)
-  3  no terminal, and the keys ran out while the program waited for a key
-  4  the virtual PC could not go on
-  5  an image or device could not be flushed to stable storage, or a map
-     of --map could not be written
-  128+N  stopped by signal N (SIGTERM, SIGHUP) after flushing every drive
-Every image and device is flushed to stable storage before drvclone ends.
+Exit status:
+)" + ExitStatusText() +
+         R"(Every image and device is flushed to stable storage before drvclone ends.
 )";
 }
 

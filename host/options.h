@@ -2,27 +2,41 @@
 // drives, keys, the final screen's file); none reaches the program's flow.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "host/drive_argument.h"
 
 namespace host {
 
+// How the primary IDE channel answers the program's drive probe (--ide).
+enum class IdeChannel : uint8_t {
+  Present,  // the drives answer on it
+  Absent,   // no controller: every port reads FFh
+  Stuck,    // the status never shows ready
+};
+
 struct Options {
   DriveArgument drive[2];  // --hd0, --hd1; an empty path: no such drive
   bool keysGiven = false;
-  std::string keys;            // --keys, key script syntax
-  std::string screenFile;      // --screen
-  std::string mapFile;         // --map: rescue maps of both drives
+  std::string keys;  // --keys, key script syntax
+  bool screenGiven = false;
+  std::string screenFile;                // --screen
+  IdeChannel ide = IdeChannel::Present;  // --ide
+  std::string mapFile;                   // --map: rescue maps of both drives
   std::string screenshotFile;  // --screenshot: the final screen as PNG
   bool demo = false;
-  bool help = false;
+  bool help = false;     // -h, --help
+  bool version = false;  // --version
 };
 
-// Parses argv; returns an error message or empty.
+// Parses argv with GNU conventions (--opt VALUE, --opt=VALUE, a long option
+// cut to any unambiguous start, -h); returns an error message or empty.
 std::string ParseOptions(int argc, char **argv, Options &options);
 
 // The --help text.
-const char *HelpText();
+std::string HelpText();
+// The --version text.
+const char *VersionText();
 
 }  // namespace host

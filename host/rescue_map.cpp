@@ -12,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "cloner/cloner_state.h"
 #include "host/errors.h"
 
 namespace host {
@@ -97,7 +96,7 @@ std::string WriteFile(const std::string &path, const std::string &text) {
 }
 
 // The linear sectors of cylinders [first, last] on a drive of geometry g.
-MapSide SideOf(const disk::DriveGeometry &g, uint32_t first, uint32_t last,
+MapSide SideOf(const vpc::Geometry &g, uint32_t first, uint32_t last,
                bool written) {
   MapSide side;
   const uint64_t perCylinder = uint64_t(g.heads) * g.sectors;
@@ -110,17 +109,26 @@ MapSide SideOf(const disk::DriveGeometry &g, uint32_t first, uint32_t last,
   return side;
 }
 
-// The census reads the first sector of both drives before the dialog; only
-// a transfer the census does not make shows that the pass ran.
+// Start-up (the census, the drive probe, the partition-table scan) reads
+// only on cylinder 0 head 0, and never writes; so a write, or a transfer on
+// any other track, shows that the pass ran. trackSectors: sectors per track.
 bool PassRan(const std::vector<vpc::Outcome> &source,
-             const std::vector<vpc::Outcome> &target) {
+             const std::vector<vpc::Outcome> &target, size_t trackSectors) {
   for (const std::vector<vpc::Outcome> *drive : {&source, &target})
     for (size_t i = 0; i < drive->size(); ++i) {
       const vpc::Outcome o = (*drive)[i];
       if (o == vpc::Outcome::Written || o == vpc::Outcome::WriteFailed ||
-          (i > 0 && o != vpc::Outcome::None))
+          (i >= trackSectors && o != vpc::Outcome::None))
         return true;
     }
+  return false;
+}
+
+// A copy writes its target; a test pass only reads it.
+bool Writes(const std::vector<vpc::Outcome> &drive) {
+  for (vpc::Outcome o : drive)
+    if (o == vpc::Outcome::Written || o == vpc::Outcome::WriteFailed)
+      return true;
   return false;
 }
 
@@ -205,25 +213,33 @@ void StartRescueMaps() {
   vpc::StartSectorOutcomes();
 }
 
-std::string WriteRescueMaps(const std::string &file) {
-  using namespace cloner;
-  const bool chosen = SourceDrive == 0x80 || SourceDrive == 0x81;
-  const std::vector<vpc::Outcome> &source = vpc::SectorOutcomes(SourceDrive);
-  const std::vector<vpc::Outcome> &target = vpc::SectorOutcomes(TargetDrive);
-  if (!chosen || !PassRan(source, target)) {
-    Report("no pass ran, so no map was written to " + file);
+std::string WriteRescueMaps(const std::string &file,
+                            const progress::Range &pass,
+                            const std::vector<HostDrive> &drives) {
+  const HostDrive *source = nullptr, *target = nullptr;
+  for (const HostDrive &d : drives) {
+    if (d.number == pass.drive) source = &d;
+    if (d.number == pass.targetDrive) target = &d;
+  }
+  const std::vector<vpc::Outcome> &read = vpc::SectorOutcomes(pass.drive);
+  const std::vector<vpc::Outcome> &other =
+      vpc::SectorOutcomes(pass.targetDrive);
+  if (!source || !target || source == target ||
+      !PassRan(read, other, source->geometry.sectors)) {
+    Report("no map was written to " + file +
+           ": no pass ran past the first track, which start-up reads too");
     return {};
   }
   const MapHeader header{CommandLine(), mapRun.startTime, LocalTime()};
   const MapSide sourceSide =
-      SideOf(GeometryOf(SourceDrive), FirstCylinder, LastCylinder, false);
+      SideOf(source->geometry, pass.first, pass.last, false);
   // Target cylinders are the source's less the offset, in 16 bits.
   const MapSide targetSide =
-      SideOf(GeometryOf(TargetDrive), uint16_t(FirstCylinder - CylinderOffset),
-             uint16_t(LastCylinder - CylinderOffset), CopyMode);
-  std::string error = WriteMap(file, sourceSide, source, header);
+      SideOf(target->geometry, uint16_t(pass.first - pass.cylinderOffset),
+             uint16_t(pass.last - pass.cylinderOffset), Writes(other));
+  std::string error = WriteMap(file, sourceSide, read, header);
   if (!error.empty()) return error;
-  return WriteMap(file + ".target", targetSide, target, header);
+  return WriteMap(file + ".target", targetSide, other, header);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/drives.h"
+#include "host/progress.h"
 #include "vpc/sector_outcomes.h"
 
 namespace host {
@@ -52,9 +53,12 @@ void RefuseOutputsOverDrives(const std::vector<std::string> &files,
 
 // Notes the start time and has the virtual PC record sector outcomes.
 void StartRescueMaps();
-// Writes file and file.target from the cloner's pass and the recorded
-// outcomes; returns an error message or empty. When no pass ran it says so
+// Writes file and file.target from the pass's range and the recorded
+// outcomes; returns an error message or empty. When no pass ran, or it
+// stopped within the first track (which start-up reads as well), it says so
 // and writes nothing.
-std::string WriteRescueMaps(const std::string &file);
+std::string WriteRescueMaps(const std::string &file,
+                            const progress::Range &pass,
+                            const std::vector<HostDrive> &drives);
 
 }  // namespace host

@@ -34,11 +34,14 @@ uint16_t BdaWord(const uint8_t *mem, uint16_t offset) {
 
 }  // namespace
 
-void AppendCell(std::string &out, const Screen &screen, uint8_t c) {
+char16_t CellCharacter(const Screen &screen, uint8_t c) {
   if (screen.hebrewLetters && c >= kFirstHebrew && c <= kLastHebrew)
-    vpc::AppendUnicode(out, char16_t(kAlef + (c - kFirstHebrew)));
-  else
-    vpc::AppendUtf8(out, c);
+    return char16_t(kAlef + (c - kFirstHebrew));
+  return vpc::Cp437ToUnicode(c);
+}
+
+void AppendCell(std::string &out, const Screen &screen, uint8_t c) {
+  vpc::AppendUnicode(out, CellCharacter(screen, c));
 }
 
 uint8_t Cp437Of(uint32_t codePoint) {

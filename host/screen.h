@@ -23,8 +23,10 @@ struct Screen {
 // The current machine's screen, from its video memory and firmware data.
 Screen ReadScreen();
 
-// Appends the UTF-8 text of character c as screen shows it: code page 437
+// The Unicode character of character c as screen shows it: code page 437
 // (00h as a blank), or a Hebrew letter for 80h-9Ah once they are loaded.
+char16_t CellCharacter(const Screen &screen, uint8_t c);
+// Appends CellCharacter as UTF-8.
 void AppendCell(std::string &out, const Screen &screen, uint8_t c);
 // The code page 437 character of a Unicode code point, or 0 for none.
 uint8_t Cp437Of(uint32_t codePoint);

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "disk/machine/program_main.h"
+#include "host/drive_line.h"
 #include "host/errors.h"
+#include "host/progress.h"
 #include "host/rescue_map.h"
 #include "host/screen.h"
 #include "host/screenshot.h"
@@ -21,12 +24,17 @@ namespace host {
 
 namespace {
 
-constexpr int kMaxDrives = 2;
+constexpr int kMaxDrives = 4;  // two hard drives or two floppies
 constexpr unsigned kStopGraceSeconds = 2;
 constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
-  std::string screenFile, screenshotFile, mapFile;
+  std::string screenFile;
+  // drvclone's --screenshot and --map, with the pass the maps describe.
+  std::string screenshotFile, mapFile;
+  progress::Range (*passRange)() = nullptr;
+  const std::vector<HostDrive> *drives = nullptr;
+  std::function<std::string()> driveLine;
   bool finishing = false;
   // The writable stores, for a flush from a signal handler.
   vpc::BackingStore *writable[kMaxDrives] = {};
@@ -44,7 +52,7 @@ void WriteScreenFile() {
   FILE *f = std::fopen(session.screenFile.c_str(), "w");
   const std::string text = ScreenText(ReadScreen());
   if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0)
-    Report(message::CannotOpen(session.screenFile, std::strerror(errno)));
+    Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
 }
 
 void CheckSignals() {
@@ -64,11 +72,19 @@ void DeliverBreak() {
   vpc::PressCtrlBreak();
 }
 
+// A terminal too small for the screen holds the program until it has room.
+void WaitForRoom() {
+  while (terminal::WaitingForRoom()) CheckSignals();
+}
+
 void Refresh() {
   CheckSignals();
   DeliverBreak();
   if (!terminal::IsOpen()) return;
-  terminal::Refresh(false);
+  WaitForRoom();
+  if (!terminal::RedrawDue()) return;
+  terminal::SetDriveLine(session.driveLine());
+  terminal::Refresh(true);
 }
 
 bool TerminalPollKey(vpc::ScriptItem &item) {
@@ -76,6 +92,7 @@ bool TerminalPollKey(vpc::ScriptItem &item) {
 }
 
 vpc::ScriptItem TerminalWaitKey() {
+  progress::NoteKeyWait();
   for (;;) {
     Refresh();
     vpc::ScriptItem item;
@@ -85,6 +102,7 @@ vpc::ScriptItem TerminalWaitKey() {
 
 // The program polls for a key and gives DOS idle time between polls.
 void TerminalIdle() {
+  progress::NoteKeyWait();
   Refresh();
   terminal::WaitForInput(kIdleWaitMs);
 }
@@ -117,7 +135,11 @@ vpc::HostHooks Hooks() {
 void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(kExitMachineFailure);
   session.finishing = true;
-  if (terminal::IsOpen()) terminal::Close();
+  alarm(0);  // the program came back: the flush below is not to be cut off
+  if (terminal::IsOpen()) {
+    terminal::SetDriveLine(session.driveLine());
+    terminal::Close();
+  }
   WriteScreenFile();
   if (!session.screenshotFile.empty() && vpc::Booted()) {
     const std::string error =
@@ -132,7 +154,8 @@ void Finish(int status, const std::string &failure) {
       status = kExitFlushFailed;
     } else if (!session.mapFile.empty()) {
       // Only once the drives hold what the map says was written.
-      error = WriteRescueMaps(session.mapFile);
+      error = WriteRescueMaps(session.mapFile, session.passRange(),
+                              *session.drives);
       if (!error.empty()) {
         Report(error);
         status = kExitFlushFailed;
@@ -212,21 +235,19 @@ vpc::Config MachineConfig(const Options &options,
   config.keyScript = options.keys;
   config.clock = vpc::ClockMode::Host;
   config.recordTraffic = false;  // nobody looks at it; bells have a hook
+  config.mouse.present = true;   // {Click} and the terminal's clicks
+  for (vpc::IdeDeviceConfig &device : config.ide) {
+    if (options.ide == IdeChannel::Absent)
+      device.answer = vpc::IdeAnswer::Absent;
+    if (options.ide == IdeChannel::Stuck)
+      device.answer = vpc::IdeAnswer::NeverReady;
+  }
   return config;
 }
 
-std::string StatusLine(const std::vector<HostDrive> &drives) {
-  if (drives.empty()) return "no hard drives (give --hd0 and --hd1)";
-  const size_t width = drives.size() == 1 ? kColumns : (kColumns - 3) / 2;
-  std::string line;
-  for (const HostDrive &d : drives)
-    line += (line.empty() ? "" : " | ") + DriveText(d, width);
-  return line;
-}
-
-void KeepWritableStores(const std::vector<HostDrive> &drives) {
-  for (size_t i = 0; i < drives.size() && i < kMaxDrives; ++i) {
-    vpc::BackingStore *store = vpc::DriveStore(drives[i].number);
+void KeepWritableStores(const vpc::Config &config) {
+  for (size_t i = 0; i < config.drives.size() && i < kMaxDrives; ++i) {
+    vpc::BackingStore *store = vpc::DriveStore(config.drives[i].number);
     if (!store || store->ReadOnly()) continue;
     session.writable[i] = store;
   }
@@ -235,26 +256,47 @@ void KeepWritableStores(const std::vector<HostDrive> &drives) {
 }  // namespace
 
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
-                const std::vector<vpc::Fault> &faults80) {
-  session.screenFile = options.screenFile;
-  session.screenshotFile = options.screenshotFile;
-  session.mapFile = options.mapFile;
+                const std::vector<vpc::Fault> &faults80,
+                progress::Range (*passRange)()) {
   RefuseOutputsOverDrives(
       {options.mapFile,
        options.mapFile.empty() ? "" : options.mapFile + ".target",
        options.screenshotFile},
       drives);
-  if (terminal::Available() && !terminal::Open(StatusLine(drives)))
+  session.screenshotFile = options.screenshotFile;
+  session.mapFile = options.mapFile;
+  session.passRange = passRange;
+  session.drives = &drives;
+  RunMachine(
+      MachineConfig(options, drives, faults80),
+      [&drives, passRange] {
+        return DriveLine(drives, progress::Now(passRange()));
+      },
+      options.screenFile);
+}
+
+void RunMachine(const vpc::Config &config, const std::string &statusLine,
+                const std::string &screenFile) {
+  RunMachine(
+      config, [statusLine] { return statusLine; }, screenFile);
+}
+
+void RunMachine(const vpc::Config &config,
+                std::function<std::string()> driveLine,
+                const std::string &screenFile) {
+  session.screenFile = screenFile;
+  session.driveLine = std::move(driveLine);
+  if (terminal::Available() && !terminal::Open(session.driveLine()))
     Report("cannot set up the terminal; running without it");
   InstallSignals();
 
   vpc::SetHostHooks(Hooks());
 
-  const std::string error = vpc::Boot(MachineConfig(options, drives, faults80));
+  const std::string error = vpc::Boot(config);
   if (!error.empty())
     Finish(kExitMachineFailure, message::MachineFailure(error));
-  if (!options.mapFile.empty()) StartRescueMaps();
-  KeepWritableStores(drives);
+  if (!session.mapFile.empty()) StartRescueMaps();
+  KeepWritableStores(config);
   ProgramMain();
 }
 

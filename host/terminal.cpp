@@ -1,17 +1,25 @@
-// Terminal output (ANSI sequences, SGR colours) and raw key input.
+// The terminal through ncursesw: the screen drawn from video memory, keys
+// by their terminfo names, mouse events, the drive line, resizes.
 #include "host/terminal.h"
 
-#include <poll.h>
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstring>
 #include <deque>
-#include <vector>
 
+#include "disk/machine/pc_facts.h"
 #include "host/terminal_keys.h"
+#include "host/terminal_padding.h"
+#include "host/terminal_style.h"
 #include "vpc/vpc.h"
 
 namespace host::terminal {
@@ -21,17 +29,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(50);
 constexpr auto kReadEvery = std::chrono::milliseconds(5);
-constexpr int kEscapeWaitMs = 30;  // for the rest of a cut-off sequence
+// Long enough for the rest of a key's sequence to arrive, short enough that
+// a lone Esc reads as typed.
+constexpr int kEscapeDelayMs = 25;
+constexpr int kRoomWaitMs = 100;
+constexpr int kKeyWaitMs = 100;  // a blocked wait still sees resizes
+constexpr int kDriveLineRow = kRows;
+constexpr int kPairs = 16 * 8;  // foreground x background
 
 struct TerminalState {
   bool open = false;
+  SCREEN *screen = nullptr;
   termios original{};
-  std::string statusLine;
-  Screen shown;                          // what the terminal shows now
-  volatile sig_atomic_t invalid = true;  // redraw everything next time
+  Palette palette = Palette::Monochrome;
+  int pairs[kPairs] = {};  // allocated colour pairs, 0: not yet
+  std::string driveLine;
+  bool driveLineChanged = true;
+  std::string titleStart, titleEnd;  // empty: no title to write
+  std::string restore;               // gives the terminal back, for signals
+  Screen shown;                      // what the terminal shows now
+  bool invalid = true;               // redraw everything next time
+  volatile sig_atomic_t resized = false;
+  bool roomWaived = false;  // Esc typed while the terminal was too small
   Clock::time_point lastDraw, lastRead;
   uint32_t pollsSinceClock = 0;
-  std::string pending;  // bytes not yet decoded
   std::deque<vpc::ScriptItem> keys;
 };
 TerminalState term;
@@ -49,111 +70,237 @@ void WriteAll(const std::string &s) {
   WriteAll(s.data(), s.size());
 }
 
-void MoveTo(std::string &out, int row, int column) {
-  out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) +
-         "H";
+bool Present(const char *capability) {
+  return capability && capability != reinterpret_cast<char *>(-1) &&
+         *capability;
+}
+std::string Capability(const char *name) {
+  return terminal_padding::Expanded(tigetstr(name));
+}
+// The cursor to row, column 0.
+std::string CursorTo(int row) {
+  const char *cup = tigetstr("cup");
+  return Present(cup) ? terminal_padding::Expanded(tiparm(cup, row, 0)) : "";
 }
 
-// The SGR sequence of an attribute: CGA colour numbers to ANSI ones,
-// intensity to the bright colours, bit 7 as blink (the VGA default).
-std::string Sgr(uint8_t attr, bool monochrome) {
-  static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::string s = "\x1b[0";
-  if (monochrome) {
-    if ((attr & 0x77) == 0x70)
-      s += ";7";
-    else if ((attr & 0x77) == 0x00)
-      s += ";30;40";
-    else if ((attr & 0x07) == 0x01)
-      s += ";4";
-    if (attr & 0x08) s += ";1";
-  } else {
-    const int fg = ansi[attr & 7], bg = ansi[attr >> 4 & 7];
-    s += ";" + std::to_string((attr & 8 ? 90 : 30) + fg) + ";" +
-         std::to_string(40 + bg);
-  }
-  if (attr & 0x80) s += ";5";
-  return s + "m";
+// The characters are UTF-8 whatever the locale says, as the terminals this
+// runs in take them.
+void TakeUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-void DrawRow(std::string &out, const Screen &s, int row) {
-  MoveTo(out, row, 0);
-  int attr = -1;
-  for (int col = 0; col < kColumns; ++col) {
-    const uint16_t cell = s.cells[size_t(row * kColumns + col)];
-    if (cell >> 8 != attr) {
-      attr = cell >> 8;
-      out += Sgr(uint8_t(attr), s.monochrome);
-    }
-    AppendCell(out, s, uint8_t(cell));
-  }
+// curses starts on the terminal's alternate screen, which vanishes when it
+// ends, and the final screen is to stay: back to the main screen at once,
+// and neither switch again.
+void StayOnTheMainScreen() {
+  char *enter = tigetstr("smcup"), *leave = tigetstr("rmcup");
+  if (!Present(leave)) return;
+  refresh();  // sends the switch curses has queued
+  WriteAll(leave, std::strlen(leave));
+  leave[0] = '\0';
+  if (Present(enter)) enter[0] = '\0';
+  clearok(curscr, TRUE);
 }
 
-void DrawStatusLine(std::string &out) {
-  MoveTo(out, kRows, 0);
-  std::string line = term.statusLine.substr(0, kColumns);
-  line.resize(kColumns, ' ');
-  out += "\x1b[0;7m" + line + "\x1b[0m";
+void TakeTitle() {
+  if (tigetflag("hs") <= 0) return;
+  const char *start = tigetstr("tsl");
+  if (!Present(start) || Capability("fsl").empty()) return;
+  term.titleStart = terminal_padding::Expanded(tiparm(start, 0));
+  term.titleEnd = Capability("fsl");
+}
+
+// What gives the terminal back from a signal handler, where curses cannot
+// run: plain colours, the cursor, the keypad and the mouse as found.
+void PrepareRestore() {
+  term.restore = Capability("sgr0") + Capability("cnorm") + Capability("rmkx");
+  if (!Capability("kmous").empty()) term.restore += "\x1b[?1000l\x1b[?1006l";
+  term.restore += CursorTo(LINES - 1) + "\r\n";
+}
+
+void TakeColours() {
+  term.palette = has_colors() && start_color() == OK ? PaletteOf(COLORS)
+                                                     : Palette::Monochrome;
+  std::fill(std::begin(term.pairs), std::end(term.pairs), 0);
+}
+
+int PairOf(int foreground, int background) {
+  int &pair = term.pairs[foreground * 8 + background];
+  if (pair == 0) pair = alloc_pair(foreground, background);
+  return pair > 0 ? pair : 0;
+}
+
+attr_t Attributes(const CellStyle &style) {
+  attr_t a = A_NORMAL;
+  if (style.bold) a |= A_BOLD;
+  if (style.underline) a |= A_UNDERLINE;
+  if (style.reverse) a |= A_REVERSE;
+  if (style.blink) a |= A_BLINK;
+  return a;
+}
+
+void PutCell(int row, int column, const Screen &s, uint16_t cell) {
+  const CellStyle style =
+      StyleOf(uint8_t(cell >> 8), term.palette, s.monochrome);
+  wchar_t text[2] = {
+      style.invisible ? L' ' : wchar_t(CellCharacter(s, uint8_t(cell))), 0};
+  int pair =
+      style.foreground >= 0 ? PairOf(style.foreground, style.background) : 0;
+  cchar_t c;
+  setcchar(&c, text, Attributes(style), short(pair), &pair);
+  mvadd_wch(row, column, &c);
+}
+
+bool RowDiffers(const Screen &a, const Screen &b, int row) {
+  const auto first = a.cells.begin() + row * kColumns;
+  return !std::equal(first, first + kColumns, b.cells.begin() + row * kColumns);
+}
+
+bool HasRowBelow() {
+  return LINES > kRows;
+}
+bool TooSmall() {
+  return LINES < kRows || COLS < kColumns;
+}
+
+void DrawDriveLine() {
+  if (!HasRowBelow()) return;
+  std::string line = term.driveLine;
+  if (line.size() < size_t(kColumns)) line.resize(kColumns, ' ');
+  attrset(A_REVERSE);
+  mvaddnstr(kDriveLineRow, 0, line.c_str(), int(line.size()));
+  attrset(A_NORMAL);
+  clrtoeol();
+}
+
+// Where the terminal has no row below the screen, the title holds the line.
+void WriteTitle() {
+  if (HasRowBelow() || term.titleStart.empty()) return;
+  WriteAll(term.titleStart + term.driveLine + term.titleEnd);
+}
+
+void TakeNewSize() {
+  term.resized = false;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0)
+    resize_term(size.ws_row, size.ws_col);
+  if (!TooSmall()) term.roomWaived = false;
+  term.invalid = true;
+  term.driveLineChanged = true;
+  clearok(curscr, TRUE);
+}
+
+void PlaceCursor(const Screen &s) {
+  const bool shown =
+      s.cursorVisible && s.cursorRow < LINES && s.cursorColumn < COLS;
+  curs_set(shown ? 1 : 0);
+  if (shown) move(s.cursorRow, s.cursorColumn);
 }
 
 void Draw() {
+  if (term.resized) TakeNewSize();
   if (!vpc::Booted()) return;  // no screen yet
   const Screen s = ReadScreen();
-  const bool all = term.invalid;
-  if (!all && s.cells == term.shown.cells &&
+  const bool all = term.invalid || s.monochrome != term.shown.monochrome ||
+                   s.hebrewLetters != term.shown.hebrewLetters;
+  term.lastDraw = Clock::now();
+  if (!all && !term.driveLineChanged && s.cells == term.shown.cells &&
       s.cursorRow == term.shown.cursorRow &&
       s.cursorColumn == term.shown.cursorColumn &&
-      s.cursorVisible == term.shown.cursorVisible) {
-    term.lastDraw = Clock::now();
+      s.cursorVisible == term.shown.cursorVisible)
+    return;
+  if (all) erase();
+  const int rows = std::min(LINES, kRows), width = std::min(COLS, kColumns);
+  for (int row = 0; row < rows; ++row) {
+    if (!all && !RowDiffers(s, term.shown, row)) continue;
+    for (int column = 0; column < width; ++column)
+      PutCell(row, column, s, s.cells[size_t(row * kColumns + column)]);
+  }
+  if (all || term.driveLineChanged) DrawDriveLine();
+  PlaceCursor(s);
+  refresh();
+  if (term.driveLineChanged) WriteTitle();
+  term.driveLineChanged = false;
+  term.invalid = false;
+  term.shown = s;
+}
+
+void DrawRoomRequest() {
+  erase();
+  const std::string text =
+      "drvclone needs a terminal of at least " + std::to_string(kColumns) +
+      " x " + std::to_string(kRows) + " (this one is " + std::to_string(COLS) +
+      " x " + std::to_string(LINES) +
+      "): make it bigger, or type Esc to go on as it is.";
+  mvaddstr(0, 0, text.c_str());
+  refresh();
+  term.invalid = true;
+}
+
+vpc::ScriptItem Click() {
+  vpc::ScriptItem item;
+  item.kind = vpc::ScriptItem::Kind::Click;
+  return item;
+}
+
+// A press of the left button is the program's click; the rest is dropped.
+void TakeMouse() {
+  MEVENT event;
+  if (getmouse(&event) != OK) return;
+  if (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))
+    term.keys.push_back(Click());
+}
+
+void TakeInput(const TerminalInput &input) {
+  vpc::ScriptItem item;
+  if (KeyOfInput(input, item)) term.keys.push_back(item);
+}
+
+// curses gives Esc once the escape delay has passed with nothing after it
+// that makes a key sequence; what came at once with it is Alt and a key
+// (no Esc, which would stop a pass), anything else a key of its own.
+void TakeEscape() {
+  wtimeout(stdscr, 0);
+  wint_t c = 0;
+  const int got = wget_wch(stdscr, &c);
+  vpc::ScriptItem item;
+  item.key = pc::key::Esc;
+  if (got == ERR) {
+    term.keys.push_back(item);
     return;
   }
-  std::string out = "\x1b[?25l";
-  term.invalid = false;
-  if (all) out += "\x1b[0m\x1b[H\x1b[2J";
-  for (int row = 0; row < kRows; ++row) {
-    const bool same = !all &&
-                      std::equal(&s.cells[size_t(row * kColumns)],
-                                 &s.cells[size_t(row * kColumns + kColumns)],
-                                 &term.shown.cells[size_t(row * kColumns)]) &&
-                      s.monochrome == term.shown.monochrome;
-    if (!same) DrawRow(out, s, row);
+  const TerminalInput next{got == KEY_CODE_YES, uint32_t(c)};
+  if (AltKeyOfInput(next, item)) {
+    term.keys.push_back(item);
+    return;
   }
-  if (all) DrawStatusLine(out);
-  out += "\x1b[0m";
-  MoveTo(out, s.cursorRow, s.cursorColumn);
-  if (s.cursorVisible) out += "\x1b[?25h";
-  term.shown = s;
-  term.lastDraw = Clock::now();
-  WriteAll(out);
+  term.keys.push_back(item);
+  if (next.isKeyCode && c == KEY_MOUSE)
+    TakeMouse();
+  else
+    TakeInput(next);
 }
 
-void RawMode() {
-  termios raw = term.original;
-  raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-}
-
-// Reads what the terminal has sent within timeoutMs and decodes it.
-// False when a signal interrupted the wait.
-bool ReadKeys(int timeoutMs) {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  const int ready = poll(&p, 1, timeoutMs);
+// Reads one input within timeoutMs (0: only what is there, -1: until
+// something comes); false when nothing came (or a signal came first).
+bool ReadInput(int timeoutMs) {
+  wtimeout(stdscr, timeoutMs);
+  wint_t c = 0;
+  const int got = wget_wch(stdscr, &c);
   term.lastRead = Clock::now();
-  if (ready < 0) return errno != EINTR;
-  std::vector<vpc::ScriptItem> items;
-  if (ready > 0) {
-    char buffer[256];
-    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) return false;
-    if (n > 0) term.pending.append(buffer, size_t(n));
+  if (got == ERR) return false;
+  const TerminalInput input{got == KEY_CODE_YES, uint32_t(c)};
+  if (input.isKeyCode && c == KEY_MOUSE) {
+    TakeMouse();
+  } else if (input.isKeyCode && c == KEY_RESIZE) {
+    term.invalid = true;
+  } else if (!input.isKeyCode && c == wint_t(pc::key::Esc & 0xFF)) {
+    TakeEscape();
+  } else {
+    TakeInput(input);
   }
-  // A cut-off sequence that nothing completed in time is final.
-  const bool final = ready == 0 && timeoutMs > 0;
-  term.pending.erase(0, DecodeKeys(term.pending, final, items));
-  term.keys.insert(term.keys.end(), items.begin(), items.end());
   return true;
 }
 
@@ -164,19 +311,37 @@ bool TakeKey(vpc::ScriptItem &item) {
   return true;
 }
 
+void TakeInputModes() {
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  set_escdelay(kEscapeDelayMs);
+  mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+  mouseinterval(0);  // a press is reported at once, not held for a click
+}
+
 }  // namespace
 
 bool Available() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-bool Open(const std::string &statusLine) {
+bool Open(const std::string &driveLine) {
   if (tcgetattr(STDIN_FILENO, &term.original) != 0) return false;
-  term.statusLine = statusLine;
+  TakeUtf8Locale();
+  term.screen = newterm(nullptr, stdout, stdin);
+  if (!term.screen) return false;
+  StayOnTheMainScreen();
+  TakeInputModes();
+  TakeColours();
+  TakeTitle();
+  PrepareRestore();
+  term.driveLine = driveLine;
   term.open = true;
   term.invalid = true;
-  RawMode();
-  Draw();
   return true;
 }
 
@@ -184,69 +349,105 @@ bool IsOpen() {
   return term.open;
 }
 
+void SetDriveLine(const std::string &driveLine) {
+  if (driveLine == term.driveLine) return;
+  term.driveLine = driveLine;
+  term.driveLineChanged = true;
+}
+
+bool RedrawDue() {
+  if (!term.open) return false;
+  // Reading the clock on every poll would cost more than the poll.
+  if (++term.pollsSinceClock < 16) return false;
+  term.pollsSinceClock = 0;
+  return Clock::now() - term.lastDraw >= kRedrawEvery;
+}
+
 void Refresh(bool now) {
-  if (!term.open) return;
-  if (!now) {
-    // Reading the clock on every poll would cost more than the poll.
-    if (++term.pollsSinceClock < 16) return;
-    term.pollsSinceClock = 0;
-    if (Clock::now() - term.lastDraw < kRedrawEvery) return;
-  }
-  Draw();
+  if (term.open && (now || RedrawDue())) Draw();
 }
 
 void Bell() {
-  if (term.open) WriteAll("\a", 1);
+  if (term.open) beep();
+}
+
+bool WaitingForRoom() {
+  if (!term.open) return false;
+  if (term.resized) TakeNewSize();
+  if (!TooSmall() || term.roomWaived) return false;
+  DrawRoomRequest();
+  wtimeout(stdscr, kRoomWaitMs);
+  wint_t c = 0;
+  const int got = wget_wch(stdscr, &c);
+  if (got == OK && c == wint_t(pc::key::Esc & 0xFF)) {
+    term.roomWaived = true;
+    vpc::ScriptItem esc;
+    esc.key = pc::key::Esc;
+    term.keys.push_back(esc);
+    return false;
+  }
+  if (term.resized) TakeNewSize();
+  return TooSmall();
 }
 
 bool PollKey(vpc::ScriptItem &item) {
   if (TakeKey(item)) return true;
   if (Clock::now() - term.lastRead < kReadEvery) return false;
-  ReadKeys(0);
+  while (ReadInput(0)) {
+  }
   return TakeKey(item);
 }
 
 bool WaitKey(vpc::ScriptItem &item) {
   Draw();
-  while (!TakeKey(item)) {
-    const int timeout = term.pending.empty() ? -1 : kEscapeWaitMs;
-    if (!ReadKeys(timeout)) return false;
-  }
-  return true;
+  if (TakeKey(item)) return true;
+  ReadInput(kKeyWaitMs);
+  return TakeKey(item);
 }
 
 void WaitForInput(int ms) {
   Draw();
-  if (term.keys.empty()) ReadKeys(term.pending.empty() ? ms : kEscapeWaitMs);
+  if (term.keys.empty()) ReadInput(ms);
 }
 
 void Close() {
   if (!term.open) return;
   Draw();
-  std::string out = "\x1b[0m";
-  MoveTo(out, kRows, kColumns - 1);
-  out += "\r\n\x1b[?25h";
+  const int rows = LINES;
+  if (rows == kRows + 1) {  // the drive line's row is the shell's now
+    move(kDriveLineRow, 0);
+    clrtoeol();
+  }
+  refresh();
+  endwin();  // modes as found, the cursor on the last row
+  std::string out;
+  if (rows > kRows + 1)
+    out = CursorTo(kDriveLineRow + 1);
+  else if (rows <= kRows)
+    out = "\r\n" + term.driveLine + "\r\n";
   WriteAll(out);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.original);
+  delscreen(term.screen);
+  term.screen = nullptr;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
   term.open = false;
 }
 
 void RestoreFromSignal() {
   if (!term.open) return;
-  static const char reset[] = "\x1b[0m\x1b[27;1H\r\n\x1b[?25h";
-  WriteAll(reset, sizeof reset - 1);
+  WriteAll(term.restore.data(), term.restore.size());
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &term.original);
   term.open = false;
 }
 
 void Resume() {
   if (!term.open) return;
-  RawMode();
+  reset_prog_mode();
   term.invalid = true;
+  clearok(curscr, TRUE);
 }
 
 void Invalidate() {
-  term.invalid = true;
+  term.resized = true;
 }
 
 }  // namespace host::terminal

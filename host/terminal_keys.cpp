@@ -1,20 +1,21 @@
-// Terminal key decoding: control characters, CSI and SS3 sequences (xterm,
-// VT220 and the Linux console), UTF-8 characters of code page 437.
+// Terminal keys by their terminfo names, to PC key words.
 #include "host/terminal_keys.h"
 
-#include <cstdint>
+#include <curses.h>
 
+#include "disk/machine/pc_facts.h"
 #include "host/screen.h"
 
 namespace host {
 
 namespace {
 
-constexpr char kEsc = 0x1B;
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00,
-                   kRight = 0x4D00, kHome = 0x4700, kEnd = 0x4F00,
-                   kPgUp = 0x4900, kPgDn = 0x5100, kIns = 0x5200, kDel = 0x5300,
-                   kEnter = 0x1C0D;
+namespace key = pc::key;
+
+// terminfo numbers the shifted and controlled function keys on from F13,
+// twelve at a time, as xterm sends them: F13-F24 Shift, F25-F36 Ctrl,
+// F49-F60 Alt.
+constexpr int kFunctionKeys = 12;
 
 vpc::ScriptItem Key(uint16_t word) {
   vpc::ScriptItem item;
@@ -22,188 +23,121 @@ vpc::ScriptItem Key(uint16_t word) {
   return item;
 }
 
-// F1-F10 (n 1-10) with the xterm modifier parameter (2 Shift, 3 Alt, 5
-// Ctrl); F11 and F12 plain.
-uint16_t FunctionKey(int n, int modifier) {
-  if (n == 11) return 0x8500;
-  if (n == 12) return 0x8600;
-  const int bits = modifier > 1 ? modifier - 1 : 0;
-  int first = 0x3B;  // F1
-  if (bits & 4)
-    first = 0x5E;  // Ctrl-F1
-  else if (bits & 2)
-    first = 0x68;  // Alt-F1
-  else if (bits & 1)
-    first = 0x54;  // Shift-F1
-  return uint16_t((first + n - 1) << 8);
-}
-
-uint16_t LetterKey(char final, int modifier) {
-  switch (final) {
-    case 'A':
-      return kUp;
-    case 'B':
-      return kDown;
-    case 'C':
-      return kRight;
-    case 'D':
-      return kLeft;
-    case 'H':
-      return kHome;
-    case 'F':
-      return kEnd;
-    case 'M':
-      return kEnter;  // keypad Enter in application mode
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return FunctionKey(final - 'P' + 1, modifier);
-    default:
-      return 0;
-  }
-}
-
-uint16_t TildeKey(int n, int modifier) {
-  switch (n) {
+// F1 to F12 from the scan code of F1 of that shift state; F11 and F12 have
+// theirs apart from F1-F10, and only unshifted.
+uint16_t FunctionKey(int n) {
+  const int group = (n - 1) / kFunctionKeys, f = (n - 1) % kFunctionKeys + 1;
+  if (f > 10) return group == 0 ? (f == 11 ? key::F11 : key::F12) : 0;
+  switch (group) {
+    case 0:
+      return key::Function(f);
     case 1:
-    case 7:
-      return kHome;
+      return uint16_t(key::ShiftF1 + ((f - 1) << 8));
     case 2:
-      return kIns;
-    case 3:
-      return kDel;
+      return uint16_t(key::CtrlF1 + ((f - 1) << 8));
     case 4:
-    case 8:
-      return kEnd;
-    case 5:
-      return kPgUp;
-    case 6:
-      return kPgDn;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return FunctionKey(n - 10, modifier);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return FunctionKey(n - 11, modifier);
-    case 23:
-    case 24:
-      return FunctionKey(n - 12, modifier);
+      return uint16_t(key::AltF1 + ((f - 1) << 8));
     default:
       return 0;
   }
 }
 
-// ESC [ params final; returns its length, 0 when cut off.
-size_t DecodeCsi(std::string_view s, std::vector<vpc::ScriptItem> &out) {
-  if (s.size() >= 3 && s[2] == '[') {  // Linux console F1-F5: ESC [ [ A-E
-    if (s.size() < 4) return 0;
-    if (s[3] >= 'A' && s[3] <= 'E')
-      out.push_back(Key(FunctionKey(s[3] - 'A' + 1, 1)));
-    return 4;
+uint16_t KeyCodeWord(int code) {
+  if (code >= KEY_F(1) && code <= KEY_F(60)) return FunctionKey(code - KEY_F0);
+  switch (code) {
+    case KEY_UP:
+      return key::Up;
+    case KEY_DOWN:
+      return key::Down;
+    case KEY_LEFT:
+      return key::Left;
+    case KEY_RIGHT:
+      return key::Right;
+    case KEY_HOME:
+    case KEY_A1:
+      return key::Home;
+    case KEY_END:
+    case KEY_C1:
+      return key::End;
+    case KEY_PPAGE:
+    case KEY_A3:
+      return key::PgUp;
+    case KEY_NPAGE:
+    case KEY_C3:
+      return key::PgDn;
+    case KEY_IC:
+      return key::Ins;
+    case KEY_DC:
+      return key::Del;
+    case KEY_BACKSPACE:
+      return key::Backspace;
+    case KEY_ENTER:
+      return key::Enter;
+    case KEY_BTAB:
+      return uint16_t(key::Tab & 0xFF00);  // Shift-Tab: character 0
+    default:
+      return 0;
   }
-  int params[2] = {0, 0};  // the key number and the modifier
-  size_t index = 0;
-  for (size_t i = 2; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c >= '0' && c <= '9') {
-      if (index < 2 && params[index] < 1000)
-        params[index] = params[index] * 10 + (c - '0');
-    } else if (c == ';') {
-      ++index;
-    } else if (c >= 0x40 && c <= 0x7E) {
-      const int modifier = params[1] ? params[1] : 1;
-      const uint16_t word =
-          c == '~' ? TildeKey(params[0], modifier) : LetterKey(c, modifier);
-      if (word) out.push_back(Key(word));
-      return i + 1;
-    } else if (c < 0x20 || c > 0x3F) {
-      return i;  // not a sequence after all: drop what came so far
-    }
-  }
-  return 0;
 }
 
-// One UTF-8 character at s; its length, 0 when cut off.
-size_t DecodeUtf8(std::string_view s, std::vector<vpc::ScriptItem> &out) {
-  const auto lead = uint8_t(s[0]);
-  const size_t length = lead >= 0xF0   ? 4
-                        : lead >= 0xE0 ? 3
-                        : lead >= 0xC0 ? 2
-                                       : 1;
-  if (s.size() < length) return 0;
-  uint32_t cp = length == 1 ? 0 : lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) cp = cp << 6 | (uint8_t(s[i]) & 0x3F);
-  const uint8_t c = Cp437Of(cp);
-  if (c) out.push_back(Key(c));  // scan code 0, as Alt and the keypad give
-  return length;
-}
-
-vpc::ScriptItem ControlKey(uint8_t c) {
+// Control characters as the PC keyboard gives them: Enter, Tab,
+// Backspace, Esc by their keys, Ctrl-letters with the letter's scan code;
+// Ctrl-C is Ctrl-Break (the terminal is raw, so it never raises SIGINT).
+bool ControlKey(uint8_t c, vpc::ScriptItem &item) {
   switch (c) {
     case '\r':
     case '\n':
-      return Key(kEnter);
+      item = Key(key::Enter);
+      return true;
     case '\t':
-      return Key(0x0F09);
-    case 0x7F:
+      item = Key(key::Tab);
+      return true;
     case 0x08:
-      return Key(0x0E08);
+    case 0x7F:
+      item = Key(key::Backspace);
+      return true;
     case 0x1B:
-      return Key(0x011B);
-    case 0x03: {
-      vpc::ScriptItem item;
+      item = Key(key::Esc);
+      return true;
+    case 0x03:
+      item = {};
       item.kind = vpc::ScriptItem::Kind::CtrlBreak;
-      return item;
+      return true;
+    case 0x00:
+      return false;
+    default: {
+      const uint16_t letter = vpc::KeyWordOf(char('a' + c - 1));
+      item = Key(uint16_t((letter & 0xFF00) | c));
+      return true;
     }
-    default:
-      return Key(uint16_t((vpc::KeyWordOf(char('a' + c - 1)) & 0xFF00) | c));
   }
 }
 
 }  // namespace
 
-size_t DecodeKeys(std::string_view bytes, bool final,
-                  std::vector<vpc::ScriptItem> &out) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const std::string_view rest = bytes.substr(i);
-    const auto c = uint8_t(rest[0]);
-    size_t used = 1;
-    if (c == uint8_t(kEsc) && rest.size() >= 2 &&
-        (rest[1] == '[' || rest[1] == 'O')) {
-      if (rest[1] == '[') {
-        used = DecodeCsi(rest, out);
-      } else if (rest.size() >= 3) {
-        const uint16_t word = LetterKey(rest[2], 1);
-        if (word) out.push_back(Key(word));
-        used = 3;
-      } else {
-        used = 0;
-      }
-      if (used == 0 && final) {  // cut off for good: drop it
-        return bytes.size();
-      }
-    } else if (c == uint8_t(kEsc) && rest.size() == 1 && !final) {
-      used = 0;  // maybe the start of a sequence
-    } else if (c >= 0x80) {
-      used = DecodeUtf8(rest, out);
-      if (used == 0 && final) return bytes.size();
-    } else if (c < 0x20 || c == 0x7F) {
-      if (c != 0) out.push_back(ControlKey(c));
-    } else {
-      out.push_back(Key(vpc::KeyWordOf(char(c))));
-    }
-    if (used == 0) break;
-    i += used;
+bool KeyOfInput(const TerminalInput &input, vpc::ScriptItem &item) {
+  if (input.isKeyCode) {
+    const uint16_t word = KeyCodeWord(int(input.value));
+    if (word) item = Key(word);
+    return word != 0;
   }
-  return i;
+  if (input.value < 0x20 || input.value == 0x7F)
+    return ControlKey(uint8_t(input.value), item);
+  if (input.value < 0x80) {
+    item = Key(vpc::KeyWordOf(char(input.value)));
+    return item.key != 0;
+  }
+  // Scan code 0, as Alt with the keypad digits gives such characters.
+  const uint8_t c = Cp437Of(input.value);
+  if (c) item = Key(c);
+  return c != 0;
+}
+
+bool AltKeyOfInput(const TerminalInput &input, vpc::ScriptItem &item) {
+  const uint32_t c = input.value | 0x20;  // the letter in lower case
+  if (input.isKeyCode || c < 'a' || c > 'z') return false;
+  item = Key(uint16_t(vpc::KeyWordOf(char(c)) & 0xFF00));
+  return true;
 }
 
 }  // namespace host

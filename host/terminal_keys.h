@@ -1,20 +1,29 @@
-// What the terminal sends for keys, decoded into the key words a PC
-// keyboard gives (scan code high, character low) and Ctrl-Break.
+// Keys as curses reads them from the terminal (terminfo key codes and
+// wide characters), turned into the key words a PC keyboard gives (scan code
+// high, character low), Ctrl-Break and mouse clicks.
 #pragma once
 
-#include <cstddef>
-#include <string_view>
-#include <vector>
+#include <cstdint>
 
 #include "vpc/key_script.h"
 
 namespace host {
 
-// Decodes bytes into keys appended to out and returns how many bytes it
-// used. Unless final, an escape sequence cut off at the end of bytes is left
-// for the next call; when final, a lone ESC is the Esc key. Sequences of no
-// known key are dropped.
-size_t DecodeKeys(std::string_view bytes, bool final,
-                  std::vector<vpc::ScriptItem> &out);
+// What one read of the terminal gave: a curses key code (function keys,
+// arrows, the mouse, a resize) or a character.
+struct TerminalInput {
+  bool isKeyCode = false;
+  uint32_t value = 0;  // the key code, or the character's code point
+};
+
+// The keystroke of input; false when it is none the program can be given
+// (an unknown key, a character code page 437 lacks, a resize). The mouse is
+// the caller's: KEY_MOUSE gives false.
+bool KeyOfInput(const TerminalInput &input, vpc::ScriptItem &item);
+
+// The key of input typed with Alt, which terminals send as Esc at once
+// followed by the key: a letter gives its scan code with character 0, as
+// the PC keyboard gives Alt and a letter; false for anything else.
+bool AltKeyOfInput(const TerminalInput &input, vpc::ScriptItem &item);
 
 }  // namespace host

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "disk/machine/pc_facts.h"
 #include "runtime/bstring.h"
 
 namespace kit {
 
-enum class DisplayClass : uint8_t { Mda, Cga, Ega, Mcga, Vga };
+using DisplayClass = pc::video::DisplayClass;
 
 // Characters the console output and the keyboard give a meaning of their own.
 constexpr char Bell = 7, Backspace = 8, LineFeed = 10, CarriageReturn = 13,
@@ -58,10 +59,12 @@ void WriteNumber(uint32_t value);  // unsigned decimal
 void WriteLine();                  // CR LF
 void WriteLine(const char *text);  // text, then CR LF
 
-// Reads a line from the keyboard with echo; Backspace corrects, Enter ends it
-// and moves to the next line; other control characters and extended keys are
-// ignored. At most 255 characters, and no more than fit between the cursor
-// and the window's right edge (whose column stays free for the cursor).
+// Reads a line from the keyboard with echo, as DOS's buffered input does:
+// at most 127 characters, the echo wrapping at the window's right edge (and
+// scrolling at its bottom); a character past the 127th sounds the bell and
+// is dropped. Backspace corrects, also back across a wrap; Enter ends the
+// line and moves to the next line; other control characters and extended
+// keys are ignored.
 void ReadLine(runtime::BString &line);
 
 void ClearWindow();  // clears the window in CurrentAttr, cursor to its top-left

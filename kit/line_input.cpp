@@ -1,4 +1,5 @@
-// Line input with echo in the text window.
+// Line input with echo in the text window, read as DOS's buffered input
+// reads a line: up to 127 characters, wrapping at the window's right edge.
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
 
@@ -6,21 +7,27 @@ namespace kit {
 
 namespace {
 
-constexpr uint8_t MaxLength = 255;
+// DOS's buffer of 128 bytes, less the carriage return that ends it.
+constexpr uint8_t MaxLength = 127;
 
-// The characters that fit between the cursor and the window's right edge,
-// the last column left for the cursor, so that Backspace never has to cross
-// a line.
-uint8_t RoomOnLine() {
-  const uint8_t room = uint8_t(WindowRight - 1 - CursorColumn);
-  return room < MaxLength ? room : MaxLength;
+// Blanks the last character echoed. Console output wraps after the right
+// edge, so a character there left the cursor at the left edge of the next
+// row: the blank goes straight into video memory and the cursor back up.
+void EraseLast() {
+  if (CursorColumn > WindowLeft - 1) {
+    WriteText("\b \b");
+    return;
+  }
+  if (CursorRow < WindowTop) return;  // the row above scrolled away
+  WriteAt(WindowRight, CursorRow, " ", 1, CurrentAttr);
+  GotoXY(uint8_t(WindowRight - WindowLeft + 1),
+         uint8_t(CursorRow - WindowTop + 1));
 }
 
 }  // namespace
 
 void ReadLine(runtime::BString &line) {
   runtime::Assign(line, "");
-  const uint8_t room = RoomOnLine();
   for (;;) {
     const char c = ReadKey();
     if (c == 0) {
@@ -31,10 +38,14 @@ void ReadLine(runtime::BString &line) {
     } else if (c == Backspace) {
       if (line.length == 0) continue;
       runtime::Truncate(line, uint8_t(line.length - 1));
-      WriteText("\b \b");
-    } else if (uint8_t(c) >= 0x20 && line.length < room) {
+      EraseLast();
+    } else if (uint8_t(c) < 0x20) {
+      continue;  // other control characters
+    } else if (line.length < MaxLength) {
       runtime::AppendChar(line, c);
       WriteChar(c);
+    } else {
+      WriteChar(Bell);  // the line is full, as DOS answers it
     }
   }
 }

@@ -1,22 +1,23 @@
 // Delays (interrupt 15h 86h, or the timer ticks) and the speaker (timer
 // channel 2 through ports 42h, 43h and 61h).
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "kit/kit.h"
 
 namespace kit {
 
 namespace {
 
-constexpr uint16_t TimerControl = 0x43, TimerChannel2 = 0x42,
-                   SpeakerPort = 0x61;
-constexpr uint8_t Channel2SquareWave =
-    0xB6;                              // channel 2, low then high, mode 3
-constexpr uint8_t SpeakerBits = 0x03;  // gate channel 2, speaker data
-constexpr uint32_t TimerHertz = 1193180;
-constexpr uint16_t BiosDataSegment = 0x0040, TimerTicksOffset = 0x006C;
+using pc::timer::Channel2SquareWave, pc::timer::SpeakerBits,
+    pc::timer::SpeakerPort;
+constexpr uint16_t TimerControl = pc::timer::ControlPort,
+                   TimerChannel2 = pc::timer::Channel2Port;
+constexpr uint32_t TimerHertz = pc::timer::ClockHertz;
+constexpr uint16_t BiosDataSegment = pc::bda::Segment,
+                   TimerTicksOffset = pc::bda::Ticks;
 // Waits go to the firmware in pieces of at most this many milliseconds.
 constexpr uint16_t PieceMs = 1000;
-constexpr uint16_t MsPerTick = 55;  // 18.2 ticks a second
+using pc::timer::MsPerTick;
 
 // Counts timer ticks for a wait the firmware refused, one more than the
 // rounded-up count because the first tick comes anywhere between 0 and 55 ms.

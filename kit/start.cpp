@@ -11,15 +11,12 @@ uint8_t CurrentAttr = 0x07;
 uint8_t VideoMode;
 DisplayClass Display;
 uint8_t ScreenRowsMinusOne = 24;
-uint16_t VideoSegment = 0xB800;
+uint16_t VideoSegment = pc::video::ColourSegment;
 uint8_t WindowLeft = 1, WindowTop = 1, WindowRight = 80, WindowBottom = 25;
 uint8_t CursorColumn, CursorRow;
 uint8_t VideoPage;
 
 namespace {
-
-constexpr uint8_t MonochromeMode = 7;
-constexpr uint16_t BiosDataSegment = 0x0040, RowsMinusOneOffset = 0x0084;
 
 runtime::ExitHandler PreviousExitHandler;
 
@@ -64,12 +61,14 @@ DisplayClass DetectDisplay() {
       machine::VideoGetDisplayCombination();
   if (dcc.al == 0x1A && ClassFromCombinationCode(dcc.bl, result)) return result;
   if (machine::VideoGetEgaInfo() != 0x10) return DisplayClass::Ega;
-  return VideoMode == MonochromeMode ? DisplayClass::Mda : DisplayClass::Cga;
+  return VideoMode == pc::video::MonochromeMode ? DisplayClass::Mda
+                                                : DisplayClass::Cga;
 }
 
 // The BIOS keeps rows-minus-one from the EGA on; older BIOSes leave it 0.
 uint8_t DetectRowsMinusOne() {
-  const uint8_t rows = machine::PeekByte(BiosDataSegment, RowsMinusOneOffset);
+  const uint8_t rows =
+      machine::PeekByte(pc::bda::Segment, pc::bda::RowsMinusOne);
   return rows == 0 ? 24 : rows;
 }
 
@@ -86,7 +85,9 @@ void StartKit() {
   const machine::VideoModeRegs mode = machine::VideoGetMode();
   VideoMode = mode.al;
   VideoPage = mode.bh;
-  VideoSegment = VideoMode == MonochromeMode ? 0xB000 : 0xB800;
+  VideoSegment = VideoMode == pc::video::MonochromeMode
+                     ? pc::video::MonochromeSegment
+                     : pc::video::ColourSegment;
   Display = DetectDisplay();
   ScreenRowsMinusOne = DetectRowsMinusOne();
   TakeCursor();

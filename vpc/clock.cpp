@@ -67,10 +67,11 @@ uint32_t TimeOfDayHundredths() {
 }
 
 void UpdateTicks() {
-  // Ticks since midnight: hundredths * 1193182 / 65536 / 100, kept exact
+  // Ticks since midnight: hundredths * ClockHertz / 65536 / 100, kept exact
   // from microseconds so that a tick falls every 54925 us.
   const uint64_t us = clock.startHundredths * 10000 + NowUs();
-  const uint64_t ticks = us * 1193182 / 65536 / 1000000 % TicksPerDay;
+  const uint64_t ticks =
+      us * pc::timer::ClockHertz / 65536 / 1000000 % TicksPerDay;
   WriteWord(bda::Segment, bda::Ticks, uint16_t(ticks));
   WriteWord(bda::Segment, bda::Ticks + 2, uint16_t(ticks >> 16));
 }

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/backing_store.h"
 
 namespace vpc {
@@ -68,7 +70,21 @@ DriveConfig HardDrive(uint8_t number, uint16_t cylinders, uint16_t heads,
 // A floppy drive of type with its standard geometry and a zeroed medium.
 DriveConfig FloppyDrive(uint8_t number, FloppyType type);
 
-enum class DisplayClass : uint8_t { Mda, Cga, Ega, Mcga, Vga };
+// A host folder mapped as a DOS drive for the file services: the folder is
+// the drive's root and its current directory. Names never reach outside it
+// (vpc/dos_names.h); the DOS attributes of its files are kept in it, in the
+// file ".dosattr" (vpc/dos_attributes.h), which no DOS name can reach.
+struct FolderDrive {
+  char letter = 'C';
+  std::string folder;
+  // What 36h reports as free at boot, lessened by what the program's writes
+  // add to the folder and refused beyond it (a full disk); unset: the host
+  // file system's free space. Either is cut to what DOS can report.
+  std::optional<uint64_t> freeBytes;
+  bool readOnly = false;  // nothing can be created, written or changed
+};
+
+using DisplayClass = pc::video::DisplayClass;
 
 struct VideoConfig {
   uint8_t mode = 3;  // 3 colour text, 7 monochrome text
@@ -92,13 +108,32 @@ struct TimeOfDay {
 
 enum class ClockMode : uint8_t { Virtual, Host };
 
+// How one device of the primary IDE channel answers.
+enum class IdeAnswer : uint8_t {
+  Present,     // answers every command (a drive that is not configured
+               // answers as Absent)
+  Absent,      // nothing on the bus: every port reads FFh while selected
+  NeverReady,  // after its first readyCommands commands the status stays at
+               // stuckStatus and the command does nothing
+};
+
+struct IdeDeviceConfig {
+  IdeAnswer answer = IdeAnswer::Present;
+  uint32_t readyCommands = 0;    // NeverReady: commands answered before it
+  uint8_t stuckStatus = 0x50;    // NeverReady: ready, seek done, no data
+  uint32_t readyAfterReads = 0;  // status reads showing busy after a command
+  uint32_t busyAfterWrite = 0;   // status reads showing busy after the last
+                                 // word of each written sector
+};
+
 struct Config {
   std::vector<DriveConfig> drives;
 
-  // CMOS RAM, ports 70h/71h; register 12h holds the hard-disk types (high
-  // nibble drive 80h, low nibble 81h). All zero by default.
+  // CMOS RAM, ports 70h/71h, all zero by default except register 12h, the
+  // hard-disk types (high nibble drive 80h, low nibble 81h): see
+  // hardDiskTypes below.
   std::array<uint8_t, 128> cmos{};
-  uint8_t modelByte = 0xFC;  // F000:FFFE
+  uint8_t modelByte = pc::rom::ModelAT;  // F000:FFFE
 
   // DOS.
   uint8_t dosMajor = 6, dosMinor = 22;
@@ -109,9 +144,10 @@ struct Config {
   uint16_t heapParagraphs = 0x8C00;             // free DOS memory (560 KiB)
   bool breakChecking = false;                   // 3300h state at start
   std::vector<uint8_t> remoteDrives;            // 4409h: 1 = A
+  std::vector<FolderDrive> folders;             // the file services' drives
+  char defaultDrive = 'C';
   uint8_t windowsAnswer = 0;  // AL of 2Fh 1600h (0: no Windows)
   uint8_t shareAnswer = 0;    // AL of 2Fh 1000h (FFh: SHARE loaded)
-  // Later: host folders mapped as drive letters for the file services.
 
   // Keys.
   std::string keyScript;              // see key_script.h
@@ -129,8 +165,12 @@ struct Config {
   bool recordTraffic = true;
   size_t trafficLimit = 2'000'000;
 
-  // Later: the primary IDE channel (1F0h-1F7h) over the same drives, with
-  // its answers (present, absent, never ready, slow).
+  // The primary IDE channel (1F0h-1F7h) over the same drives: device 0 is
+  // drive 80h, device 1 drive 81h.
+  std::array<IdeDeviceConfig, 2> ide;
+  // CMOS register 12h; unset: a type nibble (Fh) for each hard drive
+  // configured, as the firmware set-up would have stored it.
+  std::optional<uint8_t> hardDiskTypes;
 };
 
 }  // namespace vpc

@@ -55,21 +55,6 @@ Chs Decode(const Drive &d, const Regs &r) {
   return at;
 }
 
-bool Addressable(const Drive &d, Chs at) {
-  const Geometry &g = d.geometry;
-  if (at.sector == 0 || at.sector > g.sectors) return false;
-  if (at.head >= g.heads || at.cylinder >= g.cylinders) return false;
-  return LinearSector(d, at) < d.mediumSectors;
-}
-
-void NextSector(const Drive &d, Chs &at) {
-  if (++at.sector <= d.geometry.sectors) return;
-  at.sector = 1;
-  if (++at.head < d.geometry.heads) return;
-  at.head = 0;
-  ++at.cylinder;
-}
-
 // Moves one sector; a fault moves its partial bytes and fails.
 uint8_t TransferSector(Drive &d, Chs at, bool write, uint8_t *buffer) {
   if (!Addressable(d, at)) return disk_status::SectorNotFound;
@@ -168,7 +153,7 @@ void Int13_08(Regs &r) {
                   (d->IsFloppy() ? drives.floppyCount : drives.hardDriveCount));
   if (d->IsFloppy()) {
     r.bx = uint16_t((r.bx & 0xFF00) | d->floppyType);
-    r.es = layout::Rom;
+    r.es = pc::rom::Segment;
     r.di = layout::FloppyTable;
   }
   r.ax = 0;

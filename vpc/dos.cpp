@@ -2,6 +2,7 @@
 #include "vpc/dos.h"
 
 #include "vpc/clock.h"
+#include "vpc/dos_files.h"
 #include "vpc/keyboard.h"
 #include "vpc/memory.h"
 #include "vpc/run_control.h"
@@ -60,18 +61,18 @@ void Int21_35(Regs &r) {
   r.es = ReadWord(0, uint16_t(r.al() * 4 + 2));
 }
 
-// Drives A to C always answer (DOS keeps A: and B: even without floppies);
-// the configured remote drives answer with bit 12; others are invalid.
+// Drives DOS has answer (A to C always: DOS keeps A: and B: even without
+// floppies); the configured remote drives answer with bit 12.
 void Int21_44(Regs &r) {
   if (r.al() != 0x09) {
     r.carry = true;
     r.ax = 0x01;  // invalid function
     return;
   }
-  const uint8_t drive = r.bl();
+  const uint8_t drive = r.bl() ? r.bl() : DefaultDriveNumber();  // 0: default
   bool remote = false;
   for (uint8_t d : dos.remoteDrives) remote |= d == drive;
-  if (drive > 3 && !remote) {
+  if (!DriveKnown(drive)) {
     r.carry = true;
     r.ax = InvalidDrive;
     return;

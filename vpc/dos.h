@@ -30,7 +30,6 @@ void Int21_62(Regs &r);  // BX = PSP
 [[noreturn]] void Int21_4C(Regs &r);  // exit with AL
 void Int28(Regs &r);                  // idle
 
-// File services (3Ch-43h, 4Eh, 4Fh, 36h) on host folders mapped as drive
-// letters come here later, each mapped folder a jail.
+// The file services on mapped host folders are in vpc/dos_files.h.
 
 }  // namespace vpc

@@ -66,6 +66,21 @@ const Fault *FaultFor(Drive &drive, Chs at, bool write) {
   return nullptr;
 }
 
+bool Addressable(const Drive &d, Chs at) {
+  const Geometry &g = d.geometry;
+  if (at.sector == 0 || at.sector > g.sectors) return false;
+  if (at.head >= g.heads || at.cylinder >= g.cylinders) return false;
+  return LinearSector(d, at) < d.mediumSectors;
+}
+
+void NextSector(const Drive &d, Chs &at) {
+  if (++at.sector <= d.geometry.sectors) return;
+  at.sector = 1;
+  if (++at.head < d.geometry.heads) return;
+  at.head = 0;
+  ++at.cylinder;
+}
+
 std::string ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count) {
   if (d.bytes) {
     std::memcpy(dst, d.bytes + sector * SectorSize, count);

@@ -47,6 +47,11 @@ inline uint64_t LinearSector(const Drive &d, Chs at) {
          (at.sector - 1);
 }
 
+// The address lies inside the geometry and the medium.
+bool Addressable(const Drive &d, Chs at);
+// The sector after at, in cylinder, head, sector order.
+void NextSector(const Drive &d, Chs &at);
+
 // Moves count bytes between the medium and host memory at sector offset.
 std::string ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count);
 std::string WriteMedium(Drive &d, uint64_t sector, const void *src,

@@ -40,7 +40,7 @@ machine::FarPtr ReturnOnly() {
 }
 
 machine::FarPtr FirmwareVector(uint8_t number) {
-  return {uint16_t(layout::FirmwareVectors + number * 4), layout::Rom};
+  return {uint16_t(layout::FirmwareVectors + number * 4), pc::rom::Segment};
 }
 
 machine::FarPtr ReadVector(uint8_t number) {

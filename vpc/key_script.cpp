@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "disk/machine/pc_facts.h"
+
 namespace vpc {
 
 namespace {
@@ -28,11 +30,21 @@ struct NamedKey {
 };
 
 constexpr NamedKey Names[] = {
-    {"Enter", 0x1C0D}, {"Esc", 0x011B},   {"Backspace", 0x0E08},
-    {"Tab", 0x0F09},   {"Up", 0x4800},    {"Down", 0x5000},
-    {"Left", 0x4B00},  {"Right", 0x4D00}, {"Home", 0x4700},
-    {"End", 0x4F00},   {"PgUp", 0x4900},  {"PgDn", 0x5100},
-    {"Ins", 0x5200},   {"Del", 0x5300},   {"Space", 0x3920},
+    {"Enter", pc::key::Enter},
+    {"Esc", pc::key::Esc},
+    {"Backspace", pc::key::Backspace},
+    {"Tab", pc::key::Tab},
+    {"Up", pc::key::Up},
+    {"Down", pc::key::Down},
+    {"Left", pc::key::Left},
+    {"Right", pc::key::Right},
+    {"Home", pc::key::Home},
+    {"End", pc::key::End},
+    {"PgUp", pc::key::PgUp},
+    {"PgDn", pc::key::PgDn},
+    {"Ins", pc::key::Ins},
+    {"Del", pc::key::Del},
+    {"Space", pc::key::Space},
 };
 
 bool ParseNumber(std::string_view text, int base, uint32_t &value) {
@@ -60,7 +72,7 @@ bool ParseName(std::string_view name, ScriptItem &item, bool &isWait) {
   uint32_t number = 0;
   if (name.size() >= 2 && name[0] == 'F' &&
       ParseNumber(name.substr(1), 10, number) && number >= 1 && number <= 10) {
-    item.key = uint16_t((0x3A + number) << 8);
+    item.key = pc::key::Function(int(number));
     return true;
   }
   if (name == "Ctrl-Break") {

@@ -39,8 +39,8 @@ void InitVectors() {
   for (uint16_t n = 0; n < 256; ++n) {
     const uint16_t target = uint16_t(layout::FirmwareVectors + n * 4);
     WriteWord(0, uint16_t(n * 4), target);
-    WriteWord(0, uint16_t(n * 4 + 2), layout::Rom);
-    WriteByte(layout::Rom, target, 0xCF);  // IRET
+    WriteWord(0, uint16_t(n * 4 + 2), pc::rom::Segment);
+    WriteByte(pc::rom::Segment, target, 0xCF);  // IRET
   }
 }
 
@@ -54,7 +54,7 @@ void InitDataArea(const Config &config) {
       ++hardDrives;
   }
   if (floppies) equipment |= 0x0001 | uint16_t((floppies - 1) << 6);
-  equipment |= config.video.mode == 7 ? 0x0030 : 0x0020;
+  equipment |= config.video.mode == pc::video::MonochromeMode ? 0x0030 : 0x0020;
   WriteWord(bda::Segment, bda::Equipment, equipment);
   WriteByte(bda::Segment, bda::HardDiskCount, hardDrives);
   WriteWord(bda::Segment, bda::KeyStart, bda::KeyBuffer);
@@ -81,13 +81,13 @@ void InitEnvironment(const Config &config) {
 void InitPsp(const Config &config) {
   WriteWord(layout::Psp, 0x00, 0x20CD);  // INT 20h
   WriteWord(layout::Psp, 0x02, layout::ArenaLimit);
-  WriteWord(layout::Psp, 0x2C, layout::Environment);
+  WriteWord(layout::Psp, pc::psp::Environment, layout::Environment);
   const std::string &tail = config.commandTail;
   const uint8_t length = uint8_t(tail.size() > 126 ? 126 : tail.size());
-  WriteByte(layout::Psp, 0x80, length);
+  WriteByte(layout::Psp, pc::psp::Tail, length);
   for (uint8_t i = 0; i < length; ++i)
-    WriteByte(layout::Psp, uint16_t(0x81 + i), uint8_t(tail[i]));
-  WriteByte(layout::Psp, uint16_t(0x81 + length), 0x0D);
+    WriteByte(layout::Psp, uint16_t(pc::psp::Tail + 1 + i), uint8_t(tail[i]));
+  WriteByte(layout::Psp, uint16_t(pc::psp::Tail + 1 + length), 0x0D);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void ResetMemory(const Config &config) {
   memory.bytes.assign(0x100000, 0);
   InitVectors();
   InitDataArea(config);
-  WriteByte(layout::Rom, layout::ModelByte, config.modelByte);
+  WriteByte(pc::rom::Segment, pc::rom::ModelByte, config.modelByte);
   InitEnvironment(config);
   InitPsp(config);
   ResetArena(config.heapParagraphs);

@@ -6,37 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/config.h"
 
 namespace vpc {
 
-// Firmware data area, segment 0040h: the offsets used.
-namespace bda {
-constexpr uint16_t Segment = 0x0040;
-constexpr uint16_t Equipment = 0x10;     // word
-constexpr uint16_t KeyHead = 0x1A;       // word, offset in 0040h
-constexpr uint16_t KeyTail = 0x1C;       // word
-constexpr uint16_t KeyBuffer = 0x1E;     // 16 words
-constexpr uint16_t KeyBufferEnd = 0x3E;  // one past the buffer
-constexpr uint16_t FloppyStatus = 0x41;  // last floppy status
-constexpr uint16_t VideoMode = 0x49;
-constexpr uint16_t Columns = 0x4A;      // word
-constexpr uint16_t PageSize = 0x4C;     // word
-constexpr uint16_t PageOffset = 0x4E;   // word
-constexpr uint16_t CursorPos = 0x50;    // 8 words, column low, row high
-constexpr uint16_t CursorShape = 0x60;  // word: end line low, start high
-constexpr uint16_t ActivePage = 0x62;
-constexpr uint16_t CrtcPort = 0x63;  // word
-constexpr uint16_t Ticks = 0x6C;     // dword
-constexpr uint16_t Midnight = 0x70;
-constexpr uint16_t BreakFlag = 0x71;   // bit 7: Ctrl-Break seen
-constexpr uint16_t DiskStatus = 0x74;  // last hard-disk status
-constexpr uint16_t HardDiskCount = 0x75;
-constexpr uint16_t KeyStart = 0x80;  // word: buffer start offset
-constexpr uint16_t KeyEnd = 0x82;    // word: buffer end offset
-constexpr uint16_t RowsMinusOne = 0x84;
-constexpr uint16_t CharHeight = 0x85;  // word
-}  // namespace bda
+// Firmware data area offsets (pc_facts.h).
+namespace bda = pc::bda;
 
 // Where DOS's structures sit. Each block is preceded by its memory control
 // block (MCB) one paragraph below.
@@ -45,10 +21,8 @@ constexpr uint16_t Environment = 0x0200;  // 0FFh paragraphs
 constexpr uint16_t EnvironmentParagraphs = 0x00FF;
 constexpr uint16_t Psp = 0x0300;  // the program's 64 KiB
 constexpr uint16_t PspParagraphs = 0x1000;
-constexpr uint16_t Arena = 0x1300;       // MCB of the first free block
-constexpr uint16_t ArenaLimit = 0xA000;  // end of conventional memory
-constexpr uint16_t Rom = 0xF000;
-constexpr uint16_t ModelByte = 0xFFFE;        // offset in F000h
+constexpr uint16_t Arena = 0x1300;            // MCB of the first free block
+constexpr uint16_t ArenaLimit = 0xA000;       // end of conventional memory
 constexpr uint16_t FirmwareVectors = 0xE000;  // F000:E000h + 4 * vector
 constexpr uint16_t FloppyTable = 0xEFC7;      // the diskette parameter table
 }  // namespace layout

@@ -1,10 +1,10 @@
-// Port dispatch. Ports no device answers read FFh (an empty bus); the
-// primary IDE channel (1F0h-1F7h) is such a port for now, until its model
-// comes in here over the same drives.
+// Port dispatch. Ports no device answers read FFh (an empty bus).
 #include "vpc/ports.h"
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/clock.h"
 #include "vpc/cmos.h"
+#include "vpc/ide.h"
 #include "vpc/run_control.h"
 #include "vpc/speaker.h"
 #include "vpc/vpc.h"
@@ -27,12 +27,13 @@ void Record(Entry::Kind kind, uint16_t port, uint16_t value, uint8_t width) {
 }
 
 uint8_t DeviceIn(uint16_t port) {
+  if (IsIdePort(port)) return IdeIn(port);
   switch (port) {
-    case 0x42:
-    case 0x61:
+    case pc::timer::Channel2Port:
+    case pc::timer::SpeakerPort:
       return SpeakerIn(port);
-    case 0x70:
-    case 0x71:
+    case pc::cmos::IndexPort:
+    case pc::cmos::DataPort:
       return CmosIn(port);
     default:
       return 0xFF;
@@ -40,13 +41,14 @@ uint8_t DeviceIn(uint16_t port) {
 }
 
 void DeviceOut(uint16_t port, uint8_t value) {
+  if (IsIdePort(port)) return IdeOut(port, value);
   switch (port) {
-    case 0x42:
-    case 0x43:
-    case 0x61:
+    case pc::timer::Channel2Port:
+    case pc::timer::ControlPort:
+    case pc::timer::SpeakerPort:
       return SpeakerOut(port, value);
-    case 0x70:
-    case 0x71:
+    case pc::cmos::IndexPort:
+    case pc::cmos::DataPort:
       return CmosOut(port, value);
     default:
       return;
@@ -71,13 +73,14 @@ void PortWrite(uint16_t port, uint8_t value) {
 // gives FFFFh.
 uint16_t PortReadWord(uint16_t port) {
   Advance(cost::PortRead);
-  const uint16_t value = 0xFFFF;
+  const uint16_t value = port == pc::ide::Data ? IdeInWord() : 0xFFFF;
   Record(Entry::Kind::PortIn, port, value, 2);
   return value;
 }
 
 void PortWriteWord(uint16_t port, uint16_t value) {
   Record(Entry::Kind::PortOut, port, value, 2);
+  if (port == pc::ide::Data) IdeOutWord(value);
 }
 
 }  // namespace vpc

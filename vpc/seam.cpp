@@ -7,6 +7,7 @@
 #include "vpc/clock.h"
 #include "vpc/disk_firmware.h"
 #include "vpc/dos.h"
+#include "vpc/dos_files.h"
 #include "vpc/entry_points.h"
 #include "vpc/keyboard.h"
 #include "vpc/memory.h"
@@ -93,6 +94,7 @@ Status DiskTransfer(uint8_t ah, uint8_t al, uint16_t cx, uint8_t dh, uint8_t dl,
   r.cx = cx;
   r.dx = Word(dh, dl);
   Run(0x13, r, [buffer](Regs &x) { vpc::Int13(x, buffer); });
+  vpc::CurrentTraffic().NoteDiskTransfer(ah, cx, dh, dl);
   return {r.ah(), r.carry};
 }
 
@@ -243,6 +245,91 @@ DosIoctlRegs DosIsDriveRemote(uint8_t bl) {
   r.bx = bl;
   Run(0x21, r, vpc::Int21_44);
   return {r.carry, r.ax, r.dx};
+}
+
+// ---- DOS file services: names and buffers are the program's host memory.
+
+void DosSetDta(void *dta) {
+  Regs r = Ax(0x1A00);
+  Run(0x21, r, [dta](Regs &x) { vpc::Int21_1A(x, dta); });
+}
+
+DosResult DosFindFirst(const char *name, uint16_t cx) {
+  Regs r = Ax(0x4E00);
+  r.cx = cx;
+  Run(0x21, r, [name](Regs &x) { vpc::Int21_4E(x, name); });
+  return {r.carry, r.ax};
+}
+
+DosResult DosGetAttributes(const char *name) {
+  Regs r = Ax(0x4300);
+  Run(0x21, r, [name](Regs &x) { vpc::Int21_43(x, name); });
+  return {r.carry, r.carry ? r.ax : r.cx};
+}
+
+DosResult DosSetAttributes(const char *name, uint16_t cx) {
+  Regs r = Ax(0x4301);
+  r.cx = cx;
+  Run(0x21, r, [name](Regs &x) { vpc::Int21_43(x, name); });
+  return {r.carry, r.ax};
+}
+
+DosResult DosOpen(const char *name, uint8_t al) {
+  Regs r = Ax(Word(0x3D, al));
+  Run(0x21, r, [name](Regs &x) { vpc::Int21_3D(x, name); });
+  return {r.carry, r.ax};
+}
+
+DosResult DosCreate(const char *name, uint16_t cx) {
+  Regs r = Ax(0x3C00);
+  r.cx = cx;
+  Run(0x21, r, [name](Regs &x) { vpc::Int21_3C(x, name); });
+  return {r.carry, r.ax};
+}
+
+DosResult DosRead(uint16_t bx, void *buffer, uint16_t cx) {
+  Regs r = Ax(0x3F00);
+  r.bx = bx;
+  r.cx = cx;
+  Run(0x21, r, [buffer](Regs &x) { vpc::Int21_3F(x, buffer); });
+  return {r.carry, r.ax};
+}
+
+DosResult DosWrite(uint16_t bx, const void *buffer, uint16_t cx) {
+  Regs r = Ax(0x4000);
+  r.bx = bx;
+  r.cx = cx;
+  Run(0x21, r, [buffer](Regs &x) { vpc::Int21_40(x, buffer); });
+  return {r.carry, r.ax};
+}
+
+DosResult DosClose(uint16_t bx) {
+  Regs r = Ax(0x3E00);
+  r.bx = bx;
+  Run(0x21, r, vpc::Int21_3E);
+  return {r.carry, r.ax};
+}
+
+DosSeekRegs DosSeek(uint8_t al, uint16_t bx, uint16_t cx, uint16_t dx) {
+  Regs r = Ax(Word(0x42, al));
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  Run(0x21, r, vpc::Int21_42);
+  return {r.carry, r.ax, r.dx};
+}
+
+DosFreeSpaceRegs DosGetFreeSpace(uint8_t dl) {
+  Regs r = Ax(0x3600);
+  r.dx = dl;
+  Run(0x21, r, vpc::Int21_36);
+  return {r.ax, r.bx, r.cx, r.dx};
+}
+
+DosResult DosTruename(const char *name, char *full) {
+  Regs r = Ax(0x6000);
+  Run(0x21, r, [name, full](Regs &x) { vpc::Int21_60(x, name, full); });
+  return {r.carry, r.ax};
 }
 
 DosMemoryRegs DosAllocate(uint16_t bx) {

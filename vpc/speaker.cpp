@@ -11,7 +11,7 @@ SpeakerState speaker;
 namespace {
 
 bool GateOn() {
-  return (speaker.port61 & 0x03) == 0x03;
+  return (speaker.port61 & pc::timer::SpeakerBits) == pc::timer::SpeakerBits;
 }
 
 void StartTone() {
@@ -59,14 +59,14 @@ void CloseTone() {
 
 void SpeakerOut(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x43:
+    case pc::timer::ControlPort:
       if ((value & 0xC0) != 0x80) return;  // another channel
       if ((value & 0x30) == 0) return;     // latch command
       speaker.accessMode = (value >> 4) & 3;
       speaker.highNext = speaker.accessMode == 2;
       speaker.loaded = false;
       break;
-    case 0x42:
+    case pc::timer::Channel2Port:
       // A count being written leaves the old one running until complete.
       if (speaker.accessMode == 3 && !speaker.highNext) {
         speaker.lowByte = value;
@@ -82,7 +82,7 @@ void SpeakerOut(uint16_t port, uint8_t value) {
       }
       speaker.loaded = true;
       break;
-    case 0x61:
+    case pc::timer::SpeakerPort:
       speaker.port61 = value;
       break;
   }
@@ -90,7 +90,7 @@ void SpeakerOut(uint16_t port, uint8_t value) {
 }
 
 uint8_t SpeakerIn(uint16_t port) {
-  if (port == 0x61) return speaker.port61;
+  if (port == pc::timer::SpeakerPort) return speaker.port61;
   return uint8_t(speaker.divisor);  // 42h: the count, roughly
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/config.h"
 
 namespace vpc {
@@ -24,7 +25,7 @@ struct SpeakerState {
 };
 extern SpeakerState speaker;
 
-constexpr uint32_t TimerHz = 1193182;
+constexpr uint32_t TimerHz = pc::timer::ClockHertz;
 
 void ResetSpeaker(const Config &config);
 void SpeakerOut(uint16_t port, uint8_t value);

@@ -52,6 +52,15 @@ struct Entry {
   uint8_t ah() const { return in.ah(); }
 };
 
+// The latest sector transfer through the disk firmware (interrupt 13h,
+// AH 02h to 04h), noted even when recording is off: the front end shows the
+// progress of a pass from it.
+struct DiskTransferNote {
+  uint64_t count = 0;  // transfers so far
+  uint8_t function = 0, drive = 0, head = 0, sector = 0;
+  uint16_t cylinder = 0;
+};
+
 struct Traffic {
   // Settings: recording costs time and memory on long runs.
   bool enabled = true;
@@ -59,6 +68,11 @@ struct Traffic {
   uint64_t dropped = 0;
 
   std::vector<Entry> entries;
+  DiskTransferNote lastDiskTransfer;
+
+  // Notes a transfer from its registers (AH, CX, DH, DL as the firmware
+  // takes them).
+  void NoteDiskTransfer(uint8_t ah, uint16_t cx, uint8_t dh, uint8_t dl);
 
   void Record(const Entry &entry);
   void Clear();

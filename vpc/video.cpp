@@ -49,11 +49,14 @@ void ResetVideo(const Config &config) {
   const VideoConfig &v = config.video;
   video = {};
   video.display = v.display;
-  video.segment = v.mode == 7 ? 0xB000 : 0xB800;
+  video.segment = v.mode == pc::video::MonochromeMode
+                      ? pc::video::MonochromeSegment
+                      : pc::video::ColourSegment;
   WriteByte(bda::Segment, bda::VideoMode, v.mode);
   WriteWord(bda::Segment, bda::Columns, Columns);
   WriteWord(bda::Segment, bda::PageSize, 0x1000);
-  WriteWord(bda::Segment, bda::CrtcPort, v.mode == 7 ? 0x3B4 : 0x3D4);
+  WriteWord(bda::Segment, bda::CrtcPort,
+            v.mode == pc::video::MonochromeMode ? 0x3B4 : 0x3D4);
   WriteWord(bda::Segment, bda::CursorShape, v.cursorShape);
   WriteByte(bda::Segment, bda::RowsMinusOne, v.rowsMinusOne);
   const bool ega = v.display == DisplayClass::Ega;
@@ -163,7 +166,8 @@ void Int10_11(Regs &r, const void *table) {
 // EGA BIOS the registers come back as passed.
 void Int10_12(Regs &r) {
   if (r.bl() != 0x10 || !EgaOrBetter()) return;
-  const bool mono = ReadByte(bda::Segment, bda::VideoMode) == 7;
+  const bool mono =
+      ReadByte(bda::Segment, bda::VideoMode) == pc::video::MonochromeMode;
   r.bx = uint16_t((mono ? 1 : 0) << 8 | 0x03);
   r.cx = 0x0009;
 }
@@ -171,7 +175,8 @@ void Int10_12(Regs &r) {
 // 1A00h: VGA and MCGA only; AL 1Ah, BL the active display, BH none.
 void Int10_1A(Regs &r) {
   if (r.al() != 0x00) return;
-  const bool mono = ReadByte(bda::Segment, bda::VideoMode) == 7;
+  const bool mono =
+      ReadByte(bda::Segment, bda::VideoMode) == pc::video::MonochromeMode;
   uint8_t code;
   if (video.display == DisplayClass::Vga)
     code = mono ? 0x07 : 0x08;

@@ -4,8 +4,10 @@
 #include "vpc/clock.h"
 #include "vpc/cmos.h"
 #include "vpc/dos.h"
+#include "vpc/dos_files.h"
 #include "vpc/drive.h"
 #include "vpc/entry_points.h"
+#include "vpc/ide.h"
 #include "vpc/keyboard.h"
 #include "vpc/memory.h"
 #include "vpc/mouse.h"
@@ -33,9 +35,11 @@ std::string Boot(const Config &config) {
   ResetDos(config);
   ResetMultiplex(config);
   ResetCmos(config);
+  ResetIde(config);
   ResetSpeaker(config);
   std::string error = ResetDrives(config);
   if (error.empty()) error = ResetKeyboard(config);
+  if (error.empty()) error = ResetDosFiles(config);
   if (!error.empty()) return error;
   booted = true;
   return {};
@@ -48,6 +52,7 @@ std::string Settle() {
 
 std::string Shutdown() {
   const std::string error = Settle();
+  CloseDosFiles();
   drives = {};
   booted = false;
   return error;

@@ -42,13 +42,22 @@ constexpr uint16_t ModelByte = 0xFFFE;
 constexpr uint8_t ModelAT = 0xFC;  // AT class
 }  // namespace rom
 
+// The program segment prefix DOS builds in front of a program.
+namespace psp {
+constexpr uint16_t Environment = 0x2C;  // word: segment of the environment
+constexpr uint16_t Tail = 0x80;  // length byte, then the command tail and 0Dh
+constexpr uint16_t TailBytes = 127;  // the tail's room after the length byte
+// DOS keeps an environment within 32 KiB.
+constexpr uint16_t EnvironmentLimit = 0x8000;
+}  // namespace psp
+
 // Programmable interval timer channel 2 and the speaker gate.
 namespace timer {
 constexpr uint16_t Channel2Port = 0x42;
 constexpr uint16_t ControlPort = 0x43;
-constexpr uint16_t SpeakerPort = 0x61;           // keyboard controller port B
-constexpr uint8_t SpeakerBits = 0x03;            // gate channel 2, speaker data
-constexpr uint8_t Channel2SquareWave = 0xB6;     // low then high byte, mode 3
+constexpr uint16_t SpeakerPort = 0x61;        // keyboard controller port B
+constexpr uint8_t SpeakerBits = 0x03;         // gate channel 2, speaker data
+constexpr uint8_t Channel2SquareWave = 0xB6;  // low then high byte, mode 3
 // The timer's input clock, 1.193182 MHz (the 14.31818 MHz crystal / 12).
 constexpr uint32_t ClockHertz = 1193182;
 constexpr uint16_t MsPerTick = 55;  // 65536 / ClockHertz, 18.2 ticks a second
@@ -63,23 +72,43 @@ constexpr uint8_t HardDiskTypes = 0x12;  // high nibble drive 80h, low 81h
 
 // Primary IDE channel: task registers by port and direction.
 namespace ide {
-constexpr uint16_t Data = 0x1F0;         // read/write, 16 bits
-constexpr uint16_t SectorCount = 0x1F2;  // write
-constexpr uint16_t SectorNumber = 0x1F3; // write
-constexpr uint16_t CylinderLow = 0x1F4;  // write
-constexpr uint16_t CylinderHigh = 0x1F5; // write
-constexpr uint16_t DriveHead = 0x1F6;    // write: A0h + head first drive, B0h second
-constexpr uint16_t Command = 0x1F7;      // write
-constexpr uint16_t Status = 0x1F7;       // read
+constexpr uint16_t Data = 0x1F0;          // read/write, 16 bits
+constexpr uint16_t Error = 0x1F1;         // read
+constexpr uint16_t SectorCount = 0x1F2;   // write
+constexpr uint16_t SectorNumber = 0x1F3;  // write
+constexpr uint16_t CylinderLow = 0x1F4;   // write
+constexpr uint16_t CylinderHigh = 0x1F5;  // write
+// write: A0h + head selects the first drive, B0h + head the second
+constexpr uint16_t DriveHead = 0x1F6;
+constexpr uint16_t Command = 0x1F7;  // write
+constexpr uint16_t Status = 0x1F7;   // read
 constexpr uint8_t SelectFirst = 0xA0, SelectSecond = 0xB0;
+constexpr uint8_t SecondDeviceBit = 0x10, HeadBits = 0x0F;  // of DriveHead
 constexpr uint8_t CmdIdentify = 0xEC, CmdRead = 0x21, CmdWrite = 0x31;
 // Status bits; 58h (ready, seek complete, data request) is the whole byte
 // the transfers wait for.
-constexpr uint8_t StatusBusy = 0x80, StatusReady = 0x40, StatusSeekDone = 0x10,
+constexpr uint8_t StatusBusy = 0x80, StatusReady = 0x40,
+                  StatusWriteFault = 0x20, StatusSeekDone = 0x10,
                   StatusDataRequest = 0x08, StatusError = 0x01;
 constexpr uint8_t StatusDataReady = 0x58;
+// Status of a device that is idle and ready (no data request).
+constexpr uint8_t StatusIdle = StatusReady | StatusSeekDone;
+// Error register bits.
+constexpr uint8_t ErrorAborted = 0x04, ErrorIdNotFound = 0x10,
+                  ErrorUncorrectable = 0x40;
 constexpr uint16_t WordsPerSector = 256;
 }  // namespace ide
+
+// The first sector of a hard drive: four partition entries, each opening
+// with its boot indicator, and the signature in its last two bytes.
+namespace mbr {
+constexpr uint16_t PartitionTable = 0x1BE;
+constexpr uint16_t EntrySize = 16;
+constexpr uint8_t Entries = 4;
+constexpr uint8_t ActiveEntry = 0x80;  // boot indicator of the active entry
+constexpr uint16_t SignatureOffset = 510;
+constexpr uint8_t Signature0 = 0x55, Signature1 = 0xAA;
+}  // namespace mbr
 
 // Video modes and adapters.
 namespace video {
@@ -101,7 +130,9 @@ constexpr uint16_t Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00,
 constexpr uint16_t F1 = 0x3B00, F3 = 0x3D00, F11 = 0x8500, F12 = 0x8600;
 constexpr uint16_t ShiftF1 = 0x5400, CtrlF1 = 0x5E00, AltF1 = 0x6800;
 // F1 to F10 (n from 1).
-constexpr uint16_t Function(int n) { return uint16_t((0x3A + n) << 8); }
+constexpr uint16_t Function(int n) {
+  return uint16_t((0x3A + n) << 8);
+}
 }  // namespace key
 
 }  // namespace pc

@@ -100,6 +100,9 @@ struct ExitCase {
   const char *keys;
   int exitCode;
   std::vector<std::string> lastLines;  // the last non-blank lines
+  // Not AT class (FEh): no drive probe, which would count a readable 81h
+  // as the second of two drives.
+  uint8_t modelByte = 0xFC;
 };
 
 class DialogExit : public testing::TestWithParam<ExitCase> {};
@@ -109,6 +112,7 @@ TEST_P(DialogExit, EndsWithItsCodeAndClosingLine) {
   vpc::Config config;
   config.drives = p.drives;
   config.keyScript = p.keys;
+  config.modelByte = p.modelByte;
   const harness::Result r = harness::Run(config);
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.exitCode, p.exitCode);
@@ -126,6 +130,12 @@ TEST_P(DialogExit, EndsWithItsCodeAndClosingLine) {
 
 vpc::DriveConfig D80() {
   return PatternDrive(0x80, Small, 1);
+}
+// 80h's first sector cannot be read, by the firmware or the channel.
+vpc::DriveConfig D80Unreadable() {
+  vpc::DriveConfig d = D80();
+  d.faults = {vpc::AlwaysFails({0, 0, 1})};
+  return d;
 }
 vpc::DriveConfig D81() {
   return PatternDrive(0x81, Small, 2);
@@ -149,15 +159,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "n",
                  1,
                  {"Only 1 hard drive recognized!", Aborted}},
-        ExitCase{"OnlyDrive81h",
+        ExitCase{"OnlyDrive81hOnAnXT",
                  {D81()},
                  "y",
                  1,
-                 {"Only 1 hard drive recognized!", Aborted}},
+                 {"Only 1 hard drive recognized!", Aborted},
+                 0xFE},
         ExitCase{
             "NoDrive", {}, "n", 1, {"Only 0 hard drive recognized!", Aborted}},
         ExitCase{"EscAtSource",
                  {D80(), D81()},
+                 "nx{Esc}",
+                 1,
+                 {"Which drive is the source, 0 or 1? \u2190", Aborted}},
+        // The count misses 80h; the probe of 81h counts two drives again.
+        ExitCase{"Unreadable80hCountedAgainByTheProbe",
+                 {D80Unreadable(), D81()},
                  "nx{Esc}",
                  1,
                  {"Which drive is the source, 0 or 1? \u2190", Aborted}},
@@ -288,7 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"500", "500", 500, 500}, PromptCase{"", "+7", 1023, 7},
         PromptCase{"", "-1", 1023, 1023}, PromptCase{"", "12a", 1023, 0},
         PromptCase{"", "$10", 1023, 16}, PromptCase{"", "65536", 1023, 0},
-        PromptCase{"", "5000", 1023, 1023}, PromptCase{"", "12 ", 1023, 0}));
+        PromptCase{"", "5000", 1023, 1023}, PromptCase{"", "12 ", 1023, 0},
+        // Thirty zeros run past the prompt's line: every one is kept.
+        PromptCase{"0000000000000000000000000000005", "", 5, 0},
+        PromptCase{"", "0000000000000000000000000000007", 1023, 7}));
 
 // Start-up: the cursor is saved, and shown in its saved shape (with the
 // video mode in AL on EGA and VGA only) before the first question.

@@ -31,14 +31,12 @@ vpc::Config TwoDrives(vpc::Geometry g80, vpc::Geometry g81,
 
 std::vector<vpc::Entry> PassTransfers(const harness::Result &r) {
   std::vector<vpc::Entry> transfers;
-  int censusReads = 0;
-  for (const vpc::Entry &e : r.Calls(0x13)) {
-    if (e.ah() != 0x02 && e.ah() != 0x03) continue;
-    if (censusReads < 2) {
-      ++censusReads;
-      continue;
-    }
-    transfers.push_back(e);
+  bool afterCensus = false;
+  for (const vpc::Entry &e : r.traffic.entries) {
+    if (e.kind != vpc::Entry::Kind::Call) continue;
+    if (e.interrupt == 0x16) afterCensus = true;
+    if (!afterCensus || e.interrupt != 0x13) continue;
+    if (e.ah() == 0x02 || e.ah() == 0x03) transfers.push_back(e);
   }
   return transfers;
 }

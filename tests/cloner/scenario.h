@@ -27,7 +27,8 @@ vpc::Config TwoDrives(vpc::Geometry g80, vpc::Geometry g81,
 constexpr const char *CopyAllKeys = "n0{Enter}{Enter}y";
 constexpr const char *TestAllKeys = "y0{Enter}{Enter}";
 
-// Firmware reads and writes (13h 02h, 03h) after the census's two reads.
+// Firmware reads and writes (13h 02h, 03h) after the start-up census: from
+// the first keyboard call on, since the census reads no key.
 std::vector<vpc::Entry> PassTransfers(const harness::Result &r);
 
 // The screen rows that are not blank, in order, each without the three

@@ -1,8 +1,8 @@
 // A test program of the floppy variant of the console and disk services:
-// flpimage's start-up order up to the census, the Hebrew glyphs, then the
-// orderly stop. Ctrl-Break during its key wait gives the floppy beep.
+// flpimage's start-up order up to the census (which ends with the Hebrew
+// glyphs), then the orderly stop. Ctrl-Break during its key wait gives the
+// floppy beep.
 #include "console/console_setup.h"
-#include "console/hebrew_glyphs.h"
 #include "disk/census.h"
 #include "disk/machine/program_main.h"
 #include "kit/kit.h"
@@ -14,7 +14,6 @@ void ProgramMain() {
   kit::StartMouse();
   console::OpenConsole();
   disk::StartupCensus();
-  console::LoadHebrewGlyphs();
   kit::WriteLine("Press a key.");
   kit::ReadKey();
   runtime::Stop(0);

@@ -1,14 +1,13 @@
-// The start-up census on a virtual PC booted in this process.
+// The start-up census on the virtual PC, after the console's start-up as the
+// programs run it: the DOS version, the hard-drive count and the machine
+// class.
 #include "disk/census.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include "tests/disk/disk_scenario.h"
 
-#include "console/environment.h"
-#include "disk/disk_state.h"
-#include "tests/harness/harness.h"
-
+namespace disk_test {
 namespace {
 
 struct CensusCase {
@@ -17,7 +16,7 @@ struct CensusCase {
   bool bad80;  // the first sector of 80h cannot be read
   uint8_t dosMajor, dosMinor;
   uint8_t modelByte;
-  bool ntBefore;  // RunningUnderNT as the console left it
+  bool ntBefore;  // the environment names Windows NT
   // Expected:
   uint16_t version;
   uint8_t driveCount;
@@ -25,6 +24,18 @@ struct CensusCase {
 };
 
 class Census : public testing::TestWithParam<CensusCase> {};
+
+// The traffic up to the probe's first port access (the CMOS read), or all
+// of it when the probe touched no port.
+std::vector<vpc::Entry> BeforeProbe(const harness::Result &r) {
+  std::vector<vpc::Entry> calls;
+  for (const vpc::Entry &e : r.traffic.entries) {
+    if (e.kind == vpc::Entry::Kind::PortOut && e.port == 0x70) break;
+    if (e.kind == vpc::Entry::Kind::Call && e.interrupt == 0x13)
+      calls.push_back(e);
+  }
+  return calls;
+}
 
 TEST_P(Census, SettlesVersionDrivesAndMachineClass) {
   const CensusCase &p = GetParam();
@@ -35,55 +46,55 @@ TEST_P(Census, SettlesVersionDrivesAndMachineClass) {
   config.dosMajor = p.dosMajor;
   config.dosMinor = p.dosMinor;
   config.modelByte = p.modelByte;
-  harness::Machine machine(config);
-  ASSERT_EQ(machine.bootError(), "");
-  console::RunningUnderNT = p.ntBefore;
-  machine.traffic().Clear();
-
-  disk::StartupCensus();
-  EXPECT_EQ(disk::DosVersion, p.version);
-  EXPECT_EQ(disk::HardDriveCount, p.driveCount);
-  EXPECT_EQ(disk::DosTenOrLater, p.tenOrLater);
-  EXPECT_EQ(console::RunningUnderNT, p.nt);
-  EXPECT_EQ(disk::ATClassMachine, p.atClass);
-  EXPECT_FALSE(disk::DiskOK);
+  if (p.ntBefore) config.environment.push_back("OS=Windows_NT");
+  const harness::Result r = harness::Run(config, CensusEntry);
+  ASSERT_EQ(r.failure, "");
+  const DiskReport d = ReportedDiskState(r);
+  EXPECT_EQ(d.dosVersion, p.version);
+  EXPECT_EQ(d.hardDriveCount, p.driveCount);
+  EXPECT_EQ(d.tenOrLater, p.tenOrLater);
+  EXPECT_EQ(d.nt, p.nt);
+  EXPECT_EQ(d.atClass, p.atClass);
 
   // The count reads sector 1 of cylinder 0, head 0: 81h first, then 80h,
   // through the firmware only (no reset after a failure).
-  const std::vector<vpc::Entry> reads = machine.traffic().Calls(0x13, 0x02);
   std::vector<uint8_t> drives;
-  for (const vpc::Entry &e : reads) {
+  for (const vpc::Entry &e : BeforeProbe(r)) {
+    EXPECT_NE(e.ah(), 0x00) << "a reset";
+    if (e.ah() != 0x02) continue;
     EXPECT_EQ(e.in.cx, 0x0001);
     EXPECT_EQ(e.in.dh(), 0);
     if (drives.empty() || drives.back() != e.in.dl())
       drives.push_back(e.in.dl());
   }
+  std::vector<uint8_t> expected;
   if (!p.nt) {
-    std::vector<uint8_t> expected, present;
     if (p.has81) expected.push_back(0x81);
     if (p.has80) expected.push_back(0x80);
-    for (uint8_t d : drives)
-      if ((d == 0x80 && p.has80) || (d == 0x81 && p.has81))
-        present.push_back(d);
-    EXPECT_EQ(present, expected);
-  } else {
-    EXPECT_TRUE(reads.empty());
   }
-  EXPECT_TRUE(machine.traffic().Calls(0x13, 0x00).empty());
+  EXPECT_EQ(drives, expected);
+  // drvclone's census ends with the scan: no search for flpimage's ZO.INI.
+  EXPECT_TRUE(r.Calls(0x21, 0x4E).empty());
+  EXPECT_TRUE(r.Calls(0x21, 0x3D).empty());
 }
 
+// A readable drive 81h counts as the second of two drives in its probe,
+// whether 80h answered the count or not.
 INSTANTIATE_TEST_SUITE_P(
     Machines, Census,
     testing::Values(CensusCase{"TwoDrives", true, true, false, 6, 22, 0xFC,
                                false, 622, 2, false, false, true},
                     CensusCase{"Only80h", true, false, false, 6, 22, 0xFC,
                                false, 622, 1, false, false, true},
-                    CensusCase{"Only81h", false, true, false, 6, 22, 0xFC,
-                               false, 622, 1, false, false, true},
+                    CensusCase{"Only81hRaisedByItsProbe", false, true, false, 6,
+                               22, 0xFC, false, 622, 2, false, false, true},
                     CensusCase{"NoDrive", false, false, false, 6, 22, 0xFC,
                                false, 622, 0, false, false, true},
-                    CensusCase{"UnreadableFirstSector", true, true, true, 6, 22,
-                               0xFC, false, 622, 1, false, false, true},
+                    CensusCase{"UnreadableFirstSectorRaisedByProbe", true, true,
+                               true, 6, 22, 0xFC, false, 622, 2, false, false,
+                               true},
+                    CensusCase{"UnreadableFirstSectorNotAT", true, true, true,
+                               6, 22, 0xFE, false, 622, 1, false, false, false},
                     CensusCase{"Dos710", true, true, false, 7, 10, 0xFC, false,
                                710, 2, false, false, true},
                     CensusCase{"Dos330", true, true, false, 3, 30, 0xFC, false,
@@ -99,3 +110,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+}  // namespace disk_test

@@ -45,8 +45,10 @@ keys=$(tr -s ' \t\r\n' ' ' <"$case_dir/keys.txt")
 exit_code=$(tr -dc '0-9' <"$case_dir/exit_code.txt")
 target=$(tr -dc '[:lower:]' <"$case_dir/target.txt")
 
+# DOSBox has no IDE controller and its CMOS lists both drives: the census
+# waits out the identify time-out of each (8 s) before the dialog starts.
 status=0
-"$here/run_dosbox.sh" --work "$work/run" --tools "$dos" \
+"$here/run_dosbox.sh" --work "$work/run" --tools "$dos" --timeout 120 \
   --hd0 "$work/hd0.img:$heads:$cylinders" \
   --hd1 "$work/hd1.img:$heads:$cylinders" --keys "$keys" \
   --expect-exit "$exit_code" --expect-text "$case_dir/screen.txt" \

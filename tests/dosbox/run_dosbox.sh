@@ -9,7 +9,9 @@
 #   --hd0 FILE:HEADS:CYLS  hard-drive image as firmware drive 80h
 #   --hd1 FILE:HEADS:CYLS  hard-drive image as firmware drive 81h
 #   --floppy FILE          floppy image with a FAT file system as drive A:
-#   --floppy-raw FILE      floppy image as firmware drive 00h only (no DOS drive)
+#   --floppy-raw FILE[:SECTORS:CYLS]
+#                          floppy image as firmware drive 00h only (no DOS
+#                          drive); the geometry is needed for an all-zero image
 #   --copy FILE            copies FILE onto C: first (repeatable)
 #   --keys "WORD ..."      key words (hex, at most 15) typed before the program
 #   --expect-exit N        fail unless the exit code is N
@@ -133,8 +135,13 @@ if [ -n "$floppy" ]; then
   mount_count=$((mount_count + 1))
 fi
 if [ -n "$floppy_raw" ]; then
-  [ -f "$floppy_raw" ] || fail "no image $floppy_raw"
-  mounts+="imgmount 0 \"$(absolute "$floppy_raw")\" -t floppy -fs none"$'\n'
+  raw_file=${floppy_raw%%:*} raw_size=""
+  if [ "$raw_file" != "$floppy_raw" ]; then
+    raw_geometry=${floppy_raw#*:}
+    raw_size=" -size 512,${raw_geometry%%:*},2,${raw_geometry#*:}"
+  fi
+  [ -f "$raw_file" ] || fail "no image $raw_file"
+  mounts+="imgmount 0 \"$(absolute "$raw_file")\" -t floppy -fs none$raw_size"$'\n'
   mount_count=$((mount_count + 1))
 fi
 

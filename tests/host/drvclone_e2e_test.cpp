@@ -106,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownOption",
                 {"--hd0", "a.img", "--hd2", "b.img"},
                 "unknown option --hd2"},
-        Refusal{"StrayArgument", {"a.img"}, "unknown option a.img"},
+        Refusal{"StrayArgument", {"a.img"}, "unexpected argument a.img"},
+        Refusal{"ValueForAFlag", {"--demo=yes"}, "--demo takes no value"},
+        Refusal{"AmbiguousStart", {"--hd", "a.img"}, "--hd is ambiguous"},
+        Refusal{"ShortUnknown", {"-x"}, "unknown option -x"},
+        Refusal{"MissingInlineValue", {"--screen="}, "--screen needs a value"},
         Refusal{"MissingValue", {"--hd0"}, "--hd0 needs a value"},
         Refusal{"DriveTwice",
                 {"--hd0", "a.img", "--hd0", "b.img"},
@@ -131,6 +135,21 @@ TEST(ImageSizeRefusalTest, BelowOneCylinderNeedsAGeometry) {
   EXPECT_NE(r.errors.find("less than one cylinder"), std::string::npos)
       << r.errors;
   EXPECT_EQ(dir.Files(), before);
+}
+
+// A medium that refuses writing, without ":ro": the refusal names the fix.
+// As root no file's mode refuses; a read-only sysfs attribute does.
+TEST(ReadOnlyMediumRefusalTest, WithoutRoSaysToAddIt) {
+  const std::string readOnly = "/sys/kernel/notes";
+  if (!Exists(readOnly)) GTEST_SKIP() << "no " << readOnly;
+  ScratchDir dir;
+  const RunResult r =
+      dir.Run({"--hd0", readOnly + ":1/1/1", "--hd1", "new.img:20/16/63"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find("for writing: Permission denied; add :ro"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_FALSE(Exists(dir / "new.img"));
 }
 
 // --- Runs on two small images.
@@ -224,6 +243,16 @@ TEST_F(RunTest, TheProgramsExitCodeIsTheFrontEnds) {
   EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
 }
 
+TEST_F(RunTest, AClickOfTheKeysReachesTheProgram) {
+  // A click is ignored at the source question and answers the translation
+  // question with No; a lost click would leave F3 to that question.
+  const RunResult r = Run("n{Click}0{Enter}5{Enter}{Click}n");
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_TRUE(HasLine(Screen(), "The default is don't translate. [Yes/No]? No"))
+      << Screen();
+  EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
+}
+
 TEST_F(RunTest, KeysRunningOutStopWithStatus3) {
   // The prompt for the highest cylinder waits for a line.
   const RunResult line = Run("y0");
@@ -275,7 +304,7 @@ TEST(HelpTest, ExplainsEveryOption) {
   EXPECT_EQ(r.status, 0);
   // Standard output went to /dev/null: run it again into a file.
   const std::string command =
-      std::string(DRVCLONE_PATH) + " --help > '" + (dir / "help.txt") + "'";
+      std::string(PROGRAM_PATH) + " --help > '" + (dir / "help.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string help = ReadFile(dir / "help.txt");
   for (const char *option : {"--hd0", "--hd1", "--keys", "--screen", "--demo",

@@ -45,11 +45,11 @@ RunResult ScratchDir::Run(const std::vector<std::string> &args, int signal,
     dup2(out, 1);
     dup2(err, 2);
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(DRVCLONE_PATH));
+    argv.push_back(const_cast<char *>(PROGRAM_PATH));
     for (const std::string &a : args)
       argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    execv(DRVCLONE_PATH, argv.data());
+    execv(PROGRAM_PATH, argv.data());
     _exit(127);
   }
   if (signal) {

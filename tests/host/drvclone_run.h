@@ -1,4 +1,5 @@
-// Runs the drvclone executable in a scratch folder of its own: small image
+// Runs the program under test (drvclone or flpimage, PROGRAM_PATH of the
+// test target) in a scratch folder of its own: small image
 // files, the exit status, what it wrote to standard error, the folder's
 // files afterwards.
 #pragma once
@@ -24,7 +25,7 @@ class ScratchDir {
     return path_ + "/" + name;
   }
 
-  // Runs drvclone here with args, standard input and output not terminals.
+  // Runs the program here with args, standard input and output not terminals.
   // signalAfterMs > 0 sends signal that long after the start.
   RunResult Run(const std::vector<std::string> &args, int signal = 0,
                 int signalAfterMs = 0) const;

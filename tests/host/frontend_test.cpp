@@ -1,11 +1,20 @@
 // The front end's own rules: drive arguments, the geometry of a size,
-// terminal key sequences, code page 437.
+// terminal keys and colours, the pass's progress, code page 437.
+#include <curses.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "disk/machine/machine.h"
 #include "host/drive_argument.h"
+#include "host/drive_line.h"
+#include "host/errors.h"
+#include "host/options.h"
+#include "host/progress.h"
 #include "host/screen.h"
 #include "host/terminal_keys.h"
+#include "host/terminal_style.h"
 #include "vpc/vpc.h"
 
 namespace host {
@@ -91,61 +100,339 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{4032 * MiB + 512, {514, 255, 63}},
         SizeCase{500'107'862'016ull, {1024, 255, 63}}));  // a 500 GB disk
 
+// Keys as curses gives them: key codes by their terminfo names, and
+// characters.
 struct KeyCase {
   const char *name;
-  std::string bytes;
-  std::vector<uint16_t> keys;  // 0: Ctrl-Break
+  TerminalInput input;
+  int key;  // -1: none for the program; -2: Ctrl-Break
 };
 
-class KeyDecodeTest : public ::testing::TestWithParam<KeyCase> {};
+class TerminalKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeyDecodeTest, GivesTheKeyWords) {
-  std::vector<vpc::ScriptItem> items;
-  const std::string &bytes = GetParam().bytes;
-  EXPECT_EQ(DecodeKeys(bytes, true, items), bytes.size());
-  std::vector<uint16_t> words;
-  for (const vpc::ScriptItem &item : items)
-    words.push_back(item.kind == vpc::ScriptItem::Kind::CtrlBreak ? 0
-                                                                  : item.key);
-  EXPECT_EQ(words, GetParam().keys);
+TEST_P(TerminalKeyTest, GivesTheKeyWord) {
+  vpc::ScriptItem item;
+  const bool given = KeyOfInput(GetParam().input, item);
+  const int key = !given                                          ? -1
+                  : item.kind == vpc::ScriptItem::Kind::CtrlBreak ? -2
+                                                                  : item.key;
+  EXPECT_EQ(key, GetParam().key);
+}
+
+TerminalInput Code(int code) {
+  return {true, uint32_t(code)};
+}
+TerminalInput Char(uint32_t c) {
+  return {false, c};
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, KeyDecodeTest,
+    Table, TerminalKeyTest,
     ::testing::Values(
-        KeyCase{"Letters", "nY0", {0x316E, 0x1559, 0x0B30}},
-        KeyCase{"Enter", "\r\n", {0x1C0D, 0x1C0D}},
-        KeyCase{"EscAlone", "\x1b", {0x011B}},
-        KeyCase{"Backspace", "\x7f\x08", {0x0E08, 0x0E08}},
-        KeyCase{"CtrlCIsCtrlBreak", "\x03", {0}},
-        KeyCase{"CtrlA", "\x01", {0x1E01}},
-        KeyCase{"XtermF1ToF4",
-                "\x1bOP\x1bOQ\x1bOR\x1bOS",
-                {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
-        KeyCase{"VtF3AndF10", "\x1b[13~\x1b[21~", {0x3D00, 0x4400}},
-        KeyCase{"LinuxConsoleF3", "\x1b[[C", {0x3D00}},
-        KeyCase{"ShiftF3IsNotF3", "\x1b[1;2R\x1b[13;2~", {0x5600, 0x5600}},
-        KeyCase{"CtrlF5", "\x1b[15;5~", {0x6200}},
-        KeyCase{"Arrows",
-                "\x1b[A\x1b[B\x1bOC\x1b[1;5D",
-                {0x4800, 0x5000, 0x4D00, 0x4B00}},
-        KeyCase{"EditKeys",
-                "\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[H\x1b[4~",
-                {0x5200, 0x5300, 0x4900, 0x5100, 0x4700, 0x4F00}},
-        KeyCase{"UnknownSequenceDropped", "\x1b[99~y", {0x1579}},
-        KeyCase{"Cp437Character", "\xc3\xa9", {0x0082}}),  // é
+        KeyCase{"Letter", Char('n'), 0x316E},
+        KeyCase{"Capital", Char('Y'), 0x1559},
+        KeyCase{"Digit", Char('0'), 0x0B30},
+        KeyCase{"Return", Char('\r'), 0x1C0D},
+        KeyCase{"KeypadEnter", Code(KEY_ENTER), 0x1C0D},
+        KeyCase{"Esc", Char(0x1B), 0x011B},
+        KeyCase{"DeleteCharacter", Char(0x7F), 0x0E08},
+        KeyCase{"BackspaceKey", Code(KEY_BACKSPACE), 0x0E08},
+        KeyCase{"CtrlCIsCtrlBreak", Char(0x03), -2},
+        KeyCase{"CtrlA", Char(0x01), 0x1E01},
+        KeyCase{"F1", Code(KEY_F(1)), 0x3B00},
+        KeyCase{"F3", Code(KEY_F(3)), 0x3D00},
+        KeyCase{"F10", Code(KEY_F(10)), 0x4400},
+        KeyCase{"F12", Code(KEY_F(12)), 0x8600},
+        // F13 up are the shifted F1 (xterm's numbering): Shift-F3 is no F3.
+        KeyCase{"ShiftF3", Code(KEY_F(15)), 0x5600},
+        KeyCase{"CtrlF5", Code(KEY_F(29)), 0x6200},
+        KeyCase{"AltF1", Code(KEY_F(49)), 0x6800},
+        KeyCase{"ShiftF11", Code(KEY_F(23)), -1},
+        KeyCase{"Up", Code(KEY_UP), 0x4800},
+        KeyCase{"Left", Code(KEY_LEFT), 0x4B00},
+        KeyCase{"Home", Code(KEY_HOME), 0x4700},
+        KeyCase{"PageDown", Code(KEY_NPAGE), 0x5100},
+        KeyCase{"DelKey", Code(KEY_DC), 0x5300},
+        KeyCase{"MouseIsTheCallers", Code(KEY_MOUSE), -1},
+        KeyCase{"Cp437Character", Char(0xE9), 0x0082},  // é
+        KeyCase{"NotInCp437", Char(0x4E2D), -1}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(KeyDecodeCutOffTest, KeepsTheSequenceForLater) {
-  std::vector<vpc::ScriptItem> items;
-  EXPECT_EQ(DecodeKeys("y\x1b[1", false, items), 1u);
-  ASSERT_EQ(items.size(), 1u);
-  items.clear();
-  EXPECT_EQ(DecodeKeys("\x1b", false, items), 0u);
-  EXPECT_TRUE(items.empty());
-  EXPECT_EQ(DecodeKeys("\x1b[13~", false, items), 5u);
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].key, 0x3D00);
+TEST(TerminalKeyTest, AltWithALetterIsNoEsc) {
+  vpc::ScriptItem item;
+  ASSERT_TRUE(AltKeyOfInput(Char('x'), item));
+  EXPECT_EQ(item.key, 0x2D00);  // Alt-X
+  ASSERT_TRUE(AltKeyOfInput(Char('Q'), item));
+  EXPECT_EQ(item.key, 0x1000);  // Alt-Q
+  EXPECT_FALSE(AltKeyOfInput(Char('1'), item));
+  EXPECT_FALSE(AltKeyOfInput(Char('['), item));
+  EXPECT_FALSE(AltKeyOfInput(Code(KEY_F(3)), item));
+}
+
+// Text attributes on the three kinds of terminal.
+struct StyleCase {
+  const char *name;
+  uint8_t attribute;
+  Palette palette;
+  bool monochromeMode;
+  CellStyle style;
+};
+
+class TerminalStyleTest : public ::testing::TestWithParam<StyleCase> {};
+
+TEST_P(TerminalStyleTest, MapsTheAttribute) {
+  const StyleCase &c = GetParam();
+  const CellStyle s = StyleOf(c.attribute, c.palette, c.monochromeMode);
+  EXPECT_EQ(s.foreground, c.style.foreground);
+  EXPECT_EQ(s.background, c.style.background);
+  EXPECT_EQ(s.bold, c.style.bold);
+  EXPECT_EQ(s.underline, c.style.underline);
+  EXPECT_EQ(s.reverse, c.style.reverse);
+  EXPECT_EQ(s.blink, c.style.blink);
+  EXPECT_EQ(s.invisible, c.style.invisible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalStyleTest,
+    ::testing::Values(
+        // Yellow (bright brown) on blue: curses yellow 3 + 8 on blue 4.
+        StyleCase{"BannerSixteen",
+                  0x1E,
+                  Palette::Sixteen,
+                  false,
+                  {.foreground = 11, .background = COLOR_BLUE}},
+        StyleCase{"BannerEight",
+                  0x1E,
+                  Palette::EightWithBold,
+                  false,
+                  {.foreground = COLOR_YELLOW,
+                   .background = COLOR_BLUE,
+                   .bold = true}},
+        StyleCase{"CyanOnRed",
+                  0x43,
+                  Palette::Sixteen,
+                  false,
+                  {.foreground = COLOR_CYAN, .background = COLOR_RED}},
+        StyleCase{"Blink",
+                  0x87,
+                  Palette::Sixteen,
+                  false,
+                  {.foreground = COLOR_WHITE,
+                   .background = COLOR_BLACK,
+                   .blink = true}},
+        StyleCase{"MonoTerminalBright",
+                  0x0F,
+                  Palette::Monochrome,
+                  false,
+                  {.bold = true}},
+        StyleCase{"ModeSevenUnderline",
+                  0x01,
+                  Palette::Sixteen,
+                  true,
+                  {.underline = true}},
+        StyleCase{"ModeSevenReverse",
+                  0x70,
+                  Palette::Sixteen,
+                  true,
+                  {.reverse = true}},
+        StyleCase{"ModeSevenNothing",
+                  0x00,
+                  Palette::Sixteen,
+                  true,
+                  {.invisible = true}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PaletteTest, ByTheColoursOffered) {
+  EXPECT_EQ(PaletteOf(256), Palette::Sixteen);
+  EXPECT_EQ(PaletteOf(16), Palette::Sixteen);
+  EXPECT_EQ(PaletteOf(8), Palette::EightWithBold);
+  EXPECT_EQ(PaletteOf(0), Palette::Monochrome);
+}
+
+// The pass's progress from the sector it has reached.
+TEST(ProgressTest, SectorsDoneInPassOrder) {
+  const progress::Range r{0x80, 100, 199, 16, 63};
+  EXPECT_EQ(progress::Sectors(r), 100u * 16 * 63);
+  EXPECT_EQ(progress::SectorsDone(r, 100, 0, 1), 1u);
+  EXPECT_EQ(progress::SectorsDone(r, 100, 1, 1), 64u);
+  EXPECT_EQ(progress::SectorsDone(r, 101, 0, 63), 16u * 63 + 63);
+  EXPECT_EQ(progress::SectorsDone(r, 199, 15, 63), progress::Sectors(r));
+  // Outside the range (the census's reads before the pass): nothing done.
+  EXPECT_EQ(progress::SectorsDone(r, 99, 0, 1), 0u);
+  EXPECT_EQ(progress::SectorsDone(r, 200, 0, 1), 0u);
+  EXPECT_EQ(progress::SectorsDone(r, 150, 16, 1), 0u);
+  const progress::Range backwards{0x80, 5, 4, 16, 63};
+  EXPECT_EQ(progress::Sectors(backwards), 0u);
+}
+
+TEST(ProgressTest, TextOfShareRateAndTimeLeft) {
+  constexpr double MiBps = 1024.0 * 1024.0;
+  EXPECT_EQ(progress::Text(0, 0, 0), "");
+  EXPECT_EQ(progress::Text(1, 3, 0), "33%");  // no rate yet
+  // 2048 sectors left at 1 MiB/s: one second.
+  EXPECT_EQ(progress::Text(2048, 4096, MiBps), "50% 1.0 MiB/s 0:01 left");
+  EXPECT_EQ(progress::Text(0, 2048 * 125, 2.5 * MiBps),
+            "0% 2.5 MiB/s 0:50 left");
+  EXPECT_EQ(progress::Text(0, uint64_t(2048) * 3725, MiBps),
+            "0% 1.0 MiB/s 1:02:05 left");
+  EXPECT_EQ(progress::Text(4096, 4096, 30 * MiBps),
+            "100% 30.0 MiB/s 0:00 left");
+}
+
+// The drive line: both drives, and the progress kept whole within 80
+// columns however long the paths.
+TEST(DriveLineTest, DrivesGiveWayToTheProgress) {
+  std::vector<HostDrive> drives(2);
+  for (int i = 0; i < 2; ++i) {
+    drives[i].number = uint8_t(0x80 + i);
+    drives[i].store = vpc::MakeMemoryStore(20 * 16 * 63 * 512);
+    drives[i].geometry = {20, 16, 63};
+  }
+  drives[0].spec.path = "a.img";
+  drives[1].spec.path = "b.img";
+  EXPECT_EQ(DriveLine(drives, ""),
+            "0:img a.img 10.3MB 20/16/63 | 1:img b.img 10.3MB 20/16/63");
+  drives[0].spec.path = "/very/long/path/to/the/images/of/the/source.img";
+  drives[1].spec.path = "/very/long/path/to/the/images/of/the/target.img";
+  const std::string progress = "44% 168.2 MiB/s 1:02:05 left";
+  for (const std::string &p : {std::string(), progress}) {
+    const std::string line = DriveLine(drives, p);
+    EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_EQ(line.substr(line.size() - p.size()), p) << line;
+  }
+  EXPECT_EQ(DriveLine({}, "5%"), "no hard drives (give --hd0 and --hd1) | 5%");
+}
+
+// The command line: GNU conventions through getopt_long.
+struct OptionsCase {
+  const char *name;
+  std::vector<std::string> args;
+  const char *error;  // how the error begins; empty: parsed
+  const char *hd0 = "", *keys = "", *screen = "";
+  bool help = false, version = false;
+  IdeChannel ide = IdeChannel::Present;
+};
+
+class OptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(OptionsTest, Parses) {
+  const OptionsCase &c = GetParam();
+  std::vector<std::string> args = {"drvclone"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Options o;
+  const std::string error = ParseOptions(int(args.size()), argv.data(), o);
+  if (*c.error) {
+    EXPECT_EQ(error.substr(0, std::strlen(c.error)), c.error) << error;
+    return;
+  }
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(o.drive[0].path, c.hd0);
+  EXPECT_EQ(o.keys, c.keys);
+  EXPECT_EQ(o.screenFile, c.screen);
+  EXPECT_EQ(o.help, c.help);
+  EXPECT_EQ(o.version, c.version);
+  EXPECT_EQ(o.ide, c.ide);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionsTest,
+    ::testing::Values(
+        OptionsCase{"Separate",
+                    {"--hd0", "a.img", "--keys", "n0", "--screen", "s.txt"},
+                    "",
+                    "a.img",
+                    "n0",
+                    "s.txt",
+                    false,
+                    false},
+        OptionsCase{"Joined",
+                    {"--hd0=a.img", "--keys=n0", "--screen=s.txt"},
+                    "",
+                    "a.img",
+                    "n0",
+                    "s.txt",
+                    false,
+                    false},
+        // A value may start with a dash; an option cut short names it.
+        OptionsCase{"DashValueAndShortName",
+                    {"--ke", "-y", "--screen", "s.txt"},
+                    "",
+                    "",
+                    "-y",
+                    "s.txt",
+                    false,
+                    false},
+        OptionsCase{"ShortHelp", {"-h"}, "", "", "", "", true, false},
+        OptionsCase{"Version", {"--version"}, "", "", "", "", false, true},
+        OptionsCase{"HelpSkipsTheChecks",
+                    {"--demo", "--hd0", "a.img", "--help"},
+                    "",
+                    "a.img",
+                    "",
+                    "",
+                    true,
+                    false},
+        OptionsCase{"Twice", {"--keys", "a", "--keys=b"}, "--keys given twice"},
+        OptionsCase{"NoValue", {"--keys"}, "--keys needs a value"},
+        OptionsCase{"EmptyScreen", {"--screen="}, "--screen needs a value"},
+        OptionsCase{"FlagWithValue", {"--help=1"}, "--help takes no value"},
+        OptionsCase{"Ambiguous", {"--hd=a.img"}, "--hd=a.img is ambiguous"},
+        OptionsCase{"Unknown", {"--bogus"}, "unknown option --bogus"},
+        OptionsCase{"UnknownShort", {"-q"}, "unknown option -q"},
+        OptionsCase{"Argument",
+                    {"--hd0", "a.img", "b.img"},
+                    "unexpected argument b.img (drvclone takes options only)"},
+        OptionsCase{"BadKeys", {"--keys", "{Nope}"}, "--keys: "},
+        OptionsCase{"IdeAbsent",
+                    {"--ide", "absent"},
+                    "",
+                    "",
+                    "",
+                    "",
+                    false,
+                    false,
+                    IdeChannel::Absent},
+        OptionsCase{"IdeStuckJoined",
+                    {"--ide=stuck", "--hd0=a.img"},
+                    "",
+                    "a.img",
+                    "",
+                    "",
+                    false,
+                    false,
+                    IdeChannel::Stuck},
+        OptionsCase{"IdePresent",
+                    {"--ide", "present"},
+                    "",
+                    "",
+                    "",
+                    "",
+                    false,
+                    false,
+                    IdeChannel::Present},
+        OptionsCase{"IdeTwice",
+                    {"--ide", "absent", "--ide=stuck"},
+                    "--ide given twice"},
+        OptionsCase{"BadIde",
+                    {"--ide", "Absent"},
+                    "--ide: Absent is none of present, absent, stuck"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ErrorMessageTest, AWriteRefusedOfAReadOnlyMediumNamesTheFix) {
+  for (int e : {EACCES, EROFS, EPERM})
+    EXPECT_NE(message::CannotOpenForWriting("a.img", ErrorOf(e))
+                  .find("add :ro to use it read-only"),
+              std::string::npos)
+        << e;
+  for (int e : {ENOENT, EIO, EBUSY})
+    EXPECT_EQ(message::CannotOpenForWriting("a.img", ErrorOf(e)).find(":ro"),
+              std::string::npos)
+        << e;
+  EXPECT_EQ(message::CannotOpen("a.img", ErrorOf(ENOENT)),
+            "cannot open a.img: No such file or directory");
 }
 
 // The UTF-8 text of one cell of a plain code page 437 screen.

@@ -213,7 +213,9 @@ TEST(RescueMapTest, NoPassNoMap) {
   const RunResult r =
       dir.Run({"--demo", "--keys", "n0{Enter}{Enter}n", "--map", "pass.map"});
   EXPECT_EQ(r.status, 1) << r.errors;
-  EXPECT_NE(r.errors.find("no pass ran"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("no map was written to pass.map: no pass ran"),
+            std::string::npos)
+      << r.errors;
   EXPECT_FALSE(Exists(dir / "pass.map"));
   EXPECT_FALSE(Exists(dir / "pass.map.target"));
 }

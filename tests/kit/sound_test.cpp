@@ -60,7 +60,7 @@ TEST(SoundTest, SoundAndNoSoundMakeOneTone) {
   ASSERT_EQ(result.failure, "");
   const auto tones = result.traffic.Tones();
   ASSERT_EQ(tones.size(), 1u);
-  EXPECT_EQ(tones[0].divisor, 1193180 / 600);
+  EXPECT_EQ(tones[0].divisor, pc::timer::ClockHertz / 600);
   EXPECT_EQ(tones[0].hertz, 600u);
   EXPECT_GE(tones[0].lengthMs, 50u);
   EXPECT_LT(tones[0].lengthMs, 60u);
@@ -72,7 +72,7 @@ TEST(SoundTest, SoundAndNoSoundMakeOneTone) {
     if (e.kind == vpc::Entry::Kind::PortOut &&
         (e.port == 0x43 || e.port == 0x42))
       written.push_back(e.value);
-  const uint16_t divisor = 1193180 / 600;
+  const uint16_t divisor = pc::timer::ClockHertz / 600;
   EXPECT_EQ(written, (std::vector<uint16_t>{0xB6, uint16_t(divisor & 0xFF),
                                             uint16_t(divisor >> 8)}));
 }

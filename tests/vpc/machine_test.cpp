@@ -268,7 +268,7 @@ TEST(Mouse, AbsentDriverAnswersNothing) {
 
 TEST(Ports, CmosRegistersAndTheEmptyBus) {
   vpc::Config config;
-  config.cmos[0x12] = 0xF0;
+  config.hardDiskTypes = 0xF0;
   harness::Machine m(config);
   machine::PortOut(0x70, 0x12);
   EXPECT_EQ(machine::PortIn(0x71), 0xF0);

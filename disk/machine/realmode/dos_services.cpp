@@ -1,5 +1,5 @@
 // DOS, interrupt 21h (and the idle interrupt 28h): version, time, vectors,
-// Ctrl-Break state, drive query, memory blocks, PSP, exit.
+// Ctrl-Break state, drive query, memory blocks, PSP, file services, exit.
 #include "disk/machine/machine.h"
 
 namespace machine {
@@ -37,6 +37,19 @@ void DosWithEs(Regs &r, uint16_t es) {
         "+S"(si)
       :
       : "edi", "memory");
+}
+
+// A near pointer as the offset DOS takes in DX, SI or DI (tiny model: DS =
+// ES = the program's segment).
+uint16_t Near(const void *p) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// A file service: AX and the carry back.
+DosResult File(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+  Regs r{ax, bx, cx, dx, false};
+  Dos(r);
+  return {r.carry, r.ax};
 }
 
 uint8_t High(uint16_t w) {
@@ -127,6 +140,76 @@ uint16_t DosGetPsp() {
   Regs r{0x6200, 0, 0, 0, false};
   Dos(r);
   return r.bx;
+}
+
+void DosSetDta(void *dta) {
+  Regs r{0x1A00, 0, 0, Near(dta), false};
+  Dos(r);
+}
+
+DosResult DosFindFirst(const char *name, uint16_t cx) {
+  return File(0x4E00, 0, cx, Near(name));
+}
+
+// 4300h answers in CX; AX keeps the function on success.
+DosResult DosGetAttributes(const char *name) {
+  Regs r{0x4300, 0, 0, Near(name), false};
+  Dos(r);
+  return {r.carry, r.carry ? r.ax : r.cx};
+}
+
+DosResult DosSetAttributes(const char *name, uint16_t cx) {
+  return File(0x4301, 0, cx, Near(name));
+}
+
+DosResult DosOpen(const char *name, uint8_t al) {
+  return File(static_cast<uint16_t>(0x3D00 | al), 0, 0, Near(name));
+}
+
+DosResult DosCreate(const char *name, uint16_t cx) {
+  return File(0x3C00, 0, cx, Near(name));
+}
+
+DosResult DosRead(uint16_t bx, void *buffer, uint16_t cx) {
+  return File(0x3F00, bx, cx, Near(buffer));
+}
+
+DosResult DosWrite(uint16_t bx, const void *buffer, uint16_t cx) {
+  return File(0x4000, bx, cx, Near(buffer));
+}
+
+DosResult DosClose(uint16_t bx) {
+  return File(0x3E00, bx, 0, 0);
+}
+
+DosSeekRegs DosSeek(uint8_t al, uint16_t bx, uint16_t cx, uint16_t dx) {
+  Regs r{static_cast<uint16_t>(0x4200 | al), bx, cx, dx, false};
+  Dos(r);
+  return {r.carry, r.ax, r.dx};
+}
+
+DosFreeSpaceRegs DosGetFreeSpace(uint8_t dl) {
+  Regs r{0x3600, 0, 0, dl, false};
+  Dos(r);
+  return {r.ax, r.bx, r.cx, r.dx};
+}
+
+DosResult DosTruename(const char *name, char *full) {
+  uint16_t ax = 0x6000;
+  bool carry;
+  // DS:SI = name, ES:DI = DS:full.
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "pushw %%es\n\t"
+      "pushw %%ds\n\t"
+      "popw %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es\n\t"
+      "popl %%ebp"
+      : "+a"(ax), "=@ccc"(carry), "+S"(name), "+D"(full)
+      :
+      : "ebx", "ecx", "edx", "memory");
+  return {carry, ax};
 }
 
 void DosExit(uint8_t al) {

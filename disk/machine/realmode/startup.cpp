@@ -1,6 +1,7 @@
 // The .COM start-up: memory block, stack, .bss, static initialisers, then
 // ProgramMain.
 #include "disk/machine/program_main.h"
+#include "disk/machine/realmode/stack_and_bss.h"
 
 // DOS enters at 100h with CS = DS = ES = SS = the PSP and all free memory
 // given to the program. The block is shrunk to the program's own size first
@@ -15,15 +16,7 @@ _start:
     movb $0x4a, %ah
     int $0x21
     jc 1f
-    cli
-    movl $__stack_top, %esp
-    sti
-    cld
-    movw $__bss_start, %di
-    movw $__bss_end, %cx
-    subw %di, %cx
-    xorb %al, %al
-    rep stosb
+)" REALMODE_STACK_AND_BSS R"(
     calll realmode_start
 1:  movw $realmode_no_memory, %dx
     movb $0x09, %ah

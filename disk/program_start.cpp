@@ -1,0 +1,18 @@
+#include "disk/program_start.h"
+
+#include "console/console_setup.h"
+#include "disk/census.h"
+#include "kit/kit.h"
+#include "runtime/runtime.h"
+
+namespace disk {
+
+void StartServices() {
+  runtime::StartRuntime();
+  kit::StartKit();
+  kit::StartMouse();
+  console::OpenConsole();
+  StartupCensus();
+}
+
+}  // namespace disk

@@ -1,0 +1,57 @@
+// Parsing the floppy arguments of --fda and --fdb.
+#include "host/floppy_argument.h"
+
+#include <strings.h>
+
+namespace host {
+
+const FloppyKind kFloppyKinds[4] = {
+    {"360K", vpc::Floppy360K, 368640},
+    {"720K", vpc::Floppy720K, 737280},
+    {"1.2M", vpc::Floppy1200K, 1228800},
+    {"1.44M", vpc::Floppy1440K, 1474560},
+};
+
+namespace {
+
+const FloppyKind *KindNamed(std::string_view name) {
+  for (const FloppyKind &kind : kFloppyKinds)
+    if (name.size() == std::string_view(kind.name).size() &&
+        strncasecmp(name.data(), kind.name, name.size()) == 0)
+      return &kind;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string ParseFloppyArgument(std::string_view text,
+                                FloppyArgument &argument) {
+  argument = {};
+  std::string_view rest = text;
+  if (rest.size() >= 3 && rest.substr(rest.size() - 3) == ":ro") {
+    argument.readOnly = true;
+    rest.remove_suffix(3);
+  }
+  const size_t colon = rest.rfind(':');
+  if (colon != std::string_view::npos) {
+    argument.kind = KindNamed(rest.substr(colon + 1));
+    if (argument.kind) rest = rest.substr(0, colon);
+  }
+  if (colon == 0 && !argument.kind)
+    return std::string(text) +
+           ": no such floppy type (360K, 720K, 1.2M or 1.44M)";
+  argument.path = std::string(rest);
+  if (argument.path.empty() && !argument.kind)
+    return std::string(text) + ": no path (write :TYPE for an empty drive)";
+  if (argument.path.empty() && argument.readOnly)
+    return std::string(text) + ": an empty drive has no floppy to protect";
+  return {};
+}
+
+const FloppyKind *KindOfSize(uint64_t bytes) {
+  for (const FloppyKind &kind : kFloppyKinds)
+    if (kind.bytes == bytes) return &kind;
+  return nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,75 @@
+// flpimage for Linux: the options, the floppies and the folder, then the
+// program on the virtual PC.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "host/errors.h"
+#include "host/flpimage_drives.h"
+#include "host/flpimage_options.h"
+#include "host/screen.h"
+#include "host/session.h"
+
+namespace {
+
+// A floppy drive of its type; no floppy in it when there is no store.
+vpc::DriveConfig FloppyDriveOf(const host::HostFloppy &f) {
+  vpc::DriveConfig drive = vpc::FloppyDrive(f.number, f.kind->type);
+  drive.store = f.store;
+  if (!f.store) drive.media = vpc::Media::Absent;
+  if (f.argument.readOnly) drive.media = vpc::Media::WriteProtected;
+  return drive;
+}
+
+vpc::Config MachineConfig(const host::FlpimageOptions &options,
+                          const std::vector<host::HostFloppy> &floppies,
+                          const std::string &folder) {
+  vpc::Config config;
+  for (const host::HostFloppy &f : floppies)
+    config.drives.push_back(FloppyDriveOf(f));
+  vpc::FolderDrive c;
+  c.letter = 'C';
+  c.folder = folder;
+  config.folders = {c};
+  config.defaultDrive = 'C';
+  config.programPath = "C:\\FLPIMAGE.COM";
+  config.commandTail = options.commandTail;
+  config.keyScript = options.keys;
+  config.clock = vpc::ClockMode::Host;
+  config.recordTraffic = false;  // nobody looks at it; bells have a hook
+  return config;
+}
+
+std::string StatusLine(const std::vector<host::HostFloppy> &floppies,
+                       const std::string &folder) {
+  std::string line;
+  for (const host::HostFloppy &f : floppies)
+    line += host::FloppyText(f, 30) + " | ";
+  if (floppies.empty()) line = "no floppy drives (give --fda or --fdb) | ";
+  const std::string c = "C: " + folder;
+  const size_t room =
+      host::kColumns > line.size() ? host::kColumns - line.size() : 0;
+  return line +
+         (c.size() <= room ? c : "C: ..." + c.substr(c.size() - room + 6));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  host::ProgramName = "flpimage";
+  host::FlpimageOptions options;
+  const std::string error = host::ParseFlpimageOptions(argc, argv, options);
+  if (!error.empty()) host::Refuse(error);
+  if (options.help) {
+    std::fputs(host::FlpimageHelpText(), stdout);
+    return 0;
+  }
+  std::vector<host::HostFloppy> floppies;
+  const std::string refused = host::OpenFloppies(options, floppies);
+  if (!refused.empty()) host::Refuse(refused);
+  char folder[PATH_MAX];
+  if (!realpath(options.dir.c_str(), folder)) host::Refuse("--dir: gone");
+  host::RunMachine(MachineConfig(options, floppies, folder),
+                   StatusLine(floppies, folder), options.screenFile);
+}

@@ -1,0 +1,166 @@
+// flpimage's command-line parsing and its help text.
+#include "host/flpimage_options.h"
+
+#include <getopt.h>
+
+#include <string_view>
+
+#include "host/errors.h"
+#include "vpc/key_script.h"
+
+namespace host {
+
+namespace {
+
+constexpr size_t kTailLimit = 126;  // DOS's command tail, without its CR
+
+enum OptionId {
+  kFda = 'a',
+  kFdb = 'b',
+  kDir = 'd',
+  kKeys = 'k',
+  kScreen = 's'
+};
+
+const option kLongOptions[] = {
+    {"fda", required_argument, nullptr, kFda},
+    {"fdb", required_argument, nullptr, kFdb},
+    {"dir", required_argument, nullptr, kDir},
+    {"keys", required_argument, nullptr, kKeys},
+    {"screen", required_argument, nullptr, kScreen},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char *NameOf(int id) {
+  for (const option &o : kLongOptions)
+    if (o.name && o.val == id) return o.name;
+  return "?";
+}
+
+// The parameters after "--", as DOS hands them over: each after a blank.
+std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
+  for (int i = first; i < argc; ++i) tail += std::string(" ") + argv[i];
+  if (tail.size() > kTailLimit)
+    return "the program's parameters (after --) take " +
+           std::to_string(tail.size()) + " characters; DOS passes at most " +
+           std::to_string(kTailLimit);
+  return {};
+}
+
+// One option with its value; seen counts each, so none is given twice.
+std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
+                       int (&seen)[128]) {
+  const std::string name = std::string("--") + NameOf(id);
+  if (seen[id]++) return message::OptionTwice(name);
+  if (value.empty() && id != kKeys) return message::MissingValue(name);
+  switch (id) {
+    case kFda:
+    case kFdb: {
+      const int n = id == kFda ? 0 : 1;
+      o.driveGiven[n] = true;
+      return ParseFloppyArgument(value, o.drive[n]);
+    }
+    case kDir:
+      o.dir = value;
+      break;
+    case kKeys:
+      o.keysGiven = true;
+      o.keys = value;
+      break;
+    case kScreen:
+      o.screenFile = value;
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ParseFlpimageOptions(int argc, char **argv, FlpimageOptions &o) {
+  o = {};
+  int seen[128] = {};
+  opterr = 0;  // the messages are ours
+  optind = 0;  // a fresh scan, also when called again
+  for (;;) {
+    const int id = getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
+    if (id == -1) break;
+    if (id == 'h') {
+      o.help = true;
+      continue;
+    }
+    if (id == ':') return message::MissingValue(argv[optind - 1]);
+    if (id == '?') return message::UnknownOption(argv[optind - 1]);
+    const std::string error = TakeOption(id, optarg, o, seen);
+    if (!error.empty()) return error;
+  }
+  // getopt_long stops at "--" (taking it) or at the first other argument.
+  if (optind < argc && std::string_view(argv[optind - 1]) != "--")
+    return message::UnknownOption(argv[optind]);
+  const std::string error = TakeTail(argc, argv, optind, o.commandTail);
+  if (!error.empty()) return error;
+  if (o.help || !o.keysGiven) return {};
+  const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
+  return script.error.empty() ? std::string() : message::BadKeys(script.error);
+}
+
+const char *FlpimageHelpText() {
+  return R"(Usage: flpimage [--fda FLOPPY] [--fdb FLOPPY] [--dir DIR] [--keys TEXT]
+                [--screen FILE] [-- PARAMETER...]
+       flpimage --help
+
+Runs the DOS floppy imager on a virtual PC whose floppy drives A: and B: are
+image files or block devices (a USB floppy drive, /dev/fd0) and whose drive
+C: is a folder. The imager asks its own questions: the floppy type, image or
+write back, the drive. It makes TAVO-IMG.FIL in DIR from the floppy, or
+writes TAVO-IMG.FIL from DIR onto the floppy.
+
+  --fda FLOPPY   drive A:
+  --fdb FLOPPY   drive B:
+      FLOPPY is PATH, PATH:TYPE, PATH:ro, PATH:TYPE:ro or :TYPE.
+      PATH      an image file or a block device (a block device is opened
+                exclusively, so a mounted or busy one is refused).
+      TYPE      360K, 720K, 1.2M or 1.44M: the drive's type. Without it
+                the type follows from the size (368640, 737280, 1228800
+                or 1474560 bytes). A PATH that does not exist is created
+                as a blank (all-zero) floppy of TYPE.
+      :ro       the floppy's write tab is locked: writes fail as on a
+                write-protected floppy, and the file is opened read-only.
+      :TYPE     alone: a drive of TYPE with no floppy in it.
+      A drive not given is not installed.
+  --dir DIR      the folder that is drive C:, the default drive and its
+                current directory, where TAVO-IMG.FIL and ZO.INI are
+                (default: the working directory).
+  --keys TEXT    keys to type, in order, before any from the terminal. A
+                character stands for itself; {Enter} {Esc} {F1}..{F10}
+                {PgUp} {PgDn} {Up} {Down} ... {Key XXXX} (a key word in hex)
+                name keys; {Wait N} holds the next key back until the
+                program has asked N times whether a key is waiting (the
+                imager asks once a sector); {{ is a '{'.
+  --screen FILE  when the program ends, write its final 80x25 screen to FILE
+                as UTF-8 text: 25 lines, trailing blanks removed.
+  -- PARAMETER...  the program's own command line, e.g. /LCD or /LCDOFF
+                (the display setting kept in DIR's ZO.INI).
+  --help         this text.
+
+In a terminal (80 columns, at least 26 rows) the program runs there, with
+the Hebrew letters drawn once it has loaded its glyphs. Ctrl-C is
+Ctrl-Break for the program. Without a terminal it runs on --keys alone.
+
+Refusals, before anything is written (exit status 2): an unknown option, a
+bad FLOPPY or --keys text, a file whose size is no floppy type's and no TYPE
+given, a new image without TYPE, a path that cannot be opened or created,
+the same file or device for both drives, a floppy that is DIR's
+TAVO-IMG.FIL, a DIR that is not a folder, a mounted or busy device.
+
+Exit status: the program's own (0 completed, 1 failed), or
+  2  refused (above)
+  3  no terminal, and the keys ran out while the program waited for a key
+  4  the virtual PC could not go on
+  5  an image or device could not be flushed to stable storage
+  128+N  stopped by signal N (SIGTERM, SIGHUP) after flushing every drive
+Every image and device is flushed to stable storage before flpimage ends.
+)";
+}
+
+}  // namespace host

@@ -1,0 +1,30 @@
+// The command line of flpimage. Options configure the virtual PC (its
+// floppy drives, the folder that is drive C:, keys, the final screen's
+// file); what follows "--" is the program's own command tail.
+#pragma once
+
+#include <string>
+
+#include "host/floppy_argument.h"
+
+namespace host {
+
+struct FlpimageOptions {
+  bool driveGiven[2] = {false, false};  // --fda, --fdb
+  FloppyArgument drive[2];
+  std::string dir = ".";  // --dir: drive C:, the current directory
+  bool keysGiven = false;
+  std::string keys;         // --keys, key script syntax
+  std::string screenFile;   // --screen
+  std::string commandTail;  // the parameters after "--", as DOS passes them
+  bool help = false;
+};
+
+// Parses argv; returns an error message or empty.
+std::string ParseFlpimageOptions(int argc, char **argv,
+                                 FlpimageOptions &options);
+
+// The --help text.
+const char *FlpimageHelpText();
+
+}  // namespace host

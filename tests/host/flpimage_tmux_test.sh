@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# flpimage in a real terminal: a tmux pane of 80 x 27. Images floppy.img
+# (drive A:) into TAVO-IMG.FIL, then writes that image onto a new blank
+# floppy in drive B:, answering the questions with keys sent to the pane;
+# checks the screen (text, banner colour, the drive line), compares the
+# images, and checks that the terminal is left as it was found.
+#   flpimage_tmux_test.sh FLPIMAGE
+set -euo pipefail
+flpimage=$(realpath "$1")
+session=flpimage
+source "$(dirname "$0")/tmux_pane.sh"
+
+cd "$work"
+head -c 1474560 /dev/urandom > floppy.img
+
+# One run in a fresh pane: settings before, flpimage with arguments, its
+# status, settings after; then the three answers.
+run() {  # KEY1 KEY2 KEY3 ARGUMENT...
+  local keys=("$1" "$2" "$3")
+  shift 3
+  # A server of its own for each run: a new one on the old socket could
+  # meet the old server still going away.
+  t kill-server 2>/dev/null || true
+  runs=$((${runs:-0} + 1))
+  socket="$work/tmux-$runs.sock"
+  rm -f before.stty after.stty status
+  cat > pane.sh <<PANE
+stty -g > before.stty
+"$flpimage" $* --screen screen.txt
+echo \$? > status
+stty -g > after.stty
+printf 'AFTER'
+sleep 600
+PANE
+  t -f /dev/null new-session -d -s "$session" -x 80 -y 27 "bash pane.sh"
+  wait_for "Choose floppy type from 360K [1], 720K [2], 1.2M [3], 1.44M [4]:"
+  # The banner: light cyan (bright, 96) on black; the question light gray.
+  t capture-pane -p -e -t "$session" | sed -n 1p | grep -qE $'\e\\[(0;)?96m' ||
+    fail "banner colour: $(t capture-pane -p -e -t "$session" | sed -n 1p | cat -v)"
+  t send-keys -t "$session" "${keys[0]}"
+  wait_for "Produce (I)mage of floppy or (R)econstruct from image? [I/R]"
+  t send-keys -t "$session" "${keys[1]}"
+  wait_for "In which drive is the source (or target)? [A/B]"
+  t send-keys -t "$session" "${keys[2]}"
+  wait_for "AFTER"
+  [[ $(cat status) == 0 ]] || fail "exit status $(cat status)"
+  check_terminal_restored
+}
+
+run 4 i a --fda floppy.img --fdb blank.img:1.44M
+cmp floppy.img TAVO-IMG.FIL || fail "TAVO-IMG.FIL is not the floppy"
+pane=$(t capture-pane -p -t "$session")
+row26=$(sed -n 26p <<<"$pane")
+[[ "$row26" == *"A:img floppy.img 1.44M | B:img blank.img 1.44M | C: $work"* ]] ||
+  fail "drive line: $row26"
+grep -qxF "Operation completed." <<<"$pane" || fail "no final message"
+diff <(head -25 <<<"$pane" | sed 's/ *$//') screen.txt || fail "screen file"
+
+run 4 r b --fda floppy.img:ro --fdb blank.img
+cmp floppy.img blank.img || fail "the floppy in B: is not the image"
+echo "PASS"

@@ -1,0 +1,249 @@
+// A test-only program booted from a floppy in QEMU (loaded by boot.S at
+// 1000:0100h, like a .COM): the drive probe, the direct transfers and the
+// partition-table scan of the disk services, run against QEMU's own
+// firmware and IDE controller with two hard drives. There is no DOS: the one
+// DOS service the code needs, the time of day, is supplied here from the
+// firmware's tick count. Every finding goes out as a line of text through
+// QEMU's debug console (port E9h); the test compares them with what the
+// image files hold (qemu_test.sh).
+#include <cstdint>
+
+#include "console/environment.h"
+#include "console/environment_checks.h"
+#include "disk/disk_state.h"
+#include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
+#include "disk/machine/realmode/stack_and_bss.h"
+#include "disk/probe_drive.h"
+#include "disk/scan_partition_table.h"
+#include "disk/sector_io.h"
+
+// Loaded with CS = DS = ES = SS = 1000h: the stack and .bss as for a .COM,
+// then the checks.
+asm(R"(
+    .section .startup, "ax", @progbits
+    .globl _start
+_start:
+)" REALMODE_STACK_AND_BSS R"(
+    calll qemu_main
+1:  hlt
+    jmp 1b
+    .text
+)");
+
+// The console's flags that the probe and the transfers read: no Windows,
+// no Windows NT.
+namespace console {
+bool RunningUnderNT = false;
+bool WindowsEnhanced = false;
+}  // namespace console
+
+namespace machine {
+
+// 2Ch in place of DOS: the time of day from the firmware's tick count at
+// 40:6Ch, a tick every 5.49 hundredths of a second.
+DosTimeRegs DosGetTime() {
+  const uint32_t ticks =
+      uint32_t(PeekWord(pc::bda::Segment, pc::bda::Ticks)) |
+      uint32_t(PeekWord(pc::bda::Segment, pc::bda::Ticks + 2)) << 16;
+  const uint32_t hundredths = ticks * 549 / 100;
+  const uint32_t seconds = hundredths / 100;
+  return {uint8_t(seconds / 3600), uint8_t(seconds / 60 % 60),
+          uint8_t(seconds % 60), uint8_t(hundredths % 100)};
+}
+
+}  // namespace machine
+
+namespace {
+
+constexpr uint16_t DebugConsole = 0xE9;
+constexpr uint16_t DebugExit = 0x501;
+constexpr uint16_t Sector = 512;
+constexpr uint8_t Drives[] = {0x80, 0x81};
+
+void Put(char c) {
+  machine::PortOut(DebugConsole, uint8_t(c));
+}
+
+void Put(const char *text) {
+  while (*text) Put(*text++);
+}
+
+void PutHex(uint32_t value, int digits) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (int d = digits - 1; d >= 0; --d) Put(hex[(value >> (4 * d)) & 15]);
+}
+
+void PutFlag(const char *name, bool value) {
+  Put(' ');
+  Put(name);
+  Put(value ? "=1" : "=0");
+}
+
+// The CRC-32 of zlib (reflected, polynomial EDB88320h), so that the test
+// can check a sector against the image with a common tool.
+uint32_t Crc32(const uint8_t *bytes, uint16_t count) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (uint16_t i = 0; i < count; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void PutCrc() {
+  Put(" crc=");
+  PutHex(Crc32(disk::SectorBuffer, Sector), 8);
+}
+
+// Copies of sectors 1 to 4 of cylinder 0 head 0 of each drive, as the
+// firmware read them first.
+uint8_t FirmwareCopy[2][4][Sector];
+
+bool Same(const uint8_t *a, const uint8_t *b) {
+  for (uint16_t i = 0; i < Sector; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+void Copy(uint8_t *to, const uint8_t *from) {
+  for (uint16_t i = 0; i < Sector; ++i) to[i] = from[i];
+}
+
+void Begin(const char *what, uint8_t drive, uint16_t sector) {
+  Put(what);
+  Put(' ');
+  PutHex(drive, 2);
+  Put(' ');
+  PutHex(sector, 1);
+}
+
+void ReportMachine() {
+  machine::PortOut(pc::cmos::IndexPort, pc::cmos::HardDiskTypes);
+  Put("cmos12=");
+  PutHex(machine::PortIn(pc::cmos::DataPort), 2);
+  Put(" model=");
+  PutHex(machine::PeekByte(pc::rom::Segment, pc::rom::ModelByte), 2);
+  Put('\n');
+}
+
+void ReadThroughFirmware() {
+  for (uint8_t d = 0; d < 2; ++d) {
+    for (uint16_t s = 1; s <= 4; ++s) {
+      disk::BiosDiskIO('R', Drives[d], 0, 0, s, 1);
+      Copy(FirmwareCopy[d][s - 1], disk::SectorBuffer);
+      Begin("bios", Drives[d], s);
+      PutFlag("ok", disk::DiskOK);
+      PutCrc();
+      Put('\n');
+    }
+  }
+}
+
+// The probe as the census runs it: 81h, then 80h.
+void Probe() {
+  disk::HardDriveCount = 1;
+  const uint8_t order[] = {0x81, 0x80};
+  for (uint8_t drive : order) {
+    disk::ProbeDrive(drive);
+    const uint8_t i = uint8_t(drive - 0x80);
+    Begin("probe", drive, 0);
+    PutFlag("ide", disk::IDEPresent[i]);
+    PutFlag("biosonly", disk::BiosOnlyDrive[i]);
+    PutFlag("allowed", disk::DirectIOAllowed);
+    Put(" count=");
+    PutHex(disk::HardDriveCount, 1);
+    PutFlag("active", disk::ActivePartitionFound);
+    Put('\n');
+  }
+}
+
+// One DiskIO with the direct path open; "direct=1" when it stayed open,
+// which it does only when DirectDiskIO moved the sector.
+void DirectTransfer(const char *what, char op, uint8_t drive, uint16_t sector) {
+  disk::DirectIOAllowed = true;
+  disk::DiskIO(op, drive, 0, 0, sector, 1);
+  Begin(what, drive, sector);
+  PutFlag("ok", disk::DiskOK);
+  PutFlag("direct", disk::DirectIOAllowed);
+}
+
+void ReadDirectly() {
+  for (uint8_t d = 0; d < 2; ++d) {
+    for (uint16_t s = 1; s <= 2; ++s) {
+      DirectTransfer("direct-read", 'R', Drives[d], s);
+      PutFlag("same", Same(disk::SectorBuffer, FirmwareCopy[d][s - 1]));
+      PutCrc();
+      Put('\n');
+    }
+  }
+}
+
+// Sector 3 written by the direct path, then at once a direct read of
+// sector 4 (the command after a write must not be lost while the drive is
+// still writing), then sector 3 read back through the firmware.
+void WriteDirectly() {
+  static uint8_t written[Sector];
+  for (uint8_t d = 0; d < 2; ++d) {
+    const uint8_t drive = Drives[d];
+    for (uint16_t i = 0; i < Sector; ++i)
+      written[i] = uint8_t(i * 7 + drive + (i >> 8) * 3);
+    Copy(disk::SectorBuffer, written);
+    DirectTransfer("direct-write", 'W', drive, 3);
+    PutCrc();
+    Put('\n');
+    DirectTransfer("next-read", 'R', drive, 4);
+    PutFlag("same", Same(disk::SectorBuffer, FirmwareCopy[d][3]));
+    Put('\n');
+    disk::BiosDiskIO('R', drive, 0, 0, 3, 1);
+    Begin("readback", drive, 3);
+    PutFlag("ok", disk::DiskOK);
+    PutFlag("same", Same(disk::SectorBuffer, written));
+    Put('\n');
+  }
+}
+
+void Scan(uint8_t drive) {
+  disk::DirectIOAllowed = false;
+  disk::ScanPartitionTable(drive);
+  Begin("scan", drive, 1);
+  PutFlag("ok", disk::DiskOK);
+  PutFlag("active", disk::ActivePartitionFound);
+  PutFlag("direct", disk::DirectIOAllowed);
+  Put('\n');
+}
+
+// Drive 81h's table as the test wrote it has no active entry; the program
+// writes its first sector back with the third entry active, then scans it
+// again.
+void ActivateSecondDrive() {
+  disk::BiosDiskIO('R', 0x81, 0, 0, 1, 1);
+  disk::SectorBuffer[pc::mbr::PartitionTable + 2 * pc::mbr::EntrySize] =
+      pc::mbr::ActiveEntry;
+  DirectTransfer("activate", 'W', 0x81, 1);
+  PutCrc();
+  Put('\n');
+  Scan(0x81);
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void qemu_main() {
+  Put("start\n");
+  disk::ATClassMachine =
+      machine::PeekByte(pc::rom::Segment, pc::rom::ModelByte) ==
+      pc::rom::ModelAT;
+  ReportMachine();
+  ReadThroughFirmware();
+  Probe();
+  ReadDirectly();
+  WriteDirectly();
+  Scan(0x80);
+  Scan(0x81);
+  ActivateSecondDrive();
+  Put("done\n");
+  machine::PortOut(DebugExit, 0);
+  for (;;) {
+  }
+}

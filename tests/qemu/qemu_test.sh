@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The direct IDE path on QEMU: boots BOOT.BIN + IDECHECK.COM from a floppy
+# with two raw IDE hard-drive images on the primary channel (80h master,
+# 81h slave) and compares the lines the program writes to the debug console
+# with what the images hold before and after the run.
+#   qemu_test.sh DOS_DIR WORK_DIR PROGRAM_SECTORS
+# Exit status: 0 passed, 1 failed, 77 when QEMU is not installed and CI is
+# not "true" (CTest counts that as skipped).
+set -euo pipefail
+dos=$1
+work=$2
+program_sectors=$3
+
+fail() {
+  echo "qemu_test: $*" >&2
+  exit 1
+}
+
+qemu=${QEMU:-qemu-system-i386}
+if ! command -v "$qemu" >/dev/null 2>&1; then
+  if [ "${CI:-}" = "true" ]; then
+    fail "QEMU ($qemu) is not installed; the test needs it (apt-get install qemu-system-x86)"
+  fi
+  echo "qemu_test: QEMU ($qemu) is not installed: test skipped"
+  exit 77
+fi
+
+program=$dos/IDECHECK.COM
+[ -f "$dos/BOOT.BIN" ] || fail "no $dos/BOOT.BIN"
+[ -f "$program" ] || fail "no $program"
+size=$(stat -c %s "$program")
+[ "$size" -le $((program_sectors * 512)) ] ||
+  fail "IDECHECK.COM ($size bytes) outgrew the $program_sectors sectors the boot sector loads"
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# 20 cylinders x 16 heads x 63 sectors, every sector naming its drive and
+# linear number; the first sector holds a partition table with the
+# signature: on hd0 the second entry is active (80h), on hd1 no entry is
+# (00h, 81h, 00h, 00h). The entries describe one partition over the drive,
+# so that QEMU keeps 16 heads and 63 sectors.
+make_image() {  # FILE TAG INDICATORS
+  perl -e '
+    my ($file, $tag, @indicators) = @ARGV;
+    my ($cyls, $heads, $secs) = (20, 16, 63);
+    my $count = $cyls * $heads * $secs;
+    open(my $out, ">:raw", $file) or die "cannot create $file\n";
+    for my $lba (0 .. $count - 1) {
+      my $line = sprintf("%s LBA=%06u\r\n", $tag, $lba);
+      my $sector = substr($line x (int(512 / length($line)) + 1), 0, 512);
+      if ($lba == 0) {
+        for my $e (0 .. 3) {
+          my $entry = pack("C C C C C C C C V V", hex($indicators[$e]),
+                           1, 1, 0, 0x06, $heads - 1, 0xC0 | $secs,
+                           ($cyls - 1) & 0xFF, $secs, $count - $secs);
+          substr($sector, 0x1BE + 16 * $e, 16) = $entry;
+        }
+        substr($sector, 510, 2) = "\x55\xAA";
+      }
+      print $out $sector;
+    }
+    close $out or die "cannot write $file\n";
+  ' "$@"
+}
+
+make_image "$work/hd0.orig" DRIVE80 00 80 00 00
+make_image "$work/hd1.orig" DRIVE81 00 81 00 00
+cp "$work/hd0.orig" "$work/hd0.img"
+cp "$work/hd1.orig" "$work/hd1.img"
+cat "$dos/BOOT.BIN" "$program" >"$work/floppy.img"
+truncate -s 1474560 "$work/floppy.img"
+
+status=0
+timeout --kill-after=5 60 "$qemu" -display none -no-reboot -m 16 \
+  -drive file="$work/floppy.img",format=raw,if=floppy,index=0 -boot a \
+  -drive file="$work/hd0.img",format=raw,if=ide,index=0 \
+  -drive file="$work/hd1.img",format=raw,if=ide,index=1 \
+  -debugcon file:"$work/out.txt" -device isa-debug-exit,iobase=0x501 \
+  >"$work/qemu.log" 2>&1 || status=$?
+# isa-debug-exit ends QEMU with (value x 2) + 1: the program writes 0.
+[ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
+  fail "QEMU did not end within 60 s; output so far: $(cat "$work/out.txt" 2>/dev/null)"
+[ "$status" -eq 1 ] || fail "QEMU ended with status $status; see $work/qemu.log"
+
+# What the program must have found, from the images themselves.
+perl -MCompress::Zlib -e '
+  my ($w) = @ARGV;
+  sub sector {
+    my ($file, $lba) = @_;
+    open(my $in, "<:raw", $file) or die "cannot open $file\n";
+    seek($in, $lba * 512, 0);
+    read($in, my $s, 512) == 512 or die "short read of $file\n";
+    return $s;
+  }
+  sub crc { sprintf("%08X", crc32($_[0])) }
+  my %orig = ("80" => "$w/hd0.orig", "81" => "$w/hd1.orig");
+  my %final = ("80" => "$w/hd0.img", "81" => "$w/hd1.img");
+  print "start\n";
+  print "cmos12=FF model=FC\n";
+  for my $d ("80", "81") {
+    for my $s (1 .. 4) {
+      print "bios $d $s ok=1 crc=", crc(sector($orig{$d}, $s - 1)), "\n";
+    }
+  }
+  print "probe 81 0 ide=1 biosonly=0 allowed=0 count=2 active=0\n";
+  print "probe 80 0 ide=1 biosonly=0 allowed=0 count=2 active=1\n";
+  for my $d ("80", "81") {
+    for my $s (1 .. 2) {
+      print "direct-read $d $s ok=1 direct=1 same=1 crc=",
+            crc(sector($orig{$d}, $s - 1)), "\n";
+    }
+  }
+  for my $d ("80", "81") {
+    print "direct-write $d 3 ok=1 direct=1 crc=",
+          crc(sector($final{$d}, 2)), "\n";
+    print "next-read $d 4 ok=1 direct=1 same=1\n";
+    print "readback $d 3 ok=1 same=1\n";
+  }
+  print "scan 80 1 ok=1 active=1 direct=1\n";
+  print "scan 81 1 ok=1 active=0 direct=1\n";
+  print "activate 81 1 ok=1 direct=1 crc=", crc(sector($final{"81"}, 0)), "\n";
+  print "scan 81 1 ok=1 active=1 direct=1\n";
+  print "done\n";
+' "$work" >"$work/expected.txt"
+
+failed=0
+if ! diff -u "$work/expected.txt" "$work/out.txt" >&2; then
+  echo "qemu_test: the program found otherwise (diff above: expected, seen)" >&2
+  failed=1
+fi
+
+# The images changed exactly where the program wrote: sector 3 of each
+# drive holds its pattern, sector 1 of hd1 its table with the third entry
+# active; every other byte is as before.
+if ! perl -e '
+  my ($w) = @ARGV;
+  my $bad = 0;
+  for my $d (["hd0", 0x80], ["hd1", 0x81]) {
+    my ($name, $drive) = @$d;
+    for my $f ("orig", "img") {
+      open(my $in, "<:raw", "$w/$name.$f") or die;
+      local $/;
+      $d->[$f eq "orig" ? 2 : 3] = <$in>;
+    }
+    my ($orig, $final) = @$d[2, 3];
+    my $want = $orig;
+    substr($want, 2 * 512, 512) =
+        join("", map { chr(($_ * 7 + $drive + ($_ >> 8) * 3) & 0xFF) } 0 .. 511);
+    substr($want, 0x1DE, 1) = "\x80" if $drive == 0x81;
+    if ($final ne $want) {
+      print STDERR "qemu_test: $name.img is not as the program wrote it\n";
+      $bad = 1;
+    }
+  }
+  exit $bad;
+' "$work"; then
+  failed=1
+fi
+
+[ "$failed" -eq 0 ] || exit 1
+echo "qemu_test: passed"

@@ -1,0 +1,31 @@
+// The DOS attributes of the files of a mapped folder. A Linux file has
+// none, so they are kept beside the data, in the folder's own file
+// ".dosattr" (a name no DOS name can reach): one line per file whose
+// attributes are not the plain archive bit, "HH SUB\NAME.EXT" (hex, then
+// the DOS name below the root). The file is read at every query and
+// rewritten at every change, so the attributes outlive the run and a test
+// or a user can read them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vpc {
+
+namespace dosattr {
+constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04,
+                  VolumeLabel = 0x08, Directory = 0x10, Archive = 0x20;
+constexpr uint8_t Settable = ReadOnly | Hidden | System | Archive;
+}  // namespace dosattr
+
+constexpr const char *AttributeFileName = ".dosattr";
+
+// The stored attributes of key (DosPath::Relative) in folder; a file with
+// no line has the archive bit alone.
+uint8_t StoredAttributes(const std::string &folder, const std::string &key);
+// Stores attributes (Settable bits) for key; false when the store cannot be
+// written.
+bool StoreAttributes(const std::string &folder, const std::string &key,
+                     uint8_t attributes);
+
+}  // namespace vpc

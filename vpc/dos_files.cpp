@@ -1,0 +1,533 @@
+// DOS file services on mapped host folders.
+#include "vpc/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "vpc/dos_attributes.h"
+#include "vpc/dos_names.h"
+#include "vpc/memory.h"
+
+namespace vpc {
+
+namespace {
+
+constexpr uint16_t FirstHandle = 5;   // 0-4 are DOS's standard devices
+constexpr uint16_t HandleCount = 15;  // a 20-entry handle table
+constexpr uint16_t DtaSize = 43;
+constexpr uint16_t DefaultDta = 0x80;  // in the PSP
+constexpr uint32_t BytesPerSector = 512;
+constexpr uint16_t MaxSectorsPerCluster = 64;  // keeps free bytes < 2 GiB
+constexpr uint32_t MaxClusters = 0xFFFF;
+
+enum Access : uint8_t { ReadAccess = 0, WriteAccess = 1, ReadWrite = 2 };
+enum Sharing : uint8_t {
+  Compatibility = 0,
+  DenyAll = 1,
+  DenyWrite = 2,
+  DenyRead = 3,
+  DenyNone = 4
+};
+
+struct Folder {
+  FolderDrive drive;
+  std::optional<uint64_t> free;  // what is left of the configured space
+};
+
+struct OpenFile {
+  bool used = false;
+  int fd = -1;
+  size_t folder = 0;
+  std::string key;  // DosPath::Relative, for the attributes
+  dev_t device = 0;
+  ino_t inode = 0;
+  uint8_t access = ReadAccess, sharing = Compatibility;
+  bool written = false;
+};
+
+struct FilesState {
+  std::vector<Folder> folders;
+  char defaultDrive = 'C';
+  char programDrive = 'C';
+  std::vector<uint8_t> remoteDrives;
+  void *dta = nullptr;  // null: the default one at PSP:80h
+  OpenFile files[HandleCount];
+};
+FilesState files;
+
+void Fail(Regs &r, uint16_t error) {
+  r.carry = true;
+  r.ax = error;
+}
+
+void Succeed(Regs &r, uint16_t ax) {
+  r.carry = false;
+  r.ax = ax;
+}
+
+Folder *FolderOf(char letter) {
+  for (Folder &f : files.folders)
+    if (f.drive.letter == letter) return &f;
+  return nullptr;
+}
+
+size_t IndexOf(const Folder *f) {
+  return size_t(f - files.folders.data());
+}
+
+// A name parsed and its folder found: 0 or the DOS error.
+struct Located {
+  DosPath path;
+  Folder *folder = nullptr;
+  HostEntry host;
+};
+
+uint16_t Locate(const char *name, bool wildcards, uint16_t badName,
+                Located &out) {
+  if (uint16_t e =
+          ParseDosName(name, files.defaultDrive, wildcards, badName, out.path))
+    return e;
+  out.folder = FolderOf(out.path.drive);
+  if (!out.folder) return doserr::PathNotFound;
+  return ResolveHost(out.folder->drive.folder, out.path, out.host);
+}
+
+// A file that names no file: the root, a trailing "." or "..".
+uint16_t NeedsFile(const Located &l, uint16_t error) {
+  return l.path.parts.empty() || l.path.namesDirectory ? error : 0;
+}
+
+uint8_t AttributesOf(const Located &l) {
+  if (l.host.directory) return dosattr::Directory;
+  uint8_t a = StoredAttributes(l.folder->drive.folder, l.path.Relative());
+  // A host file this process may not write is read-only to DOS as well.
+  if (access(l.host.path.c_str(), W_OK) != 0) a |= dosattr::ReadOnly;
+  return a;
+}
+
+OpenFile *FileOf(uint16_t handle) {
+  if (handle < FirstHandle || handle >= FirstHandle + HandleCount)
+    return nullptr;
+  OpenFile &f = files.files[handle - FirstHandle];
+  return f.used ? &f : nullptr;
+}
+
+bool Reads(uint8_t access) {
+  return access != WriteAccess;
+}
+bool Writes(uint8_t access) {
+  return access != ReadAccess;
+}
+
+// Whether the sharing mode of one open denies the access of another.
+bool Denies(uint8_t sharing, uint8_t access) {
+  switch (sharing) {
+    case DenyAll:
+      return true;
+    case DenyWrite:
+      return Writes(access);
+    case DenyRead:
+      return Reads(access);
+    default:
+      return false;  // deny none; compatibility opens of one program share
+  }
+}
+
+bool SharingConflict(const struct stat &st, uint8_t access, uint8_t sharing) {
+  for (const OpenFile &f : files.files) {
+    if (!f.used || f.device != st.st_dev || f.inode != st.st_ino) continue;
+    if (Denies(f.sharing, access) || Denies(sharing, f.access)) return true;
+  }
+  return false;
+}
+
+// A free slot of the handle table, or -1.
+int FreeSlot() {
+  for (uint16_t i = 0; i < HandleCount; ++i)
+    if (!files.files[i].used) return i;
+  return -1;
+}
+
+// ELOOP: a symbolic link where the file would go, which is never followed.
+uint16_t HostError(int error) {
+  return error == EACCES || error == EPERM || error == EROFS ||
+                 error == EISDIR || error == ELOOP
+             ? doserr::AccessDenied
+             : doserr::FileNotFound;
+}
+
+void Install(Regs &r, int slot, int fd, const Located &l, uint8_t access,
+             uint8_t sharing) {
+  struct stat st;
+  fstat(fd, &st);
+  OpenFile &f = files.files[slot];
+  f = OpenFile{};
+  f.used = true;
+  f.fd = fd;
+  f.folder = IndexOf(l.folder);
+  f.key = l.path.Relative();
+  f.device = st.st_dev;
+  f.inode = st.st_ino;
+  f.access = access;
+  f.sharing = sharing;
+  Succeed(r, uint16_t(FirstHandle + slot));
+}
+
+off_t SizeOf(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? st.st_size : 0;
+}
+
+// The free space left on a folder: the configured amount, or the host's.
+uint64_t FreeBytes(const Folder &f) {
+  if (f.free) return *f.free;
+  struct statvfs vfs;
+  if (statvfs(f.drive.folder.c_str(), &vfs) != 0) return 0;
+  return uint64_t(vfs.f_bavail) * vfs.f_frsize;
+}
+
+// A file of the folder grew or shrank by delta bytes.
+void Account(Folder &f, int64_t delta) {
+  if (!f.free) return;
+  *f.free = delta > 0 ? *f.free - std::min<uint64_t>(*f.free, uint64_t(delta))
+                      : *f.free + uint64_t(-delta);
+}
+
+// DOS packs a time as hours:5 minutes:6 seconds/2:5 and a date as
+// (year-1980):7 month:4 day:5.
+void PackTime(time_t t, uint16_t &time, uint16_t &date) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) tm = {0, 0, 0, 1, 0, 80, 0, 0, 0, 0, nullptr};
+  time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  date = uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+void PutWord(uint8_t *p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+// The search result: search state (drive, pattern, mask, entry), then the
+// attribute, time, date, size and the name.
+void FillDta(const DosPath &pattern, uint8_t mask, uint16_t index,
+             const DirEntry &e, uint8_t attributes) {
+  uint8_t dta[DtaSize] = {};
+  dta[0] = uint8_t(pattern.drive - 'A' + 1);
+  std::memset(dta + 1, ' ', 11);
+  std::memcpy(dta + 1, pattern.parts.back().data(),
+              std::min<size_t>(11, pattern.parts.back().size()));
+  dta[12] = mask;
+  PutWord(dta + 13, index);
+  dta[21] = attributes;
+  struct stat st {};
+  stat(e.path.c_str(), &st);
+  uint16_t time = 0, date = 0;
+  PackTime(st.st_mtime, time, date);
+  PutWord(dta + 22, time);
+  PutWord(dta + 24, date);
+  const uint32_t size = e.directory ? 0 : uint32_t(st.st_size);
+  PutWord(dta + 26, uint16_t(size));
+  PutWord(dta + 28, uint16_t(size >> 16));
+  std::memcpy(dta + 30, e.dosName.data(),
+              std::min<size_t>(12, e.dosName.size()));
+  if (files.dta)
+    std::memcpy(files.dta, dta, DtaSize);
+  else
+    CopyIn(layout::Psp, DefaultDta, dta, DtaSize);
+}
+
+// Hidden, system and directory entries are found only when the mask asks
+// for them; read-only and archive ones always.
+bool MaskAdmits(uint8_t mask, uint8_t attributes) {
+  const uint8_t special =
+      dosattr::Hidden | dosattr::System | dosattr::Directory;
+  return (attributes & special & ~mask) == 0;
+}
+
+// The entries a search sees in a directory: "." and ".." below the root.
+std::vector<DirEntry> SearchEntries(const HostEntry &dir, bool root) {
+  std::vector<DirEntry> entries;
+  if (!root) {
+    entries.push_back({".", dir.path, true});
+    entries.push_back({"..", dir.path, true});
+  }
+  for (const DirEntry &e : ListDosEntries(dir.path)) entries.push_back(e);
+  return entries;
+}
+
+}  // namespace
+
+// A folder that is no directory, or a letter twice, is refused at boot.
+std::string ResetDosFiles(const Config &config) {
+  CloseDosFiles();
+  files = FilesState{};
+  for (const FolderDrive &d : config.folders) {
+    Folder f{d, d.freeBytes};
+    f.drive.letter = char(std::toupper(uint8_t(d.letter)));
+    const std::string drive = std::string("drive ") + f.drive.letter + ":";
+    if (f.drive.letter < 'A' || f.drive.letter > 'Z')
+      return "drive letter '" + std::string(1, d.letter) + "' is no letter";
+    if (FolderOf(f.drive.letter)) return drive + " is mapped twice";
+    struct stat st;
+    if (stat(d.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return drive + " folder " + d.folder + " is not a directory";
+    files.folders.push_back(f);
+  }
+  files.defaultDrive = char(std::toupper(uint8_t(config.defaultDrive)));
+  if (config.programPath.size() > 1 && config.programPath[1] == ':')
+    files.programDrive = char(std::toupper(uint8_t(config.programPath[0])));
+  files.remoteDrives = config.remoteDrives;
+  return {};
+}
+
+uint8_t DefaultDriveNumber() {
+  return uint8_t(files.defaultDrive - 'A' + 1);
+}
+
+void CloseDosFiles() {
+  for (OpenFile &f : files.files) {
+    if (f.used) close(f.fd);
+    f = OpenFile{};
+  }
+}
+
+bool DriveKnown(uint8_t drive) {
+  if (drive >= 1 && drive <= 3) return true;
+  if (drive >= 1 && drive <= 26 && FolderOf(char('A' + drive - 1))) return true;
+  if (drive == uint8_t(files.programDrive - 'A' + 1)) return true;
+  return std::find(files.remoteDrives.begin(), files.remoteDrives.end(),
+                   drive) != files.remoteDrives.end();
+}
+
+void Int21_1A(Regs &, void *dta) {
+  files.dta = dta;
+}
+
+// 36h answers as DOS does for large disks: 512-byte sectors, clusters of at
+// most 64 sectors, at most FFFFh clusters, so the product never reaches
+// 2 GiB and never turns negative in a signed 32-bit multiply.
+void Int21_36(Regs &r) {
+  const uint8_t dl = r.dl();
+  const char letter = dl == 0 ? files.defaultDrive : char('A' + dl - 1);
+  const Folder *f = dl <= 26 ? FolderOf(letter) : nullptr;
+  if (!f) {
+    r.ax = 0xFFFF;
+    return;
+  }
+  const uint64_t sectors = FreeBytes(*f) / BytesPerSector;
+  uint16_t perCluster = 1;
+  while (sectors / perCluster > MaxClusters &&
+         perCluster < MaxSectorsPerCluster)
+    perCluster = uint16_t(perCluster * 2);
+  const uint64_t clusters =
+      std::min<uint64_t>(sectors / perCluster, MaxClusters);
+  r.ax = perCluster;
+  r.bx = uint16_t(clusters);
+  r.cx = uint16_t(BytesPerSector);
+  r.dx = uint16_t(MaxClusters);
+}
+
+void Int21_3C(Regs &r, const char *name) {
+  Located l;
+  uint16_t error = Locate(name, false, doserr::PathNotFound, l);
+  if (!error) error = NeedsFile(l, doserr::PathNotFound);
+  if (error) return Fail(r, error);
+  const uint8_t attributes = uint8_t(r.cx);
+  if (l.folder->drive.readOnly ||
+      (attributes & (dosattr::VolumeLabel | dosattr::Directory)))
+    return Fail(r, doserr::AccessDenied);
+  off_t oldSize = 0;
+  if (l.host.exists) {
+    if (l.host.directory || (AttributesOf(l) & dosattr::ReadOnly))
+      return Fail(r, doserr::AccessDenied);
+    struct stat st;
+    if (stat(l.host.path.c_str(), &st) == 0) {
+      if (SharingConflict(st, ReadWrite, Compatibility))
+        return Fail(r, doserr::SharingViolation);
+      oldSize = st.st_size;
+    }
+  }
+  const int slot = FreeSlot();
+  if (slot < 0) return Fail(r, doserr::TooManyOpenFiles);
+  const int fd =
+      open(l.host.path.c_str(),
+           O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(r, HostError(errno));
+  Account(*l.folder, -int64_t(oldSize));
+  // A new or truncated file carries the attributes given, and the archive
+  // bit as DOS sets it for every file it writes.
+  StoreAttributes(l.folder->drive.folder, l.path.Relative(),
+                  uint8_t((attributes & dosattr::Settable) | dosattr::Archive));
+  Install(r, slot, fd, l, ReadWrite, Compatibility);
+}
+
+void Int21_3D(Regs &r, const char *name) {
+  const uint8_t access = r.al() & 0x07, sharing = (r.al() >> 4) & 0x07;
+  if (access > ReadWrite || sharing > DenyNone)
+    return Fail(r, doserr::InvalidAccess);
+  Located l;
+  uint16_t error = Locate(name, false, doserr::FileNotFound, l);
+  if (!error) error = NeedsFile(l, doserr::PathNotFound);
+  if (!error && !l.host.exists) error = doserr::FileNotFound;
+  if (!error && l.host.directory) error = doserr::AccessDenied;
+  if (!error && Writes(access) &&
+      (l.folder->drive.readOnly || (AttributesOf(l) & dosattr::ReadOnly)))
+    error = doserr::AccessDenied;
+  if (error) return Fail(r, error);
+  struct stat st;
+  if (stat(l.host.path.c_str(), &st) == 0 &&
+      SharingConflict(st, access, sharing))
+    return Fail(r, doserr::SharingViolation);
+  const int slot = FreeSlot();
+  if (slot < 0) return Fail(r, doserr::TooManyOpenFiles);
+  const int flags = access == ReadAccess    ? O_RDONLY
+                    : access == WriteAccess ? O_WRONLY
+                                            : O_RDWR;
+  const int fd = open(l.host.path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Fail(r, HostError(errno));
+  Install(r, slot, fd, l, access, sharing);
+}
+
+// Closing a file that was written sets its archive bit, as DOS does.
+void Int21_3E(Regs &r) {
+  OpenFile *f = FileOf(r.bx);
+  if (!f) return Fail(r, doserr::InvalidHandle);
+  close(f->fd);
+  if (f->written) {
+    const std::string &folder = files.folders[f->folder].drive.folder;
+    StoreAttributes(
+        folder, f->key,
+        uint8_t(StoredAttributes(folder, f->key) | dosattr::Archive));
+  }
+  *f = OpenFile{};
+  Succeed(r, r.ax);
+}
+
+void Int21_3F(Regs &r, void *buffer) {
+  OpenFile *f = FileOf(r.bx);
+  if (!f) return Fail(r, doserr::InvalidHandle);
+  if (!Reads(f->access)) return Fail(r, doserr::AccessDenied);
+  const ssize_t n = read(f->fd, buffer, r.cx);
+  if (n < 0) return Fail(r, doserr::AccessDenied);
+  Succeed(r, uint16_t(n));
+}
+
+// A full disk takes what fits and reports the shorter count without the
+// carry, as DOS does. A count of 0 cuts or extends the file at the pointer.
+void Int21_40(Regs &r, const void *buffer) {
+  OpenFile *f = FileOf(r.bx);
+  if (!f) return Fail(r, doserr::InvalidHandle);
+  if (!Writes(f->access)) return Fail(r, doserr::AccessDenied);
+  Folder &folder = files.folders[f->folder];
+  const off_t size = SizeOf(f->fd), at = lseek(f->fd, 0, SEEK_CUR);
+  if (r.cx == 0) {
+    if (ftruncate(f->fd, at) != 0) return Fail(r, doserr::AccessDenied);
+    Account(folder, int64_t(at) - int64_t(size));
+    f->written = true;
+    return Succeed(r, 0);
+  }
+  uint64_t count = r.cx;
+  if (folder.free) {
+    const uint64_t room = uint64_t(size) + *folder.free;
+    count = uint64_t(at) >= room ? 0 : std::min<uint64_t>(count, room - at);
+  }
+  ssize_t n = count ? write(f->fd, buffer, count) : 0;
+  if (n < 0) n = 0;  // the host disk is full or failing: nothing written
+  if (n > 0) f->written = true;
+  Account(folder, std::max<int64_t>(0, int64_t(at) + n - int64_t(size)));
+  Succeed(r, uint16_t(n));
+}
+
+void Int21_42(Regs &r) {
+  OpenFile *f = FileOf(r.bx);
+  if (!f) return Fail(r, doserr::InvalidHandle);
+  if (r.al() > 2) return Fail(r, doserr::InvalidFunction);
+  const int32_t offset = int32_t(uint32_t(r.cx) << 16 | r.dx);
+  const int64_t base = r.al() == 0   ? 0
+                       : r.al() == 1 ? int64_t(lseek(f->fd, 0, SEEK_CUR))
+                                     : int64_t(SizeOf(f->fd));
+  const int64_t target = base + offset;
+  if (target < 0 || target > int64_t(UINT32_MAX))
+    return Fail(r, doserr::SeekError);
+  lseek(f->fd, off_t(target), SEEK_SET);
+  r.carry = false;
+  r.ax = uint16_t(target);
+  r.dx = uint16_t(uint64_t(target) >> 16);
+}
+
+void Int21_43(Regs &r, const char *name) {
+  if (r.al() > 1) return Fail(r, doserr::InvalidFunction);
+  Located l;
+  uint16_t error = Locate(name, false, doserr::FileNotFound, l);
+  if (!error) error = NeedsFile(l, doserr::PathNotFound);
+  if (!error && !l.host.exists) error = doserr::FileNotFound;
+  if (error) return Fail(r, error);
+  if (r.al() == 0) {
+    r.cx = AttributesOf(l);
+    return Succeed(r, r.cx);
+  }
+  const uint8_t wanted = uint8_t(r.cx);
+  if (r.cx & ~uint16_t(dosattr::Settable) || l.folder->drive.readOnly ||
+      l.host.directory)
+    return Fail(r, doserr::AccessDenied);
+  if (!StoreAttributes(l.folder->drive.folder, l.path.Relative(), wanted))
+    return Fail(r, doserr::AccessDenied);
+  Succeed(r, r.ax);
+}
+
+void Int21_4E(Regs &r, const char *name) {
+  Located l;
+  uint16_t error = Locate(name, true, doserr::FileNotFound, l);
+  if (!error) error = NeedsFile(l, doserr::PathNotFound);
+  if (error) return Fail(r, error);
+  DosPath dirPath = l.path;
+  dirPath.parts.pop_back();
+  HostEntry dir;
+  if (ResolveHost(l.folder->drive.folder, dirPath, dir) || !dir.directory)
+    return Fail(r, doserr::PathNotFound);
+  const uint8_t mask = uint8_t(r.cx);
+  const std::vector<DirEntry> entries =
+      SearchEntries(dir, dirPath.parts.empty());
+  for (uint16_t i = 0; i < entries.size(); ++i) {
+    const DirEntry &e = entries[i];
+    if (!WildcardMatch(l.path.parts.back(), e.dosName)) continue;
+    uint8_t attributes = dosattr::Directory;
+    if (!e.directory) {
+      DosPath entryPath = dirPath;
+      entryPath.parts.push_back(e.dosName);
+      Located found{entryPath, l.folder, HostEntry{e.path, true, false}};
+      attributes = AttributesOf(found);
+    }
+    if (!MaskAdmits(mask, attributes)) continue;
+    FillDta(l.path, mask, i, e, attributes);
+    return Succeed(r, 0);
+  }
+  Fail(r, doserr::NoMoreFiles);
+}
+
+// The full name is built from the name alone, as DOS does: no file of that
+// name need exist, but its drive must.
+void Int21_60(Regs &r, const char *name, char *full) {
+  DosPath path;
+  if (uint16_t e = ParseDosName(name, files.defaultDrive, true,
+                                doserr::FileNotFound, path))
+    return Fail(r, e);
+  if (!DriveKnown(uint8_t(path.drive - 'A' + 1)))
+    return Fail(r, doserr::PathNotFound);
+  const std::string text = path.Full();
+  if (text.size() > MaxDosName) return Fail(r, doserr::PathNotFound);
+  std::memcpy(full, text.c_str(), text.size() + 1);
+  Succeed(r, 0);
+}
+
+}  // namespace vpc
