@@ -53,12 +53,15 @@ std::string LocalTime() {
   return text;
 }
 
-// The command line from /proc, arguments joined by blanks.
+// The command line from /proc, arguments joined by blanks; a control
+// character (a line break in --keys) is shown as '?', so the comment stays
+// one line.
 std::string CommandLine() {
   FILE *f = std::fopen("/proc/self/cmdline", "r");
   if (!f) return "drvclone";
   std::string line;
-  for (int c; (c = std::fgetc(f)) != EOF;) line += c ? char(c) : ' ';
+  for (int c; (c = std::fgetc(f)) != EOF;)
+    line += c == 0 ? ' ' : c < 0x20 || c == 0x7F ? '?' : char(c);
   std::fclose(f);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;

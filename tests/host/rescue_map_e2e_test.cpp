@@ -208,6 +208,14 @@ TEST(RescueMapTest, SmallerTargetsMapCoversTheTargetOnly) {
   EXPECT_EQ(Blocks(dir, "pass.map", "+"), Range(0, 20 * kCylinderSectors));
 }
 
+TEST(RescueMapTest, ALineBreakInTheCommandLineStaysInItsComment) {
+  ScratchDir dir;
+  const RunResult r =
+      dir.Run({"--demo", "--keys", "n0{Enter}{Enter}y\n", "--map", "pass.map"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(Blocks(dir, "pass.map", "-"), std::set<uint64_t>{kDemoBadSector});
+}
+
 TEST(RescueMapTest, NoPassNoMap) {
   ScratchDir dir;
   const RunResult r =
