@@ -2,6 +2,7 @@
 #include "host/demo.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,24 @@ std::string Failed(const char *path) {
   return message::CannotOpen(path, std::strerror(errno));
 }
 
+// Opens path to be rewritten: never through a link, never while another
+// run has it locked.
+int OpenForRewrite(const char *path, std::string &error) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = Failed(path);
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    error = errno == EWOULDBLOCK
+                ? message::CannotOpen(path, "in use by another program")
+                : Failed(path);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool WriteAll(int fd, const std::string &bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -38,8 +57,9 @@ bool WriteAll(int fd, const std::string &bytes) {
 
 // One track at a time: every sector names its own address.
 std::string WriteSource() {
-  const int fd = open(kSource, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Failed(kSource);
+  std::string opened;
+  const int fd = OpenForRewrite(kSource, opened);
+  if (fd < 0) return opened;
   const vpc::Geometry &g = kDemoGeometry;
   for (uint16_t c = 0; c < g.cylinders; ++c)
     for (uint8_t h = 0; h < g.heads; ++h) {
@@ -56,8 +76,9 @@ std::string WriteSource() {
 
 // A fresh sparse image of zeros.
 std::string WriteTarget() {
-  const int fd = open(kTarget, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Failed(kTarget);
+  std::string opened;
+  const int fd = OpenForRewrite(kTarget, opened);
+  if (fd < 0) return opened;
   const bool sized = ftruncate(fd, off_t(GeometryBytes(kDemoGeometry))) == 0;
   const std::string error = sized ? std::string() : Failed(kTarget);
   close(fd);
@@ -77,7 +98,13 @@ std::string DemoSectorText(uint16_t cylinder, uint8_t head, uint8_t sector) {
 }
 
 std::string MakeDemo(Demo &demo) {
-  if (mkdir(kDir, 0755) != 0 && errno != EEXIST) return Failed(kDir);
+  if (mkdir(kDir, 0755) != 0) {
+    struct stat st;
+    if (errno != EEXIST || lstat(kDir, &st) != 0) return Failed(kDir);
+    if (!S_ISDIR(st.st_mode))
+      return message::CannotOpen(kDir, "exists and is not a folder");
+    Report(message::RecreatingDemo());
+  }
   std::string error = WriteSource();
   if (error.empty()) error = WriteTarget();
   if (!error.empty()) return error;

@@ -15,8 +15,10 @@ struct Demo {
   std::vector<vpc::Fault> sourceFaults;
 };
 
-// (Re)makes demo/source.img and demo/target.img in the current directory;
-// returns an error message or empty.
+// Makes ./demo with demo/source.img and demo/target.img; where ./demo
+// exists, says so on standard error and remakes the two images (never
+// through a link, never while another run has them locked). Returns an
+// error message or empty.
 std::string MakeDemo(Demo &demo);
 
 // The text that fills a sector of the demo source (512 bytes).

@@ -50,25 +50,25 @@ std::string ParseGeometry(std::string_view text, vpc::Geometry &g) {
 
 }  // namespace
 
-std::string ParseDriveArgument(std::string_view text, DriveArgument &spec) {
-  spec = {};
+std::string ParseDriveArgument(std::string_view text, DriveArgument &argument) {
+  argument = {};
   std::string_view rest = text;
   if (rest.size() > 3 && rest.substr(rest.size() - 3) == ":ro") {
-    spec.readOnly = true;
+    argument.readOnly = true;
     rest.remove_suffix(3);
   }
   const size_t colon = rest.rfind(':');
   if (colon != std::string_view::npos &&
       AllGeometryChars(rest.substr(colon + 1))) {
     const std::string problem =
-        ParseGeometry(rest.substr(colon + 1), spec.geometry);
+        ParseGeometry(rest.substr(colon + 1), argument.geometry);
     if (!problem.empty())
       return message::BadGeometry(std::string(text), problem);
-    spec.hasGeometry = true;
+    argument.hasGeometry = true;
     rest = rest.substr(0, colon);
   }
   if (rest.empty()) return std::string(text) + ": no path";
-  spec.path = std::string(rest);
+  argument.path = std::string(rest);
   return {};
 }
 

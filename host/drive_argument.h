@@ -19,10 +19,10 @@ struct DriveArgument {
   bool readOnly = false;
 };
 
-// Parses text into spec; returns an error message or empty. A last
+// Parses text into argument; returns an error message or empty. A last
 // ":C/H/S" part (digits and slashes) is the geometry, a final ":ro" the
 // read-only mark; any other colon belongs to the path.
-std::string ParseDriveArgument(std::string_view text, DriveArgument &spec);
+std::string ParseDriveArgument(std::string_view text, DriveArgument &argument);
 
 // Why the firmware's function 08h cannot report g (cylinders 1-1024, heads
 // 1-256, sectors per track 1-63), or empty when it can.

@@ -12,24 +12,48 @@
 
 namespace host {
 
+// What a drive or file really is, for the same-medium refusals: a file by
+// device and inode; a block device by device number, its whole disk, and
+// for a loop device the file behind it.
+struct MediumIdentity {
+  bool exists = false;
+  bool block = false;
+  uint64_t dev = 0, ino = 0, rdev = 0;
+  std::string canonical;  // resolved path (of the parent for a new file)
+  std::string node;       // sysfs node of a block device
+  std::string disk;       // sysfs node of its whole disk
+  bool backed = false;    // a loop device (or a partition of one) ...
+  uint64_t backingDev = 0, backingIno = 0;  // ... over this file
+};
+
 struct HostDrive {
   uint8_t number = 0x80;
-  DriveArgument spec;
+  DriveArgument argument;
   std::shared_ptr<vpc::BackingStore> store;
   vpc::Geometry geometry;  // as the firmware reports it
   bool blockDevice = false;
-  bool created = false;  // a new sparse image made for this run
+  bool created = false;     // a new sparse image made for this run
+  MediumIdentity identity;  // of what was opened
 };
 
-// Opens specs[i] as drive 80h + i (an empty path leaves the drive out).
+// Opens arguments[i] as drive 80h + i (an empty path leaves the drive out).
 // Every check comes before anything is created, and a failed creation
 // removes what this call created: on an error (returned, empty on
 // success) nothing has been written.
-std::string OpenDrives(const std::vector<DriveArgument> &specs,
+std::string OpenDrives(const std::vector<DriveArgument> &arguments,
                        std::vector<HostDrive> &drives);
 
+// Opens the --screen file (empty path: none) for writing at the end, or
+// refuses it: a block device, anything but a regular file, one of the
+// drives (also through a loop device), a path that cannot be created. A
+// refusal also removes the images OpenDrives created. fd is -1 without a
+// file.
+std::string OpenScreenFile(const std::string &path,
+                           std::vector<HostDrive> &drives, int &fd);
+
 // One drive for the operator, compact for the status line:
-// "0:img PATH 10.3MB 20/16/63 ro" (img: a file, dev: a block device; the
+// "0:img PATH 10.3MB 20/16/63 ro" (img: a file, dev: a block device, new:
+// an image this run created, which the line also calls empty; the
 // geometry the firmware reports; ro: read-only), the path shortened in the
 // middle to keep within width characters where it can.
 std::string DriveText(const HostDrive &drive, size_t width);

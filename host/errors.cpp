@@ -28,8 +28,8 @@ std::string BadKeys(const std::string &error) {
 std::string BadIde(const std::string &value) {
   return "--ide: " + value + " is none of present, absent, stuck";
 }
-std::string BadGeometry(const std::string &spec, const std::string &why) {
-  return spec + ": geometry the firmware cannot report: " + why;
+std::string BadGeometry(const std::string &argument, const std::string &why) {
+  return argument + ": geometry the firmware cannot report: " + why;
 }
 std::string NeedsGeometry(const std::string &path) {
   return path + ": does not exist; give its geometry (PATH:C/H/S) to create it";
@@ -76,6 +76,30 @@ std::string SameMedium(const std::string &path0, const std::string &path1) {
 }
 std::string InUse(const std::string &path) {
   return path + ": the device is mounted or in use";
+}
+std::string BacksLoopDevice(const std::string &path, const std::string &loop) {
+  return path + ": backs the loop device " + loop +
+         "; give the loop device, or detach it first";
+}
+std::string LinkToNothing(const std::string &path) {
+  return path +
+         ": a link to a file that does not exist; a new image is "
+         "never made through a link";
+}
+std::string ScreenIsADrive(const std::string &path) {
+  return "--screen " + path + ": is one of the drives";
+}
+std::string ScreenNotAFile(const std::string &path) {
+  return "--screen " + path + ": not a regular file";
+}
+std::string WritesLost(const std::string &path, uint64_t count,
+                       uint64_t first) {
+  return std::to_string(count) + " sectors did not reach " + path +
+         ", the first of them sector " + std::to_string(first) +
+         " (counted from 0)";
+}
+std::string RecreatingDemo() {
+  return "./demo exists; recreating its source.img and target.img";
 }
 std::string KeysRanOut() {
   return "the keys of --keys ran out while the program waits for a key "

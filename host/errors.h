@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kExitKeysRanOut = 3,
   kExitMachineFailure = 4,
   kExitFlushFailed = 5,
+  kExitWritesLost = 6,
   kExitSignalBase = 128,
 };
 
@@ -32,8 +33,12 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {kExitFlushFailed,
      "an image or device could not be flushed to stable storage, or the "
      "maps of --map could not be written"},
+    {kExitWritesLost,
+     "writes did not reach a drive (a full disk, a file cut short); their "
+     "count and the first sector on standard error"},
     {kExitSignalBase,
-     "stopped by signal N (SIGTERM, SIGHUP), every drive flushed"},
+     "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
+     "SIGPIPE), every drive flushed"},
 };
 
 // The exit statuses, one a line, as --help shows them.
@@ -50,7 +55,7 @@ std::string OptionTwice(const std::string &option);
 std::string DemoWithDrives();
 std::string BadKeys(const std::string &error);
 std::string BadIde(const std::string &value);
-std::string BadGeometry(const std::string &spec, const std::string &why);
+std::string BadGeometry(const std::string &argument, const std::string &why);
 std::string NeedsGeometry(const std::string &path);
 std::string ReadOnlyMissing(const std::string &path);
 std::string TooSmall(const std::string &path, uint64_t size);
@@ -67,6 +72,12 @@ std::string Ambiguous(const std::string &option);
 std::string NotADrive(const std::string &path);
 std::string SameMedium(const std::string &path0, const std::string &path1);
 std::string InUse(const std::string &path);
+std::string BacksLoopDevice(const std::string &path, const std::string &loop);
+std::string LinkToNothing(const std::string &path);
+std::string ScreenIsADrive(const std::string &path);
+std::string ScreenNotAFile(const std::string &path);
+std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
+std::string RecreatingDemo();
 std::string KeysRanOut();
 std::string FlushFailed(const std::string &why);
 std::string MachineFailure(const std::string &why);

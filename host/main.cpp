@@ -8,6 +8,7 @@
 #include "host/drives.h"
 #include "host/errors.h"
 #include "host/options.h"
+#include "host/rescue_map.h"
 #include "host/session.h"
 
 namespace {
@@ -48,7 +49,16 @@ int main(int argc, char **argv) {
     faults80 = demo.sourceFaults;
   }
   std::vector<host::HostDrive> opened;
-  const std::string refused = host::OpenDrives(drives, opened);
+  std::string refused = host::OpenDrives(drives, opened);
+  if (refused.empty())
+    refused = host::CheckOutputFiles(
+        {options.mapFile,
+         options.mapFile.empty() ? "" : options.mapFile + ".target",
+         options.screenshotFile},
+        opened);
+  int screenFd = -1;
+  if (refused.empty())
+    refused = host::OpenScreenFile(options.screenFile, opened, screenFd);
   if (!refused.empty()) host::Refuse(refused);
-  host::RunSession(options, opened, faults80, PassRange);
+  host::RunSession(options, opened, faults80, PassRange, screenFd);
 }

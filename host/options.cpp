@@ -197,7 +197,8 @@ devices. The options set up that PC; the cloner asks its own questions.
                 (the status never shows ready). With absent or stuck the
                 probe waits 8 seconds for each drive before the banner.
   --screen FILE  when the program ends, write its final 80x25 screen to FILE
-                as UTF-8 text: 25 lines, trailing blanks removed.
+                as UTF-8 text: 25 lines, trailing blanks removed. FILE is
+                opened at the start: a regular file, never one of the drives.
   --map FILE     after the pass, write GNU ddrescue mapfiles: FILE for the
                 source, FILE.target for the target, in bytes at 512 per
                 sector in linear order of the geometry: '+' read (source)
@@ -226,9 +227,12 @@ for the program. Without a terminal it runs on --keys alone.
 Refusals, before anything is written (exit status 2): an unknown option, a
 bad DRIVE or --keys text, a geometry the firmware cannot report, a new image
 without a geometry, a path that cannot be opened or created, the same file
-or device for both drives (also a disk and one of its partitions), a
-mounted or busy device, a read-only file or device without :ro, a --map
-or --screenshot file that is one of the drives.
+or device for both drives (also a disk and one of its partitions, a file
+and a loop device over it, two loop devices over one file), a file behind
+a loop device, a mounted or busy device, a read-only file or device without
+:ro, an image another program has locked, a --screen FILE that is one of
+the drives or not a regular file, a --map or --screenshot file that
+is one of the drives or not a regular file.
 
 Exit status:
 )" + ExitStatusText() +

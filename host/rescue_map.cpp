@@ -146,15 +146,17 @@ std::string OutputOverDrive(const std::string &path,
                             const std::vector<HostDrive> &drives) {
   struct stat out {};
   if (path.empty() || stat(path.c_str(), &out) != 0) return {};
+  if (!S_ISREG(out.st_mode))
+    return path + " is not a regular file: it would be overwritten";
   for (const HostDrive &d : drives) {
     struct stat drive {};
-    if (stat(d.spec.path.c_str(), &drive) != 0) continue;
+    if (stat(d.argument.path.c_str(), &drive) != 0) continue;
     const bool same =
         S_ISBLK(out.st_mode) && S_ISBLK(drive.st_mode)
             ? out.st_rdev == drive.st_rdev
             : out.st_dev == drive.st_dev && out.st_ino == drive.st_ino;
     if (same)
-      return path + " is the drive " + d.spec.path +
+      return path + " is the drive " + d.argument.path +
              ": it would be overwritten";
   }
   return {};
@@ -200,15 +202,19 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
   return text;
 }
 
-void RefuseOutputsOverDrives(const std::vector<std::string> &files,
-                             const std::vector<HostDrive> &drives) {
+std::string CheckOutputFiles(const std::vector<std::string> &files,
+                             std::vector<HostDrive> &drives) {
   for (const std::string &file : files) {
     const std::string clash = OutputOverDrive(file, drives);
     if (clash.empty()) continue;
-    for (const HostDrive &d : drives)
-      if (d.created) unlink(d.spec.path.c_str());
-    Refuse(clash);
+    for (HostDrive &d : drives) {
+      d.store.reset();
+      if (d.created) unlink(d.argument.path.c_str());
+    }
+    drives.clear();
+    return clash;
   }
+  return {};
 }
 
 void StartRescueMaps() {

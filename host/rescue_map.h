@@ -44,12 +44,12 @@ struct MapHeader {
 std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
                     const MapHeader &header);
 
-// Refuses, with exit status 2, an output file of the run (a map, its
-// .target, the screenshot) that is one of the drives: writing it would
-// overwrite the image or device. An image created for this run is removed
-// first, so that nothing is left written.
-void RefuseOutputsOverDrives(const std::vector<std::string> &files,
-                             const std::vector<HostDrive> &drives);
+// The refusal of an output file of the run (a map, its .target, the
+// screenshot) that is one of the drives or not a regular file: writing it
+// would overwrite the image or device. A refusal also removes the images
+// this run created, so that nothing is left written. Empty: no refusal.
+std::string CheckOutputFiles(const std::vector<std::string> &files,
+                             std::vector<HostDrive> &drives);
 
 // Notes the start time and has the virtual PC record sector outcomes.
 void StartRescueMaps();

@@ -30,29 +30,70 @@ constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
+  int screenFd = -1;  // opened and checked at the start (drvclone)
   // drvclone's --screenshot and --map, with the pass the maps describe.
   std::string screenshotFile, mapFile;
   progress::Range (*passRange)() = nullptr;
   const std::vector<HostDrive> *drives = nullptr;
   std::function<std::string()> driveLine;
   bool finishing = false;
-  // The writable stores, for a flush from a signal handler.
+  // The writable stores and their names: pushed before each draw, flushed
+  // from a signal handler, asked what they lost.
   vpc::BackingStore *writable[kMaxDrives] = {};
+  std::string writableName[kMaxDrives];
+  std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
 };
 SessionState session;
 
 volatile sig_atomic_t breakPending = 0;  // SIGINT: Ctrl-Break for the program
-volatile sig_atomic_t stopSignal = 0;    // SIGTERM or SIGHUP
+volatile sig_atomic_t stopSignal = 0;    // one of kStopSignals
 volatile sig_atomic_t resumePending = 0;
 
 [[noreturn]] void Finish(int status, const std::string &failure);
 
+// Through the file opened at the start, where there is one.
+bool WriteScreenTo(int fd, const std::string &text) {
+  bool ok = ftruncate(fd, 0) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n =
+        pwrite(fd, text.data() + done, text.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += size_t(n);
+  }
+  return close(fd) == 0 && ok;
+}
+
 void WriteScreenFile() {
   if (session.screenFile.empty() || !vpc::Booted()) return;
+  if (session.screenFd >= 0) {
+    if (!WriteScreenTo(session.screenFd, ScreenText(ReadScreen())))
+      Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
+    return;
+  }
   FILE *f = std::fopen(session.screenFile.c_str(), "w");
   const std::string text = ScreenText(ReadScreen());
   if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0)
     Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
+}
+
+// What the terminal is about to show has reached the kernel first.
+void PushDrives() {
+  for (vpc::BackingStore *store : session.writable)
+    if (store) store->Push();
+}
+
+// Sums up, per drive, the sectors whose writes did not get through.
+bool ReportLostWrites() {
+  bool lost = false;
+  for (int i = 0; i < kMaxDrives; ++i) {
+    if (!session.writable[i]) continue;
+    const vpc::LostSectors l = session.writable[i]->Lost();
+    if (!l.count) continue;
+    Report(message::WritesLost(session.writableName[i], l.count, l.first));
+    lost = true;
+  }
+  return lost;
 }
 
 void CheckSignals() {
@@ -130,12 +171,14 @@ vpc::HostHooks Hooks() {
   return hooks;
 }
 
-// The orderly end of every run: final screen, terminal, screen file,
-// drives flushed, then the status.
+// The orderly end of every run: drives flushed (before the final screen
+// shows anything more), terminal, screen file, what was lost, then the
+// status. A run that lost writes never ends with success.
 void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(kExitMachineFailure);
   session.finishing = true;
   alarm(0);  // the program came back: the flush below is not to be cut off
+  const std::string flushError = vpc::Booted() ? vpc::FlushDrives() : "";
   if (terminal::IsOpen()) {
     terminal::SetDriveLine(session.driveLine());
     terminal::Close();
@@ -147,37 +190,40 @@ void Finish(int status, const std::string &failure) {
     if (!error.empty()) Report(error);
   }
   if (!failure.empty()) Report(failure);
-  if (vpc::Booted()) {
-    std::string error = vpc::FlushDrives();
+  if (!flushError.empty()) {
+    Report(message::FlushFailed(flushError));
+    status = kExitFlushFailed;
+  } else if (!session.mapFile.empty() && vpc::Booted()) {
+    // Only once the drives hold what the map says was written.
+    const std::string error =
+        WriteRescueMaps(session.mapFile, session.passRange(), *session.drives);
     if (!error.empty()) {
-      Report(message::FlushFailed(error));
+      Report(error);
       status = kExitFlushFailed;
-    } else if (!session.mapFile.empty()) {
-      // Only once the drives hold what the map says was written.
-      error = WriteRescueMaps(session.mapFile, session.passRange(),
-                              *session.drives);
-      if (!error.empty()) {
-        Report(error);
-        status = kExitFlushFailed;
-      }
     }
   }
+  if (ReportLostWrites() && status == 0) status = kExitWritesLost;
   std::fflush(nullptr);
   std::_Exit(status);
 }
 
-// SIGTERM, SIGHUP: the run ends at the program's next poll or wait; a
-// program that does not come back in time is ended from the alarm.
+// The signals that end a run in order (SIGINT is Ctrl-Break): it ends at
+// the program's next poll or wait; a program that does not come back in
+// time is ended from the alarm.
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,
+                                SIGUSR1, SIGUSR2, SIGPIPE};
+
 void OnStop(int signal) {
+  if (stopSignal) return;  // the first one names the ending
   stopSignal = signal;
   alarm(kStopGraceSeconds);
 }
 
-// Async-signal-safe: terminal back, drives flushed, gone.
+// Async-signal-safe: drives flushed, terminal back, gone.
 void OnStopTimeout(int) {
-  terminal::RestoreFromSignal();
   for (vpc::BackingStore *store : session.writable)
     if (store) store->FlushFromSignal();
+  terminal::RestoreFromSignal();
   _exit(kExitSignalBase + (stopSignal ? stopSignal : SIGALRM));
 }
 
@@ -206,12 +252,11 @@ void Handle(int signal, void (*handler)(int), int flags = SA_RESTART) {
 
 void InstallSignals() {
   Handle(SIGINT, OnBreak);
-  Handle(SIGTERM, OnStop, 0);  // no restart: a wait for a key ends
-  Handle(SIGHUP, OnStop, 0);
+  for (int s : kStopSignals)
+    Handle(s, OnStop, 0);  // no restart: a wait for a key ends
   Handle(SIGALRM, OnStopTimeout);
   Handle(SIGCONT, OnContinue, 0);
   Handle(SIGWINCH, OnResize);
-  Handle(SIGPIPE, SIG_IGN);
   if (terminal::IsOpen())
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
       Handle(s, OnCrash, SA_RESETHAND);
@@ -227,7 +272,7 @@ vpc::Config MachineConfig(const Options &options,
     drive.geometry = d.geometry;
     drive.store = d.store;
     drive.media =
-        d.spec.readOnly ? vpc::Media::WriteProtected : vpc::Media::Present;
+        d.argument.readOnly ? vpc::Media::WriteProtected : vpc::Media::Present;
     if (d.number == 0x80) drive.faults = faults80;
     config.drives.push_back(drive);
   }
@@ -245,11 +290,21 @@ vpc::Config MachineConfig(const Options &options,
   return config;
 }
 
+// A drive's image or device, for the operator.
+std::string DriveName(uint8_t number) {
+  for (const auto &[n, path] : session.driveNames)
+    if (n == number) return path;
+  static const char digits[] = "0123456789ABCDEF";
+  return std::string("drive ") + digits[number >> 4] + digits[number & 15] +
+         "h";
+}
+
 void KeepWritableStores(const vpc::Config &config) {
   for (size_t i = 0; i < config.drives.size() && i < kMaxDrives; ++i) {
     vpc::BackingStore *store = vpc::DriveStore(config.drives[i].number);
     if (!store || store->ReadOnly()) continue;
     session.writable[i] = store;
+    session.writableName[i] = DriveName(config.drives[i].number);
   }
 }
 
@@ -257,16 +312,14 @@ void KeepWritableStores(const vpc::Config &config) {
 
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
                 const std::vector<vpc::Fault> &faults80,
-                progress::Range (*passRange)()) {
-  RefuseOutputsOverDrives(
-      {options.mapFile,
-       options.mapFile.empty() ? "" : options.mapFile + ".target",
-       options.screenshotFile},
-      drives);
+                progress::Range (*passRange)(), int screenFd) {
+  session.screenFd = screenFd;
   session.screenshotFile = options.screenshotFile;
   session.mapFile = options.mapFile;
   session.passRange = passRange;
   session.drives = &drives;
+  for (const HostDrive &d : drives)
+    session.driveNames.emplace_back(d.number, d.argument.path);
   RunMachine(
       MachineConfig(options, drives, faults80),
       [&drives, passRange] {
@@ -286,6 +339,7 @@ void RunMachine(const vpc::Config &config,
                 const std::string &screenFile) {
   session.screenFile = screenFile;
   session.driveLine = std::move(driveLine);
+  terminal::SetBeforeDraw(PushDrives);
   if (terminal::Available() && !terminal::Open(session.driveLine()))
     Report("cannot set up the terminal; running without it");
   InstallSignals();

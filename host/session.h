@@ -29,9 +29,10 @@ namespace host {
 // process ends with the program's exit code or a status of errors.h.
 // faults80: sectors of drive 80h that fail (the demo's). passRange: the
 // range of the pass the program chose, for the progress in the drive line.
+// screenFd: the --screen file opened at the start (OpenScreenFile), or -1.
 [[noreturn]] void RunSession(const Options &options,
                              const std::vector<HostDrive> &drives,
                              const std::vector<vpc::Fault> &faults80,
-                             progress::Range (*passRange)());
+                             progress::Range (*passRange)(), int screenFd);
 
 }  // namespace host

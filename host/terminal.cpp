@@ -54,6 +54,7 @@ struct TerminalState {
   Clock::time_point lastDraw, lastRead;
   uint32_t pollsSinceClock = 0;
   std::deque<vpc::ScriptItem> keys;
+  void (*beforeDraw)() = nullptr;
 };
 TerminalState term;
 
@@ -202,6 +203,7 @@ void PlaceCursor(const Screen &s) {
 void Draw() {
   if (term.resized) TakeNewSize();
   if (!vpc::Booted()) return;  // no screen yet
+  if (term.beforeDraw) term.beforeDraw();
   const Screen s = ReadScreen();
   const bool all = term.invalid || s.monochrome != term.shown.monochrome ||
                    s.hebrewLetters != term.shown.hebrewLetters;
@@ -343,6 +345,10 @@ bool Open(const std::string &driveLine) {
   term.open = true;
   term.invalid = true;
   return true;
+}
+
+void SetBeforeDraw(void (*hook)()) {
+  term.beforeDraw = hook;
 }
 
 bool IsOpen() {

@@ -22,6 +22,10 @@ bool Available();
 bool Open(const std::string &driveLine);
 bool IsOpen();
 
+// hook runs before anything is drawn: what the terminal shows of a pass
+// must have reached the drives' kernel first.
+void SetBeforeDraw(void (*hook)());
+
 // Replaces the drive line (shown at the next refresh).
 void SetDriveLine(const std::string &driveLine);
 

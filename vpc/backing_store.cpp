@@ -1,15 +1,18 @@
-// Memory stores, and image files with a write-behind buffer.
+// Memory stores, and image files read through a window and written through
+// a write-behind buffer whose room is reserved ahead.
 #include "vpc/backing_store.h"
 
 #include <fcntl.h>
 #include <linux/aio_abi.h>
+#include <linux/falloc.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +22,9 @@ namespace vpc {
 
 namespace {
 
+constexpr uint64_t kSector = 512;
+constexpr uint64_t kBlock = 4096;  // the unit a filesystem allocates
+
 StoreError RangeError(uint64_t offset, size_t count, uint64_t size) {
   return "access of " + std::to_string(count) + " bytes at offset " +
          std::to_string(offset) + " lies outside the store of " +
@@ -27,6 +33,13 @@ StoreError RangeError(uint64_t offset, size_t count, uint64_t size) {
 
 bool InRange(uint64_t offset, size_t count, uint64_t size) {
   return offset <= size && count <= size - offset;
+}
+
+uint64_t AlignDown(uint64_t value, uint64_t unit) {
+  return value / unit * unit;
+}
+uint64_t AlignUp(uint64_t value, uint64_t unit) {
+  return AlignDown(value + unit - 1, unit);
 }
 
 class MemoryStore : public BackingStore {
@@ -47,14 +60,53 @@ class MemoryStore : public BackingStore {
     if (count) std::memcpy(bytes_.data() + offset, src, count);
     return {};
   }
+  void Push() override {}
   StoreError Flush() override { return {}; }
   void FlushFromSignal() override {}
+  LostSectors Lost() const override { return {}; }
   uint8_t *Data() override { return bytes_.data(); }
 
  private:
   std::vector<uint8_t> bytes_;
 };
 
+// A set of sectors, one bit each; allocated on first use.
+class SectorSet {
+ public:
+  explicit SectorSet(uint64_t sectors) : sectors_(sectors) {}
+  bool Has(uint64_t s) const {
+    return !bits_.empty() && (bits_[s >> 6] >> (s & 63) & 1);
+  }
+  // Sectors [from, to) in or out of the set.
+  void Put(uint64_t from, uint64_t to, bool in) {
+    if (bits_.empty()) {
+      if (!in) return;
+      bits_.assign((sectors_ + 63) / 64, 0);
+    }
+    for (uint64_t s = from; s < to; ++s) {
+      const uint64_t bit = uint64_t(1) << (s & 63);
+      bits_[s >> 6] = in ? bits_[s >> 6] | bit : bits_[s >> 6] & ~bit;
+    }
+  }
+  LostSectors Summary() const {
+    LostSectors lost;
+    for (size_t i = bits_.size(); i-- > 0;) {
+      if (!bits_[i]) continue;
+      lost.count += uint64_t(__builtin_popcountll(bits_[i]));
+      lost.first = i * 64 + uint64_t(__builtin_ctzll(bits_[i]));
+    }
+    return lost;
+  }
+
+ private:
+  uint64_t sectors_;
+  std::vector<uint64_t> bits_;
+};
+
+bool AllZero(const uint8_t *bytes, size_t count) {
+  return count == 0 ||
+         (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
+}
 // Keeps one fdatasync of a descriptor in flight through kernel AIO, so that
 // the device flushes its cache while the program goes on writing and the
 // final fsync finds little left to do. Where AIO cannot do it (an old
@@ -114,70 +166,38 @@ class BackgroundSync {
   bool unusable_ = false;
 };
 
-// An image file or block device, mapped for reading. A writable one
-// collects consecutive writes in a write-behind buffer and hands them to
-// the kernel in large pwrite calls, each followed by an early start of
-// its writeback and a background sync: stores into a shared mapping of a
-// sparse file would cost a page fault and a zeroed page per 4 KiB. Reads see
-// the buffered bytes (the buffer is written out first when they overlap it);
-// the mapping and the file share the page cache, so what pwrite wrote reads
-// back at once.
+// An image file or block device. Reads come from a window of the medium
+// read with pread; writes are held in a write-behind buffer of consecutive
+// sectors and handed to the kernel in large pwrite calls, each followed by
+// an early start of its writeback and a background sync. Before a write is
+// taken, its room in a regular file is reserved (fallocate, a chunk ahead):
+// the buffer then never holds a write the filesystem has no room for.
 class FileStore : public BackingStore {
  public:
-  FileStore(std::string path, int fd, const uint8_t *map, uint64_t size,
-            bool readOnly)
+  FileStore(std::string path, int fd, uint64_t size, bool readOnly,
+            bool blockDevice, bool created)
       : path_(std::move(path)),
         fd_(fd),
-        map_(map),
         size_(size),
-        readOnly_(readOnly) {
+        readOnly_(readOnly),
+        blockDevice_(blockDevice),
+        created_(created),
+        window_(new uint8_t[kWindow]),
+        lost_(AlignUp(size, kSector) / kSector),
+        written_(AlignUp(size, kSector) / kSector) {
     if (!readOnly_) pending_.reset(new uint8_t[kPendingCapacity]);
   }
   ~FileStore() override {
     Flush();
-    munmap(const_cast<uint8_t *>(map_), size_);
     close(fd_);
   }
 
   uint64_t Size() const override { return size_; }
   bool ReadOnly() const override { return readOnly_; }
-  StoreError Read(uint64_t offset, void *dst, size_t count) override {
-    if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
-    if (Overlaps(offset, count)) {
-      const StoreError error = WritePending();
-      if (!error.empty()) return error;
-    }
-    if (count) std::memcpy(dst, map_ + offset, count);
-    return {};
-  }
-  StoreError Write(uint64_t offset, const void *src, size_t count) override {
-    if (readOnly_) return path_ + ": opened read-only";
-    if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
-    if (count == 0) return {};
-    const size_t held = pendingBytes_;
-    if (held && offset >= pendingStart_ && offset - pendingStart_ <= held &&
-        offset - pendingStart_ + count <= kPendingCapacity) {
-      Hold(size_t(offset - pendingStart_), src, count);
-      return {};
-    }
-    const StoreError error = WritePending();
-    if (!error.empty()) return error;
-    if (count > kPendingCapacity) return WriteOut(offset, src, count);
-    pendingStart_ = offset;
-    Hold(0, src, count);
-    return {};
-  }
-  // Writes out the buffer, then waits for the device.
-  StoreError Flush() override {
-    if (readOnly_) return {};
-    StoreError error = WritePending();
-    if (error.empty()) error = SyncFailure(sync_.Wait());
-    if (error.empty() && fsync(fd_) != 0 && errno != EINVAL)
-      error = path_ + ": " + std::strerror(errno);
-    if (error.empty()) error = lost_;
-    lost_.clear();
-    return error;
-  }
+  StoreError Read(uint64_t offset, void *dst, size_t count) override;
+  StoreError Write(uint64_t offset, const void *src, size_t count) override;
+  void Push() override { WritePending(); }
+  StoreError Flush() override;
   void FlushFromSignal() override {
     if (readOnly_) return;
     const size_t held = pendingBytes_;
@@ -185,18 +205,24 @@ class FileStore : public BackingStore {
     if (held) WriteAll(pendingStart_, pending_.get(), held);
     fsync(fd_);
   }
-  // Writes must pass the buffer, so only a read-only store offers its bytes.
-  uint8_t *Data() override {
-    return readOnly_ ? const_cast<uint8_t *>(map_) : nullptr;
-  }
+  LostSectors Lost() const override { return lost_.Summary(); }
+  uint8_t *Data() override { return nullptr; }
 
  private:
   static constexpr size_t kPendingCapacity = size_t(1) << 20;
+  static constexpr size_t kWindow = size_t(1) << 20;
+  static constexpr uint64_t kRoomChunk = uint64_t(4) << 20;
 
+  StoreError FillWindow(uint64_t offset);
+  void UpdateWindow(uint64_t offset, const void *src, size_t count);
   bool Overlaps(uint64_t offset, size_t count) const {
     return pendingBytes_ && offset < pendingStart_ + pendingBytes_ &&
            pendingStart_ < offset + count;
   }
+  bool StillAHole(uint64_t offset, const uint8_t *bytes, size_t count) const;
+  StoreError SecureRoom(uint64_t offset, size_t count);
+  bool Reserve(uint64_t from, uint64_t to);
+  void ReleaseRoom();
   // Copies count bytes to the buffer at index at (at most its end so far);
   // the length grows after the bytes are in, for FlushFromSignal.
   void Hold(size_t at, const void *src, size_t count) {
@@ -204,105 +230,344 @@ class FileStore : public BackingStore {
     std::atomic_signal_fence(std::memory_order_release);
     if (at + count > pendingBytes_) pendingBytes_ = at + count;
   }
-  bool WriteAll(uint64_t offset, const uint8_t *src, size_t count) {
-    while (count) {
-      const ssize_t n = pwrite(fd_, src, count, off_t(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0) errno = EIO;
-      if (n <= 0) return false;
-      src += n;
-      offset += uint64_t(n);
-      count -= size_t(n);
-    }
-    return true;
-  }
-  // A failed write is also remembered, so that the final flush reports it.
-  StoreError WriteOut(uint64_t offset, const void *src, size_t count) {
-    if (!WriteAll(offset, static_cast<const uint8_t *>(src), count)) {
-      const int why = errno ? errno : EIO;
-      lost_ = path_ + ": writing " + std::to_string(count) +
-              " bytes at offset " + std::to_string(offset) + ": " +
-              std::strerror(why);
-      return lost_;
-    }
-    sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
-    return SyncFailure(sync_.Nudge(fd_));
-  }
-  // A background sync that failed, remembered like a failed write.
-  StoreError SyncFailure(const StoreError &why) {
-    if (why.empty()) return {};
-    lost_ = path_ + ": " + why;
-    return lost_;
-  }
-  StoreError WritePending() {
-    const size_t held = pendingBytes_;
-    if (!held) return {};
-    const StoreError error = WriteOut(pendingStart_, pending_.get(), held);
-    pendingBytes_ = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return error;
-  }
+  bool WriteAll(uint64_t offset, const uint8_t *src, size_t count);
+  // answered: the failure goes back to the write that asked for it, else it
+  // is one of held sectors, for the next flush to report.
+  StoreError WriteRun(uint64_t offset, const uint8_t *src, size_t count,
+                      bool answered);
+  StoreError WriteOut(uint64_t offset, const uint8_t *src, size_t count,
+                      bool answered);
+  void WritePending();
+  StoreError Failed(uint64_t offset, size_t count, const std::string &why,
+                    bool answered);
 
   std::string path_;
   int fd_;
-  const uint8_t *map_;
   uint64_t size_;
-  bool readOnly_;
+  bool readOnly_, blockDevice_;
+  bool created_;         // a new image: zeros over its holes are not written
+  bool direct_ = false;  // room cannot be reserved: every write goes out now
+  std::unique_ptr<uint8_t[]> window_;
+  uint64_t windowStart_ = 0;
+  size_t windowBytes_ = 0;
   std::unique_ptr<uint8_t[]> pending_;
   uint64_t pendingStart_ = 0;
   volatile size_t pendingBytes_ = 0;
-  StoreError lost_;  // the last write that failed since the last flush
+  uint64_t roomStart_ = 0, roomEnd_ = 0;  // reserved ahead
+  SectorSet lost_;                        // the last write failed
+  SectorSet written_;                     // of a new image: written by this run
+  StoreError failure_;  // the first held write that failed since the last flush
   BackgroundSync sync_;
 };
 
-OpenedStore Failure(const std::string &path, const std::string &what) {
-  return {nullptr, path + ": " + what};
+StoreError FileStore::Read(uint64_t offset, void *dst, size_t count) {
+  if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
+  if (Overlaps(offset, count)) WritePending();
+  auto *out = static_cast<uint8_t *>(dst);
+  while (count) {
+    if (offset < windowStart_ || offset >= windowStart_ + windowBytes_) {
+      const StoreError error = FillWindow(offset);
+      if (!error.empty()) return error;
+    }
+    const size_t at = size_t(offset - windowStart_);
+    const size_t n = std::min(count, windowBytes_ - at);
+    std::memcpy(out, window_.get() + at, n);
+    out += n;
+    offset += n;
+    count -= n;
+  }
+  return {};
+}
+
+// A short read means the medium ends earlier than it did at the start.
+StoreError FileStore::FillWindow(uint64_t offset) {
+  windowStart_ = AlignDown(offset, kBlock);
+  windowBytes_ = 0;
+  const size_t want = size_t(std::min<uint64_t>(kWindow, size_ - windowStart_));
+  int why = 0;
+  while (windowBytes_ < want) {
+    const ssize_t n =
+        pread(fd_, window_.get() + windowBytes_, want - windowBytes_,
+              off_t(windowStart_ + windowBytes_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = n < 0 ? errno : 0;
+      break;
+    }
+    windowBytes_ += size_t(n);
+  }
+  if (offset < windowStart_ + windowBytes_) return {};
+  return path_ + ": reading at offset " + std::to_string(offset) + ": " +
+         (why ? std::strerror(why) : "the medium ends before it now");
+}
+
+// Keeps the window the same as the medium will be.
+void FileStore::UpdateWindow(uint64_t offset, const void *src, size_t count) {
+  const uint64_t end = windowStart_ + windowBytes_;
+  if (offset >= end || offset + count <= windowStart_) return;
+  const uint64_t from = std::max(offset, windowStart_);
+  const uint64_t to = std::min(offset + count, end);
+  std::memcpy(window_.get() + (from - windowStart_),
+              static_cast<const uint8_t *>(src) + (from - offset),
+              size_t(to - from));
+}
+
+StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
+  if (readOnly_) return path_ + ": opened read-only";
+  if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
+  if (count == 0) return {};
+  const auto *bytes = static_cast<const uint8_t *>(src);
+  if (!StillAHole(offset, bytes, count)) {
+    const StoreError error = SecureRoom(offset, count);
+    if (!error.empty()) return Failed(offset, count, error, true);
+  }
+  UpdateWindow(offset, src, count);
+  if (direct_) {
+    WritePending();
+    return WriteOut(offset, bytes, count, true);
+  }
+  const size_t held = pendingBytes_;
+  if (held && offset >= pendingStart_ && offset - pendingStart_ <= held &&
+      offset - pendingStart_ + count <= kPendingCapacity) {
+    Hold(size_t(offset - pendingStart_), src, count);
+    return {};
+  }
+  WritePending();
+  if (count > kPendingCapacity) return WriteOut(offset, bytes, count, true);
+  pendingStart_ = offset;
+  Hold(0, src, count);
+  return {};
+}
+
+// Writes out the buffer, then waits for the device.
+StoreError FileStore::Flush() {
+  if (readOnly_) return {};
+  WritePending();
+  if (created_) ReleaseRoom();
+  const StoreError synced = sync_.Wait();
+  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
+  if (fsync(fd_) != 0 && errno != EINVAL && failure_.empty())
+    failure_ = path_ + ": " + std::strerror(errno);
+  StoreError error;
+  error.swap(failure_);
+  return error;
+}
+
+// Zeros over sectors of a new image that this run has not written: they
+// read as zeros already and need no room.
+bool FileStore::StillAHole(uint64_t offset, const uint8_t *bytes,
+                           size_t count) const {
+  if (!created_ || offset % kSector || count % kSector) return false;
+  if (!AllZero(bytes, count)) return false;
+  for (uint64_t s = offset / kSector; s < (offset + count) / kSector; ++s)
+    if (written_.Has(s)) return false;
+  return true;
+}
+
+// A device's room is all there; a file's is reserved a chunk at a time,
+// never past the file's present end: a file cut short by another program
+// fails the writes past its new end instead of growing again.
+StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
+  if (blockDevice_ || direct_) return {};
+  if (offset >= roomStart_ && offset + count <= roomEnd_) return {};
+  if (created_) {
+    WritePending();
+    ReleaseRoom();
+  }
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return path_ + ": " + std::strerror(errno);
+  const uint64_t end = uint64_t(st.st_size);
+  if (offset + count > end)
+    return path_ + ": the image now ends at " + std::to_string(end) +
+           " bytes (cut short while in use)";
+  const uint64_t from = AlignDown(offset, kBlock);
+  const uint64_t chunkEnd =
+      std::min(end, std::max(AlignDown(offset, kRoomChunk) + kRoomChunk,
+                             AlignUp(offset + count, kBlock)));
+  if (Reserve(from, chunkEnd) || direct_) return {};
+  if (Reserve(from, std::min(end, AlignUp(offset + count, kBlock))) || direct_)
+    return {};
+  return path_ + ": no room for " + std::to_string(count) +
+         " bytes at offset " + std::to_string(offset) + ": " +
+         std::strerror(errno);
+}
+
+// Reserves [from, to) as the room; a filesystem that cannot reserve
+// switches the store to writing everything at once.
+bool FileStore::Reserve(uint64_t from, uint64_t to) {
+  int result;
+  do {
+    result = fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(from), off_t(to - from));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    roomStart_ = from;
+    roomEnd_ = to;
+    return true;
+  }
+  if (errno == EOPNOTSUPP || errno == ENOSYS) direct_ = true;
+  return false;
+}
+
+// Gives back what a new image reserved and did not write, so that it stays
+// sparse: the whole blocks of each unwritten run. The buffer is out.
+void FileStore::ReleaseRoom() {
+  const uint64_t first = roomStart_ / kSector, last = roomEnd_ / kSector;
+  roomStart_ = roomEnd_ = 0;
+  for (uint64_t s = first; s < last;) {
+    if (written_.Has(s)) {
+      ++s;
+      continue;
+    }
+    const uint64_t runStart = s;
+    while (s < last && !written_.Has(s)) ++s;
+    const uint64_t from = AlignUp(runStart * kSector, kBlock);
+    const uint64_t to = AlignDown(s * kSector, kBlock);
+    if (from < to)
+      fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(from),
+                off_t(to - from));
+  }
+}
+
+bool FileStore::WriteAll(uint64_t offset, const uint8_t *src, size_t count) {
+  while (count) {
+    const ssize_t n = pwrite(fd_, src, count, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
+    src += n;
+    offset += uint64_t(n);
+    count -= size_t(n);
+  }
+  return true;
+}
+
+// The sectors of a failed write stay lost until written again; the first
+// failure of held sectors since the last flush is kept for it to report.
+StoreError FileStore::Failed(uint64_t offset, size_t count,
+                             const std::string &why, bool answered) {
+  lost_.Put(offset / kSector, AlignUp(offset + count, kSector) / kSector, true);
+  if (!answered && failure_.empty()) failure_ = why;
+  return why;
+}
+
+StoreError FileStore::WriteRun(uint64_t offset, const uint8_t *src,
+                               size_t count, bool answered) {
+  if (!WriteAll(offset, src, count)) {
+    const int why = errno ? errno : EIO;
+    return Failed(offset, count,
+                  path_ + ": writing " + std::to_string(count) +
+                      " bytes at offset " + std::to_string(offset) + ": " +
+                      std::strerror(why),
+                  answered);
+  }
+  const uint64_t first = offset / kSector;
+  const uint64_t last = AlignUp(offset + count, kSector) / kSector;
+  lost_.Put(first, last, false);
+  if (created_) written_.Put(first, last, true);
+  sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
+  return {};
+}
+
+// Writes count bytes at offset; on a new image, runs of zero sectors that
+// are still holes are left out.
+StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
+                               size_t count, bool answered) {
+  StoreError error;
+  if (!created_ || offset % kSector || count % kSector) {
+    error = WriteRun(offset, src, count, answered);
+  } else {
+    size_t at = 0;
+    while (at < count) {
+      size_t end = at;
+      const bool hole = StillAHole(offset + at, src + at, kSector);
+      while (end < count &&
+             StillAHole(offset + end, src + end, kSector) == hole)
+        end += kSector;
+      if (hole)
+        lost_.Put((offset + at) / kSector, (offset + end) / kSector, false);
+      else if (StoreError e =
+                   WriteRun(offset + at, src + at, end - at, answered);
+               error.empty())
+        error = e;
+      at = end;
+    }
+  }
+  const StoreError synced = sync_.Nudge(fd_);
+  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
+  return error;
+}
+
+// A failure here is that of the held sectors, not of the write that caused
+// the buffer to go out.
+void FileStore::WritePending() {
+  const size_t held = pendingBytes_;
+  if (!held) return;
+  WriteOut(pendingStart_, pending_.get(), held, false);
+  pendingBytes_ = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+OpenedStore Failure(OpenedStore opened, const std::string &path,
+                    const std::string &what) {
+  opened.store = nullptr;
+  opened.error = path + ": " + what;
+  return opened;
+}
+
+// Makes a sparse image of size bytes at path, which must not exist: O_EXCL
+// also refuses a dangling link, so nothing is created through one.
+int Create(const std::string &path, uint64_t size, OpenedStore &opened) {
+  const int fd =
+      open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  opened.created = true;
+  if (ftruncate(fd, off_t(size)) == 0) return fd;
+  const int why = errno;
+  close(fd);
+  errno = why;
+  return -1;
 }
 
 // Opens path, creating a sparse image of createSize bytes when it is absent.
 int OpenOrCreate(const std::string &path, bool readOnly, uint64_t createSize,
-                 std::string &error) {
+                 OpenedStore &opened) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT || createSize == 0 || readOnly) {
-      error = std::strerror(errno);
-      return -1;
-    }
-    const int fd =
-        open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 || ftruncate(fd, off_t(createSize)) != 0) {
-      error = std::strerror(errno);
-      if (fd >= 0) close(fd);
-      return -1;
-    }
-    return fd;
+    if (errno != ENOENT || createSize == 0 || readOnly) return -1;
+    return Create(path, createSize, opened);
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
   }
   int flags = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   if (S_ISBLK(st.st_mode)) flags |= O_EXCL;  // refused while mounted
-  const int fd = open(path.c_str(), flags);
-  if (fd < 0) error = std::strerror(errno);
-  return fd;
+  return open(path.c_str(), flags);
 }
 
-bool SizeOf(int fd, uint64_t &size, std::string &error) {
+// Fills in what fd is and its size; an error otherwise.
+std::string Describe(int fd, OpenedStore &opened, uint64_t &size) {
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    error = std::strerror(errno);
-    return false;
+  if (fstat(fd, &st) != 0) return std::strerror(errno);
+  opened.device = st.st_dev;
+  opened.inode = st.st_ino;
+  opened.deviceNumber = st.st_rdev;
+  opened.blockDevice = S_ISBLK(st.st_mode);
+  if (opened.blockDevice) {
+    if (ioctl(fd, BLKGETSIZE64, &size) != 0) return std::strerror(errno);
+    return {};
   }
-  if (S_ISBLK(st.st_mode)) {
-    if (ioctl(fd, BLKGETSIZE64, &size) != 0) {
-      error = std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = "neither a regular file nor a block device";
-    return false;
-  }
+  if (!S_ISREG(st.st_mode)) return "neither a regular file nor a block device";
   size = uint64_t(st.st_size);
-  return true;
+  return {};
+}
+
+// A regular file stays locked while open: a second program with the same
+// image is refused.
+std::string Lock(int fd, bool readOnly) {
+  if (flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return {};
+  if (errno == EWOULDBLOCK) return "is in use by another program (locked)";
+  return std::strerror(errno);
 }
 
 }  // namespace
@@ -317,27 +582,26 @@ std::shared_ptr<BackingStore> MakeMemoryStore(std::vector<uint8_t> bytes) {
 
 OpenedStore OpenImage(const std::string &path, bool readOnly,
                       uint64_t createSize) {
-  std::string error;
-  const int fd = OpenOrCreate(path, readOnly, createSize, error);
-  if (fd < 0) return Failure(path, error);
+  OpenedStore opened;
+  const int fd = OpenOrCreate(path, readOnly, createSize, opened);
+  if (fd < 0) {
+    const bool notADrive = errno == EINVAL;
+    return Failure(opened, path,
+                   notADrive ? "neither a regular file nor a block device"
+                             : std::strerror(errno));
+  }
   uint64_t size = 0;
-  if (!SizeOf(fd, size, error)) {
+  std::string error = Describe(fd, opened, size);
+  if (error.empty() && !opened.blockDevice) error = Lock(fd, readOnly);
+  if (error.empty() && size == 0) error = "is empty";
+  if (!error.empty()) {
     close(fd);
-    return Failure(path, error);
+    return Failure(opened, path, error);
   }
-  if (size == 0) {
-    close(fd);
-    return Failure(path, "is empty");
-  }
-  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  if (map == MAP_FAILED) {
-    error = std::strerror(errno);
-    close(fd);
-    return Failure(path, error);
-  }
-  return {std::make_shared<FileStore>(path, fd, static_cast<uint8_t *>(map),
-                                      size, readOnly),
-          {}};
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  opened.store = std::make_shared<FileStore>(
+      path, fd, size, readOnly, opened.blockDevice, opened.created);
+  return opened;
 }
 
 }  // namespace vpc

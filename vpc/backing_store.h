@@ -15,6 +15,12 @@ namespace vpc {
 
 using StoreError = std::string;  // empty: success
 
+// Sectors of 512 bytes whose last write did not reach the medium.
+struct LostSectors {
+  uint64_t count = 0;
+  uint64_t first = 0;  // the lowest of them, when count is not 0
+};
+
 class BackingStore {
  public:
   virtual ~BackingStore() = default;
@@ -22,17 +28,26 @@ class BackingStore {
   virtual uint64_t Size() const = 0;
   virtual bool ReadOnly() const = 0;
   // Copies count bytes at offset into dst; the range must lie in the store.
+  // A medium cut short meanwhile fails the read.
   virtual StoreError Read(uint64_t offset, void *dst, size_t count) = 0;
   // Copies count bytes from src to offset; refused on a read-only store.
+  // Success means the bytes will reach the medium: their room on it is
+  // secured. A write that fails leaves the call's sectors lost until a
+  // later write of them succeeds.
   virtual StoreError Write(uint64_t offset, const void *src, size_t count) = 0;
-  // Makes every write so far durable (fsync for a file), also reporting a
-  // buffered write that failed since the last flush.
+  // Hands every write so far to the kernel, so that they survive the end of
+  // the process however it comes. Called before the front end shows any
+  // progress.
+  virtual void Push() = 0;
+  // Push, then makes every write durable (fsync for a file); reports a
+  // write that failed on its way out since the last flush.
   virtual StoreError Flush() = 0;
   // Flush for a signal handler: async-signal-safe, reports nothing.
   virtual void FlushFromSignal() = 0;
+  // What did not reach the medium, so far.
+  virtual LostSectors Lost() const = 0;
   // The store's bytes in memory when reads and writes may use them directly
-  // (a memory store, a read-only image), else null: the fast path of the
-  // disk firmware.
+  // (a memory store), else null: the fast path of the disk firmware.
   virtual uint8_t *Data() = 0;
 };
 
@@ -44,16 +59,31 @@ std::shared_ptr<BackingStore> MakeMemoryStore(std::vector<uint8_t> bytes);
 struct OpenedStore {
   std::shared_ptr<BackingStore> store;  // null on failure
   StoreError error;
+  bool created = false;  // this call made the file (also when it then failed)
+  // What was opened, from fstat: the file's device and inode; for a block
+  // device its device number.
+  uint64_t device = 0, inode = 0, deviceNumber = 0;
+  bool blockDevice = false;
 };
 
-// Opens an image file or a block device, mapped MAP_SHARED for reading (no
-// system call per sector). Writes are collected in a buffer of 1 MiB and
-// written in one pwrite per run of consecutive sectors, whose writeback
-// starts at once; Flush writes the rest and runs fsync. A block device is
-// opened O_EXCL, so a mounted one is refused by the kernel, and sized with
-// BLKGETSIZE64. When path does not exist and createSize is not 0, a sparse
-// image of createSize bytes is created. An empty regular file cannot be mapped
-// and is refused.
+// Opens an image file or a block device. Reads go through a window of
+// 1 MiB read with pread (nothing is mapped, so a file cut short fails reads
+// instead of raising SIGBUS). Writes are collected in a buffer of 1 MiB of
+// consecutive sectors and written in one pwrite per run; a file's room is
+// reserved ahead with fallocate before a write is taken, so that a full
+// disk fails the very sector that has no room, and a file cut short fails
+// writes past its new end instead of growing it again. A filesystem that
+// cannot reserve has every write passed to the kernel at once. Flush writes
+// the rest and runs fsync.
+//
+// A regular file is locked (flock: exclusive when writable, shared when
+// read-only) for as long as the store is open; a file locked by another
+// program is refused. A block device is opened O_EXCL, so a mounted one
+// is refused by the kernel, and sized with BLKGETSIZE64. When path does not
+// exist and createSize is not 0, a sparse image of createSize bytes is
+// created (never through an existing name, a dangling link included); it
+// stays sparse: a sector of zeros written where it still is a hole leaves
+// the hole. An empty regular file is refused.
 OpenedStore OpenImage(const std::string &path, bool readOnly,
                       uint64_t createSize = 0);
 

@@ -50,6 +50,8 @@ TEST_P(RefusalTest, RefusesWithStatus2AndWritesNothing) {
   WriteFile(dir / "empty.img", "");
   mkdir((dir / "folder").c_str(), 0755);
   symlink("a.img", (dir / "link.img").c_str());
+  symlink("new.img", (dir / "dangling.img").c_str());
+  symlink("missing.img", (dir / "nothing.img").c_str());
   const auto before = dir.Files();
   const RunResult r = dir.Run(GetParam().args);
   EXPECT_EQ(r.status, 2);
@@ -69,6 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SameFileThroughPath",
                 {"--hd0", "folder/../a.img", "--hd1", "./a.img:ro"},
                 "are the same file or device"},
+        Refusal{"DanglingLinkToTheOtherNewImage",
+                {"--hd0", "new.img:20/16/63", "--hd1", "dangling.img:20/16/63"},
+                "are the same file or device"},
+        Refusal{"DanglingLinkToNothing",
+                {"--hd0", "a.img", "--hd1", "nothing.img:20/16/63"},
+                "a link to a file that does not exist"},
+        Refusal{"ScreenIsADrive",
+                {"--hd0", "a.img", "--hd1", "b.img", "--screen", "a.img"},
+                "--screen a.img: is one of the drives"},
+        Refusal{"ScreenThroughALinkToADrive",
+                {"--hd0", "a.img:ro", "--screen", "link.img"},
+                "is one of the drives"},
+        Refusal{"ScreenIsANewDrive",
+                {"--hd0", "a.img", "--hd1", "new.img:20/16/63", "--screen",
+                 "new.img"},
+                "is one of the drives"},
+        Refusal{"ScreenIsAFolder",
+                {"--hd0", "a.img", "--screen", "folder"},
+                "not a regular file"},
+        Refusal{"ScreenCannotBeCreated",
+                {"--hd0", "a.img", "--screen", "nowhere/screen.txt"},
+                "cannot open nowhere/screen.txt"},
+        Refusal{"ScreenThroughADanglingLink",
+                {"--hd0", "a.img", "--screen", "nothing.img"},
+                "a link to a file that does not exist"},
         Refusal{"SameNewFileTwice",
                 {"--hd0", "new.img:20/16/63", "--hd1", "./new.img:20/16/63"},
                 "are the same file or device"},
@@ -310,6 +337,27 @@ TEST(HelpTest, ExplainsEveryOption) {
   for (const char *option : {"--hd0", "--hd1", "--keys", "--screen", "--demo",
                              "--help", ":ro", "C/H/S", "Exit status"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(DemoTest, SaysWhenItRemakesAnExistingDemo) {
+  ScratchDir dir;
+  const RunResult first = dir.Run({"--demo", "--keys", "n{Esc}"});
+  EXPECT_EQ(first.status, 1) << first.errors;
+  EXPECT_EQ(first.errors.find("recreating"), std::string::npos);
+  // A target written meanwhile is remade empty, and said so.
+  WriteFile(dir / "demo/target.img", std::string(kSmall, 'x'));
+  const RunResult second = dir.Run({"--demo", "--keys", "n{Esc}"});
+  EXPECT_EQ(second.status, 1) << second.errors;
+  EXPECT_NE(second.errors.find("./demo exists; recreating"), std::string::npos)
+      << second.errors;
+  EXPECT_EQ(ReadFile(dir / "demo/target.img"), std::string(kSmall, '\0'));
+  // Never through a link.
+  unlink((dir / "demo/target.img").c_str());
+  WriteFile(dir / "keep.img", "precious");
+  symlink("../keep.img", (dir / "demo/target.img").c_str());
+  const RunResult linked = dir.Run({"--demo", "--keys", "n{Esc}"});
+  EXPECT_EQ(linked.status, 2) << linked.errors;
+  EXPECT_EQ(ReadFile(dir / "keep.img"), "precious");
 }
 
 TEST(DemoTest, MakesItsImagesAndCopiesAroundTheUnreadableSector) {

@@ -34,6 +34,13 @@ ScratchDir::~ScratchDir() {
 
 RunResult ScratchDir::Run(const std::vector<std::string> &args, int signal,
                           int signalAfterMs) const {
+  return RunWhile(args, signal ? signalAfterMs : -1,
+                  [&] { kill(child_, signal); });
+}
+
+RunResult ScratchDir::RunWhile(const std::vector<std::string> &args,
+                               int afterMs,
+                               const std::function<void()> &during) const {
   const std::string errorsPath = *this / kErrors;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -52,9 +59,10 @@ RunResult ScratchDir::Run(const std::vector<std::string> &args, int signal,
     execv(PROGRAM_PATH, argv.data());
     _exit(127);
   }
-  if (signal) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(signalAfterMs));
-    kill(pid, signal);
+  child_ = pid;
+  if (afterMs >= 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    during();
   }
   int status = 0;
   waitpid(pid, &status, 0);

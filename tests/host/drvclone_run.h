@@ -4,7 +4,10 @@
 // files afterwards.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,12 +32,19 @@ class ScratchDir {
   // signalAfterMs > 0 sends signal that long after the start.
   RunResult Run(const std::vector<std::string> &args, int signal = 0,
                 int signalAfterMs = 0) const;
+  // Runs drvclone here with args and calls during afterMs after the start
+  // (in this process, while drvclone runs).
+  RunResult RunWhile(const std::vector<std::string> &args, int afterMs,
+                     const std::function<void()> &during) const;
+
+  pid_t child() const { return child_; }  // of the latest run
 
   // Every file here (not the output files of Run) with its bytes.
   std::map<std::string, std::string> Files() const;
 
  private:
   std::string path_;
+  mutable pid_t child_ = -1;  // the run in progress
 };
 
 std::string ReadFile(const std::string &path);

@@ -32,21 +32,21 @@ class DriveArgumentTest : public ::testing::TestWithParam<SpecCase> {};
 
 TEST_P(DriveArgumentTest, Parses) {
   const SpecCase &c = GetParam();
-  DriveArgument spec;
-  const std::string error = ParseDriveArgument(c.text, spec);
+  DriveArgument argument;
+  const std::string error = ParseDriveArgument(c.text, argument);
   if (!c.path) {
     EXPECT_FALSE(error.empty()) << c.text;
     return;
   }
   ASSERT_EQ(error, "") << c.text;
-  EXPECT_EQ(spec.path, c.path);
-  EXPECT_EQ(spec.hasGeometry, c.hasGeometry);
+  EXPECT_EQ(argument.path, c.path);
+  EXPECT_EQ(argument.hasGeometry, c.hasGeometry);
   if (c.hasGeometry) {
-    EXPECT_EQ(spec.geometry.cylinders, c.geometry.cylinders);
-    EXPECT_EQ(spec.geometry.heads, c.geometry.heads);
-    EXPECT_EQ(spec.geometry.sectors, c.geometry.sectors);
+    EXPECT_EQ(argument.geometry.cylinders, c.geometry.cylinders);
+    EXPECT_EQ(argument.geometry.heads, c.geometry.heads);
+    EXPECT_EQ(argument.geometry.sectors, c.geometry.sectors);
   }
-  EXPECT_EQ(spec.readOnly, c.readOnly);
+  EXPECT_EQ(argument.readOnly, c.readOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,12 +288,12 @@ TEST(DriveLineTest, DrivesGiveWayToTheProgress) {
     drives[i].store = vpc::MakeMemoryStore(20 * 16 * 63 * 512);
     drives[i].geometry = {20, 16, 63};
   }
-  drives[0].spec.path = "a.img";
-  drives[1].spec.path = "b.img";
+  drives[0].argument.path = "a.img";
+  drives[1].argument.path = "b.img";
   EXPECT_EQ(DriveLine(drives, ""),
             "0:img a.img 10.3MB 20/16/63 | 1:img b.img 10.3MB 20/16/63");
-  drives[0].spec.path = "/very/long/path/to/the/images/of/the/source.img";
-  drives[1].spec.path = "/very/long/path/to/the/images/of/the/target.img";
+  drives[0].argument.path = "/very/long/path/to/the/images/of/the/source.img";
+  drives[1].argument.path = "/very/long/path/to/the/images/of/the/target.img";
   const std::string progress = "44% 168.2 MiB/s 1:02:05 left";
   for (const std::string &p : {std::string(), progress}) {
     const std::string line = DriveLine(drives, p);

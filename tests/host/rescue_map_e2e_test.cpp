@@ -279,6 +279,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--map", "new.img"},
                       "overwritten",
                       "new.img:20/16/63"},
+        OutputRefusal{"ScreenshotOntoAFolder",
+                      {"--screenshot", "."},
+                      "not a regular file"},
+        // Refused before the screen file is made.
+        OutputRefusal{"NoScreenFileLeft",
+                      {"--screen", "s.txt", "--map", "m.target"},
+                      "overwritten"},
         OutputRefusal{"MapWithoutValue", {"--map"}, "--map needs a value"},
         OutputRefusal{"EmptyScreenshot", {"--screenshot="}, "needs a value"},
         OutputRefusal{

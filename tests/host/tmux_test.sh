@@ -33,7 +33,8 @@ t -f /dev/null new-session -d -s "$session" -x 80 -y 27 "bash pane.sh"
 wait_for "Shall we proceed with the test first?"
 row26=$(t capture-pane -p -t "$session" | sed -n 26p)
 [[ "$row26" == *"0:img source.img 10.3MB 20/16/63"* ]] || fail "drive line: $row26"
-[[ "$row26" == *"1:img target.img 10.3MB 20/16/63"* ]] || fail "drive line: $row26"
+# target.img is made by this run: the line calls it new and empty.
+[[ "$row26" == *"1:new target.img 10.3MB 20/16/63 empty"* ]] || fail "drive line: $row26"
 # The banner: yellow (bright, 93) on blue (44).
 t capture-pane -p -e -t "$session" | sed -n 3p | grep -qF $'\e[93m\e[44m' ||
   t capture-pane -p -e -t "$session" | sed -n 3p | grep -qE $'\e\\[(0;)?93;44m' ||

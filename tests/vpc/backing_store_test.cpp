@@ -1,7 +1,9 @@
 // Backing stores: memory, and image files mapped into memory.
 #include "vpc/backing_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -123,10 +126,11 @@ TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
   EXPECT_TRUE(FileBytes() == model);
 }
 
-// A write the kernel refuses after the store took it (here beyond the file
-// size limit) is reported by the call that wrote it out, which then does
-// not write its own bytes, and by the next Flush, and by nothing else.
-TEST_F(ImageFile, FailedBufferedWriteIsReported) {
+// A write the kernel refuses on its way out of the buffer (here beyond the
+// file size limit) is reported by the next Flush, once; its sectors stay lost
+// until a write of them gets through. The write that made the buffer go out
+// is not blamed for it.
+TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   constexpr uint64_t size = 1u << 20;
   vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
   ASSERT_EQ(s.error, "");
@@ -136,25 +140,259 @@ TEST_F(ImageFile, FailedBufferedWriteIsReported) {
   rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::vector<uint8_t> data(512, 0x55);
+  const std::vector<uint8_t> data(1024, 0x55);
   EXPECT_EQ(s.store->Write(8192, data.data(), data.size()), "");  // held
-  const vpc::StoreError first = s.store->Write(0, data.data(), data.size());
-  // Writes below the limit go on working and report nothing of it.
-  const vpc::StoreError held = s.store->Write(0, data.data(), data.size());
+  const vpc::StoreError first = s.store->Write(0, data.data(), 512);
   const vpc::StoreError later = s.store->Write(2048, data.data(), 512);
   const vpc::StoreError flushed = s.store->Flush();
+  const vpc::LostSectors lost = s.store->Lost();
   const vpc::StoreError again = s.store->Flush();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedHandler);
-  EXPECT_NE(first.find("offset 8192"), std::string::npos) << first;
-  EXPECT_EQ(held, "");
+  EXPECT_EQ(first, "");
   EXPECT_EQ(later, "");
   EXPECT_NE(flushed.find("offset 8192"), std::string::npos) << flushed;
   EXPECT_EQ(again, "");  // reported once
-  const std::vector<uint8_t> bytes = FileBytes();
+  EXPECT_EQ(lost.count, 2u);
+  EXPECT_EQ(lost.first, 16u);
+  std::vector<uint8_t> bytes = FileBytes();
   EXPECT_EQ(bytes[0], 0x55);
   EXPECT_EQ(bytes[2048], 0x55);
   EXPECT_EQ(bytes[8192], 0);
+  // Written again without the limit: nothing is lost any more.
+  ASSERT_EQ(s.store->Write(8192, data.data(), data.size()), "");
+  ASSERT_EQ(s.store->Flush(), "");
+  EXPECT_EQ(s.store->Lost().count, 0u);
+  EXPECT_EQ(FileBytes()[8192], 0x55);
+}
+
+// Sector s of a test pattern: its number, then bytes that are never zero.
+std::vector<uint8_t> PatternSector(uint64_t s) {
+  std::vector<uint8_t> bytes(512);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = i < 8 ? uint8_t(s >> (8 * i)) : uint8_t(1 + (s + i) % 255);
+  bytes[0] |= 0x80;
+  return bytes;
+}
+
+uint64_t AllocatedBytes(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : ~0ull;
+}
+
+// A full filesystem: a small tmpfs mounted for the test.
+class FullDisk : public testing::TestWithParam<bool> {  // param: new image
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    char name[] = "/tmp/vpc_full_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    if (mount("tmpfs", name, "tmpfs", 0, "size=1m") != 0) {
+      rmdir(name);
+      dir_.clear();
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    path_ = dir_ + "/disk.img";
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    umount(dir_.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string dir_, path_;
+};
+
+// Every sector from the first without room fails, both times it is tried;
+// none before it is lost; the store sums up what did not get through.
+TEST_P(FullDisk, FailsEverySectorFromTheFirstWithoutRoom) {
+  constexpr uint64_t sectors = 8192;  // 4 MiB on a 1 MiB filesystem
+  if (!GetParam()) {
+    const int fd = open(path_.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(ftruncate(fd, sectors * 512), 0);
+    close(fd);
+  }
+  vpc::OpenedStore s =
+      vpc::OpenImage(path_, false, GetParam() ? sectors * 512 : 0);
+  ASSERT_EQ(s.error, "");
+  EXPECT_EQ(s.created, GetParam());
+  uint64_t firstFailed = sectors;
+  for (uint64_t i = 0; i < sectors; ++i) {
+    const std::vector<uint8_t> data = PatternSector(i);
+    const bool ok = s.store->Write(i * 512, data.data(), 512).empty();
+    if (!ok) {
+      EXPECT_NE(s.store->Write(i * 512, data.data(), 512), "")
+          << "the second attempt at sector " << i << " got through";
+      if (firstFailed == sectors) firstFailed = i;
+    } else {
+      ASSERT_EQ(firstFailed, sectors) << "sector " << i << " after a failure";
+    }
+  }
+  ASSERT_GT(firstFailed, 0u);
+  ASSERT_LT(firstFailed, sectors);
+  // Each failure went back to its write: the flush has none left to report.
+  EXPECT_EQ(s.store->Flush(), "");
+  const vpc::LostSectors lost = s.store->Lost();
+  EXPECT_EQ(lost.count, sectors - firstFailed);
+  EXPECT_EQ(lost.first, firstFailed);
+  for (uint64_t i = 0; i < firstFailed; ++i) {
+    std::vector<uint8_t> back(512);
+    ASSERT_EQ(s.store->Read(i * 512, back.data(), 512), "");
+    ASSERT_TRUE(back == PatternSector(i)) << "sector " << i;
+  }
+  s.store.reset();
+  std::ifstream in(path_, std::ios::binary);
+  std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(file.size(), sectors * 512);
+  for (uint64_t i = 0; i < firstFailed; ++i)
+    ASSERT_TRUE(std::equal(file.begin() + i * 512, file.begin() + i * 512 + 512,
+                           PatternSector(i).begin()))
+        << "sector " << i << " in the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(NewAndExisting, FullDisk, testing::Bool());
+
+// A file cut short by another program: reads and writes past its new end
+// fail (no SIGBUS), the file is not grown back, what lies before works.
+TEST_F(ImageFile, FileCutShortFailsTransfersPastItsNewEnd) {
+  constexpr uint64_t size = 2u << 20, cut = 512u << 10;
+  {
+    std::ofstream out(path_, std::ios::binary);
+    for (uint64_t i = 0; i < size / 512; ++i) {
+      const std::vector<uint8_t> d = PatternSector(i);
+      out.write(reinterpret_cast<const char *>(d.data()), 512);
+    }
+  }
+  vpc::OpenedStore s = vpc::OpenImage(path_, false);
+  ASSERT_EQ(s.error, "");
+  std::vector<uint8_t> b(512);
+  ASSERT_EQ(s.store->Read(0, b.data(), 512), "");
+  ASSERT_EQ(truncate(path_.c_str(), cut), 0);
+  const uint64_t past = 3 * cut;
+  EXPECT_NE(s.store->Read(past, b.data(), 512), "");
+  EXPECT_NE(s.store->Write(past, b.data(), 512), "");
+  ASSERT_EQ(s.store->Read(cut - 512, b.data(), 512), "");
+  EXPECT_TRUE(b == PatternSector(cut / 512 - 1));
+  EXPECT_EQ(s.store->Write(cut - 512, PatternSector(7).data(), 512), "");
+  s.store->Flush();
+  EXPECT_EQ(s.store->Lost().count, 1u);
+  EXPECT_EQ(s.store->Lost().first, past / 512);
+  s.store.reset();
+  struct stat st;
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(uint64_t(st.st_size), cut);
+}
+
+// A failed write into the part-sector at the end of a file is lost like
+// any other.
+TEST_F(ImageFile, FailedWriteOfTheLastPartSectorIsLost) {
+  constexpr uint64_t size = 64 * 512 + 100;
+  { std::ofstream(path_, std::ios::binary) << std::string(size, 'x'); }
+  vpc::OpenedStore s = vpc::OpenImage(path_, false);
+  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(truncate(path_.c_str(), 0), 0);
+  const std::string bytes(100, 'y');
+  EXPECT_NE(s.store->Write(64 * 512, bytes.data(), bytes.size()), "");
+  EXPECT_EQ(s.store->Lost().count, 1u);
+  EXPECT_EQ(s.store->Lost().first, 64u);
+}
+
+// Zeros over the holes of a new image leave them; zeros over what this run
+// wrote, or over an existing image, are written.
+struct SparseCase {
+  const char *name;
+  bool created;
+  bool dataFirst;         // sector 0..7 written with data before the zeros
+  uint64_t maxAllocated;  // after the zeros over the first 2 MiB
+  uint64_t minAllocated;
+};
+
+class SparseImage : public ImageFile,
+                    public testing::WithParamInterface<SparseCase> {};
+
+TEST_P(SparseImage, ZerosOverHolesOfANewImageLeaveThem) {
+  constexpr uint64_t size = 4u << 20, zeros = 2u << 20;
+  const SparseCase &c = GetParam();
+  if (!c.created) {
+    const int fd = open(path_.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+  }
+  vpc::OpenedStore s = vpc::OpenImage(path_, false, c.created ? size : 0);
+  ASSERT_EQ(s.error, "");
+  if (c.dataFirst) {
+    for (uint64_t i = 0; i < 8; ++i)
+      ASSERT_EQ(s.store->Write(i * 512, PatternSector(i).data(), 512), "");
+    s.store->Push();
+  }
+  const std::vector<uint8_t> zero(512, 0);
+  for (uint64_t at = 0; at < zeros; at += 512)
+    ASSERT_EQ(s.store->Write(at, zero.data(), 512), "");
+  // A sector of data after the zeros, in the same buffer.
+  ASSERT_EQ(s.store->Write(zeros, PatternSector(9).data(), 512), "");
+  ASSERT_EQ(s.store->Flush(), "");
+  const uint64_t allocated = AllocatedBytes(path_);
+  EXPECT_LE(allocated, c.maxAllocated);
+  EXPECT_GE(allocated, c.minAllocated);
+  s.store.reset();
+  const std::vector<uint8_t> bytes = FileBytes();
+  ASSERT_EQ(bytes.size(), size);
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + zeros,
+                          [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::equal(bytes.begin() + zeros, bytes.begin() + zeros + 512,
+                         PatternSector(9).begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SparseImage,
+    testing::Values(SparseCase{"NewImage", true, false, 64u << 10, 0},
+                    SparseCase{"NewImageOverItsOwnData", true, true, 64u << 10,
+                               0},
+                    SparseCase{"ExistingImage", false, false, ~0ull, 2u << 20}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A writable image is locked exclusively, a read-only one shared.
+struct LockCase {
+  const char *name;
+  bool firstReadOnly, secondReadOnly, refused;
+};
+
+class ImageLock : public ImageFile,
+                  public testing::WithParamInterface<LockCase> {};
+
+TEST_P(ImageLock, ASecondOpenIsRefusedWhileOneWrites) {
+  { std::ofstream(path_, std::ios::binary) << std::string(4096, 'x'); }
+  const LockCase &c = GetParam();
+  vpc::OpenedStore first = vpc::OpenImage(path_, c.firstReadOnly);
+  ASSERT_EQ(first.error, "");
+  vpc::OpenedStore second = vpc::OpenImage(path_, c.secondReadOnly);
+  EXPECT_EQ(second.store == nullptr, c.refused) << second.error;
+  if (c.refused) {
+    EXPECT_NE(second.error.find("in use by another program"), std::string::npos)
+        << second.error;
+  }
+  first.store.reset();
+  second.store.reset();
+  EXPECT_EQ(vpc::OpenImage(path_, false).error, "");  // released on close
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageLock,
+    testing::Values(LockCase{"WriterThenWriter", false, false, true},
+                    LockCase{"WriterThenReader", false, true, true},
+                    LockCase{"ReaderThenWriter", true, false, true},
+                    LockCase{"ReaderThenReader", true, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ImageFile, NoImageIsCreatedThroughADanglingLink) {
+  const std::string link = dir_ + "/link.img";
+  ASSERT_EQ(symlink(path_.c_str(), link.c_str()), 0);
+  const vpc::OpenedStore s = vpc::OpenImage(link, false, 1u << 20);
+  EXPECT_EQ(s.store, nullptr);
+  EXPECT_FALSE(s.created);
+  struct stat st;
+  EXPECT_NE(stat(path_.c_str(), &st), 0) << "created through the link";
+  unlink(link.c_str());
 }
 
 TEST(MemoryStore, HoldsItsBytesAndChecksRanges) {

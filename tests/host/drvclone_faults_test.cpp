@@ -1,0 +1,414 @@
+// drvclone end to end under faults: a full disk, a source cut short during
+// the pass, the stopping signals at a random point, loop devices, locks.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "tests/host/drvclone_run.h"
+
+namespace host_test {
+namespace {
+
+constexpr uint64_t kSector = 512;
+constexpr uint64_t kCylinder = 16 * 63 * kSector;  // 16 heads, 63 sectors
+constexpr const char *kCopyAll = "n0{Enter}{Enter}y";
+
+// A number the screen file shows in a line like "12 sectors on target
+// drive are bad.", or -1.
+long CountOnScreen(const std::string &screen, const std::string &rest) {
+  const std::regex line("(\\d+) " + rest);
+  std::smatch m;
+  return std::regex_search(screen, m, line) ? std::stol(m[1]) : -1;
+}
+
+// The sector (counted from 0) of the last "Copying cylinder C, head H,
+// sector S" line on the screen, or -1 when there is none.
+long LastShownSector(const std::string &screen) {
+  const std::regex line("Copying cylinder (\\d+), head (\\d+), sector (\\d+)");
+  long last = -1;
+  for (auto it = std::sregex_iterator(screen.begin(), screen.end(), line);
+       it != std::sregex_iterator(); ++it)
+    last = (std::stol((*it)[1]) * 16 + std::stol((*it)[2])) * 63 +
+           std::stol((*it)[3]) - 1;
+  return last;
+}
+
+// A small tmpfs at dir/name for the test, when the test may mount one.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const ScratchDir &dir, const char *size) : path_(dir / "small") {
+    if (geteuid() != 0) {
+      why_ = "mounting a tmpfs needs root";
+      return;
+    }
+    mkdir(path_.c_str(), 0755);
+    const std::string options = std::string("size=") + size;
+    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0)
+      why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  }
+  ~SmallTmpfs() {
+    if (why_.empty()) umount(path_.c_str());
+  }
+  const std::string &skipReason() const { return why_; }
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_, why_;
+};
+
+// --- A target on a full disk: 20.6 MB onto 8 MiB of tmpfs.
+
+class FullTargetTest : public ::testing::TestWithParam<bool> {};  // new?
+
+TEST_P(FullTargetTest, FailedSectorsAreCountedReportedAndNotSuccess) {
+  ScratchDir dir;
+  SmallTmpfs tmpfs(dir, "8m");
+  if (!tmpfs.skipReason().empty()) GTEST_SKIP() << tmpfs.skipReason();
+  const uint64_t size = 40 * kCylinder;
+  const std::string source = PatternImage(size, 1);
+  WriteFile(dir / "source.img", source);
+  std::string target = "small/target.img";
+  if (!GetParam()) MakeSparse(dir / target, size);  // an existing image
+  const RunResult r =
+      dir.Run({"--hd0", "source.img", "--hd1", target + ":40/16/63", "--keys",
+               kCopyAll, "--screen", "screen.txt"});
+  EXPECT_EQ(r.status, 6) << r.errors;
+  const std::string screen = ReadFile(dir / "screen.txt");
+  EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
+  const long bad = CountOnScreen(screen, "sectors on target drive are bad");
+  const std::regex summary("(\\d+) sectors did not reach " + target +
+                           ", the first of them sector (\\d+)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.errors, m, summary)) << r.errors;
+  const long lost = std::stol(m[1]), first = std::stol(m[2]);
+  EXPECT_EQ(lost, bad);
+  // Everything before the first lost sector is there, and the lost ones are
+  // all from there on: 8 MiB hold about 16000 sectors.
+  EXPECT_GT(first, 8000);
+  EXPECT_EQ(uint64_t(first + lost), size / kSector);
+  const std::string written = ReadFile(dir / target);
+  ASSERT_EQ(written.size(), size);
+  EXPECT_TRUE(written.compare(0, uint64_t(first) * kSector, source, 0,
+                              uint64_t(first) * kSector) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewAndExisting, FullTargetTest, ::testing::Bool(),
+                         [](const auto &info) {
+                           return info.param ? "NewImage" : "ExistingImage";
+                         });
+
+// Waits (at most 10 s) until the copy has reached the sector at offset of
+// path: the pass is under way there.
+void WaitForCopyAt(const std::string &path, uint64_t offset,
+                   const std::string &sector) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  std::string now(kSector, '\0');
+  for (int i = 0; i < 10000 && fd >= 0; ++i) {
+    if (pread(fd, now.data(), kSector, off_t(offset)) == off_t(kSector) &&
+        now == sector)
+      break;
+    usleep(1000);
+  }
+  if (fd >= 0) close(fd);
+}
+
+// --- A source cut short by another program during the pass: its sectors
+// past the new end read as bad, no signal kills drvclone, and what was
+// read reaches the target.
+TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
+  ScratchDir dir;
+  const uint64_t size = 128 * kCylinder, kept = 32 * kCylinder;
+  const std::string source = PatternImage(size, 1);
+  WriteFile(dir / "source.img", source);
+  MakeSparse(dir / "target.img", size);
+  const uint64_t under = 4 * kCylinder;  // the pass is there: cut it short
+  const RunResult r = dir.RunWhile(
+      {"--hd0", "source.img", "--hd1", "target.img", "--keys", kCopyAll,
+       "--screen", "screen.txt"},
+      0, [&] {
+        WaitForCopyAt(dir / "target.img", under, source.substr(under, kSector));
+        truncate((dir / "source.img").c_str(), off_t(kept));
+      });
+  EXPECT_EQ(r.status, 0) << r.errors;
+  const std::string screen = ReadFile(dir / "screen.txt");
+  EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
+  const long bad = CountOnScreen(screen, "sectors on source drive found bad");
+  EXPECT_GT(bad, 0) << "the pass ended before the source was cut";
+  EXPECT_LE(uint64_t(bad), (size - kept) / kSector);
+  const std::string target = ReadFile(dir / "target.img");
+  EXPECT_TRUE(target.compare(0, kept, source, 0, kept) == 0);
+}
+
+// --- Each stopping signal at a random point of a copy: 128 + N, the target
+// holds every sector the screen shows as copied.
+struct StopCase {
+  const char *name;
+  int signal;
+};
+
+class StopSignalTest : public ::testing::TestWithParam<StopCase> {
+ protected:
+  static void SetUpTestSuite() {
+    source_ = new std::string(PatternImage(kSize, 1));
+    target_ = new std::string(PatternImage(kSize, 2));
+  }
+  static void TearDownTestSuite() {
+    delete source_;
+    delete target_;
+  }
+  static constexpr uint64_t kSize = 300 * kCylinder;  // 151 MiB
+  static std::string *source_, *target_;
+};
+std::string *StopSignalTest::source_, *StopSignalTest::target_;
+
+TEST_P(StopSignalTest, FlushesEverythingShownThenEndsWith128PlusN) {
+  ScratchDir dir;
+  WriteFile(dir / "source.img", *source_);
+  WriteFile(dir / "target.img", *target_);
+  // The signal comes once the copy has passed a random cylinder of the
+  // first half.
+  std::mt19937 random(std::random_device{}());
+  const uint64_t cylinder = std::uniform_int_distribution<int>(2, 150)(random);
+  const uint64_t at = cylinder * kCylinder;
+  SCOPED_TRACE("signal after cylinder " + std::to_string(cylinder));
+  const RunResult r = dir.RunWhile(
+      {"--hd0", "source.img", "--hd1", "target.img", "--keys", kCopyAll,
+       "--screen", "screen.txt"},
+      0, [&] {
+        WaitForCopyAt(dir / "target.img", at, source_->substr(at, kSector));
+        kill(dir.child(), GetParam().signal);
+      });
+  EXPECT_EQ(r.status, 128 + GetParam().signal) << r.errors;
+  EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
+  const long shown = LastShownSector(ReadFile(dir / "screen.txt"));
+  EXPECT_GE(shown, long(at / kSector));
+  const std::string target = ReadFile(dir / "target.img");
+  ASSERT_EQ(target.size(), kSize);
+  if (shown > 0) {
+    EXPECT_TRUE(target.compare(0, uint64_t(shown) * kSector, *source_, 0,
+                               uint64_t(shown) * kSector) == 0)
+        << "sectors before " << shown << " shown as copied are missing";
+  }
+  // Nothing past what the pass reached was written.
+  const uint64_t after = uint64_t(shown + 1) * kSector + kCylinder;
+  if (after < kSize) {
+    EXPECT_TRUE(target.compare(after, kSize - after, *target_, after,
+                               kSize - after) == 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(StopCase{"SIGTERM", SIGTERM},
+                                           StopCase{"SIGHUP", SIGHUP},
+                                           StopCase{"SIGQUIT", SIGQUIT},
+                                           StopCase{"SIGUSR1", SIGUSR1},
+                                           StopCase{"SIGUSR2", SIGUSR2},
+                                           StopCase{"SIGPIPE", SIGPIPE}),
+                         [](const auto &info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- Locks: an image another program holds is refused, nothing written.
+struct LockCase {
+  const char *name;
+  const char *locked;  // the file the other program holds
+  int how;             // its lock
+  bool readOnly;       // drvclone maps the source :ro
+};
+
+class LockedImageTest : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(LockedImageTest, IsRefusedWithStatus2) {
+  ScratchDir dir;
+  WriteFile(dir / "a.img", PatternImage(20 * kCylinder, 1));
+  WriteFile(dir / "b.img", PatternImage(20 * kCylinder, 2));
+  const auto before = dir.Files();
+  const int fd = open((dir / GetParam().locked).c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, GetParam().how | LOCK_NB), 0);
+  const RunResult r =
+      dir.Run({"--hd0", GetParam().readOnly ? "a.img:ro" : "a.img", "--hd1",
+               "b.img", "--keys", kCopyAll});
+  close(fd);
+  EXPECT_EQ(r.status, 2) << r.errors;
+  EXPECT_NE(r.errors.find("in use by another program"), std::string::npos)
+      << r.errors;
+  EXPECT_EQ(dir.Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LockedImageTest,
+    ::testing::Values(LockCase{"TargetHeld", "b.img", LOCK_EX, false},
+                      LockCase{"SourceHeld", "a.img", LOCK_EX, false},
+                      LockCase{"SourceReadBySomeone", "a.img", LOCK_SH, false},
+                      LockCase{"ReadOnlySourceWritten", "a.img", LOCK_EX,
+                               true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A second drvclone on an image the first one has open.
+TEST(LockedImageTest, ASecondDrvcloneIsRefused) {
+  ScratchDir dir;
+  MakeSparse(dir / "a.img", 1024 * kCylinder);
+  MakeSparse(dir / "b.img", 1024 * kCylinder);
+  RunResult second;
+  const RunResult first = dir.RunWhile(
+      {"--hd0", "a.img", "--hd1", "b.img", "--keys", kCopyAll}, 30, [&] {
+        const pid_t running = dir.child();
+        second = dir.Run({"--hd0", "c.img:20/16/63", "--hd1", "b.img"});
+        kill(running, SIGTERM);
+      });
+  EXPECT_EQ(second.status, 2) << second.errors;
+  EXPECT_NE(second.errors.find("in use by another program"), std::string::npos)
+      << second.errors;
+  EXPECT_FALSE(Exists(dir / "c.img"));
+  EXPECT_EQ(first.status, 128 + SIGTERM) << first.errors;
+}
+
+// --- Loop devices: a file and a loop device over it, two loop devices over
+// one file, a partition of a loop device, the file behind a loop device.
+
+std::string Output(const std::string &command) {
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// An image with one partition from sector 2048 on: the boot sector's
+// partition table, type 83h.
+std::string PartitionedImage(uint64_t size) {
+  std::string image = PatternImage(size, 3);
+  const uint32_t start = 2048, count = uint32_t(size / kSector) - start;
+  std::string entry(16, '\0');
+  entry[4] = char(0x83);
+  for (int i = 0; i < 4; ++i) {
+    entry[8 + i] = char(start >> (8 * i));
+    entry[12 + i] = char(count >> (8 * i));
+  }
+  image.replace(446, 16, entry);
+  image.replace(462, 48, std::string(48, '\0'));
+  image[510] = char(0x55);
+  image[511] = char(0xAA);
+  return image;
+}
+
+class LoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    WriteFile(dir_ / "src.img", PartitionedImage(kSize));
+    WriteFile(dir_ / "b.img", PatternImage(kSize, 4));
+    loop_ = Output("losetup -f --show -P '" + (dir_ / "src.img") + "' 2>&1");
+    if (loop_.compare(0, 9, "/dev/loop") != 0)
+      GTEST_SKIP() << "cannot make a loop device: " << loop_;
+    loop2_ = Output("losetup -f --show '" + (dir_ / "src.img") + "' 2>&1");
+    if (loop2_.compare(0, 9, "/dev/loop") != 0)
+      GTEST_SKIP() << "cannot make a second loop device: " << loop2_;
+    // The partition, where the kernel scans the table (some containers
+    // do not).
+    const std::string node = loop_ + "p1";
+    for (int i = 0; i < 30 && !Exists(node); ++i) usleep(10000);
+    if (Exists(node)) partition_ = node;
+  }
+  void TearDown() override {
+    for (const std::string &loop : {loop_, loop2_})
+      if (loop.compare(0, 9, "/dev/loop") == 0)
+        Output("losetup -d '" + loop + "'");
+  }
+  std::string Replace(std::string arg) const {
+    for (const auto &[name, value] :
+         {std::pair<std::string, std::string>{"LOOP2", loop2_},
+          {"LOOP", loop_},
+          {"PART", partition_}})
+      if (arg.compare(0, name.size(), name) == 0)
+        arg = value + arg.substr(name.size());
+    return arg;
+  }
+
+  static constexpr uint64_t kSize = 20 * kCylinder;
+  ScratchDir dir_;
+  std::string loop_, loop2_, partition_;
+};
+
+struct LoopRefusal {
+  const char *name;
+  std::vector<std::string> args;  // LOOP, LOOP2, PART: the devices
+  const char *message;
+};
+
+class LoopRefusalTest : public LoopTest,
+                        public ::testing::WithParamInterface<LoopRefusal> {};
+
+TEST_P(LoopRefusalTest, IsRefusedAndNothingIsWritten) {
+  std::vector<std::string> args;
+  for (const std::string &a : GetParam().args) {
+    if (a.compare(0, 4, "PART") == 0 && partition_.empty())
+      GTEST_SKIP() << "the kernel made no partition of " << loop_;
+    args.push_back(Replace(a));
+  }
+  args.insert(args.end(), {"--keys", kCopyAll});
+  const auto before = dir_.Files();
+  const RunResult r = dir_.Run(args);
+  EXPECT_EQ(r.status, 2) << r.errors;
+  EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
+  EXPECT_EQ(dir_.Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopRefusalTest,
+    ::testing::Values(
+        LoopRefusal{"FileThenItsLoop",
+                    {"--hd0", "src.img", "--hd1", "LOOP"},
+                    "src.img: backs the loop device /dev/loop"},
+        LoopRefusal{"LoopThenItsFile",
+                    {"--hd0", "LOOP", "--hd1", "src.img"},
+                    "src.img: backs the loop device /dev/loop"},
+        LoopRefusal{"TwoLoopsOverOneFile",
+                    {"--hd0", "LOOP", "--hd1", "LOOP2"},
+                    "are the same file or device"},
+        LoopRefusal{"PartitionAndTheOtherLoop",
+                    {"--hd0", "PART", "--hd1", "LOOP2"},
+                    "are the same file or device"},
+        LoopRefusal{"LoopAndItsPartition",
+                    {"--hd0", "LOOP", "--hd1", "PART"},
+                    "are the same file or device"},
+        LoopRefusal{"FileReadOnlyThenItsPartition",
+                    {"--hd0", "src.img:ro", "--hd1", "PART"},
+                    "backs the loop device"},
+        LoopRefusal{"BackingFileAgainstAnother",
+                    {"--hd0", "b.img", "--hd1", "src.img"},
+                    "backs the loop device"},
+        LoopRefusal{"ScreenOnALoopDevice",
+                    {"--hd0", "b.img", "--hd1", "LOOP", "--screen", "LOOP2"},
+                    "not a regular file"},
+        LoopRefusal{"ScreenIsTheFileBehindADrive",
+                    {"--hd0", "b.img", "--hd1", "LOOP", "--screen", "src.img"},
+                    "is one of the drives"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A loop device itself is a drive like any other.
+TEST_F(LoopTest, CopiesFromALoopDevice) {
+  const RunResult r = dir_.Run(
+      {"--hd0", loop_, "--hd1", "copy.img:20/16/63", "--keys", kCopyAll});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(ReadFile(dir_ / "copy.img") == ReadFile(dir_ / "src.img"));
+}
+
+}  // namespace
+}  // namespace host_test
