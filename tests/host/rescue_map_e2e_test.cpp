@@ -155,20 +155,28 @@ TEST(RescueMapTest, StoppedPassGoesOnWhereItStopped) {
 }
 
 // SIGTERM ends the run at the next poll: the maps still say how far it got.
+// 4 GiB of sparse source: the pass is seconds long, far past the signal.
 TEST(RescueMapTest, StoppedBySignalTheMapsSayHowFarItGot) {
+  constexpr uint64_t kSectors = uint64_t(1024) * 128 * 63;
   ScratchDir dir;
-  MakeSparse(dir / "source.img", 1024 * kCylinderSectors * 512);
+  MakeSparse(dir / "source.img", kSectors * 512);
   const RunResult r =
-      dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/16/63",
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/128/63",
                "--keys", "n0{Enter}{Enter}y", "--map", "pass.map"},
               SIGTERM, 300);
   ASSERT_EQ(r.status, 128 + SIGTERM) << r.errors;
   const std::set<uint64_t> moved = Blocks(dir, "pass.map", "+");
   ASSERT_FALSE(moved.empty());
   EXPECT_EQ(moved, Range(0, moved.size()));
-  EXPECT_EQ(Blocks(dir, "pass.map", "?").size(),
-            1024 * kCylinderSectors - moved.size());
+  EXPECT_EQ(Blocks(dir, "pass.map", "-"), std::set<uint64_t>{});
   EXPECT_EQ(Blocks(dir, "pass.map.target", "+"), moved);
+  // The rest is one non-tried block up to the drive's end.
+  char rest[64];
+  std::snprintf(rest, sizeof rest, "0x%08lX  0x%08lX  ?\n",
+                uint64_t(moved.size() * 512),
+                uint64_t((kSectors - moved.size()) * 512));
+  EXPECT_NE(ReadFile(dir / "pass.map").find(rest), std::string::npos)
+      << ReadFile(dir / "pass.map");
 }
 
 TEST(RescueMapTest, ReadOnlyTargetListsEveryRefusedWrite) {
