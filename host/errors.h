@@ -31,7 +31,8 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
      "no terminal, and --keys ran out while the program waited"},
     {kExitMachineFailure, "the virtual PC could not go on"},
     {kExitFlushFailed,
-     "an image or device could not be flushed to stable storage"},
+     "an image or device could not be flushed to stable storage, or the "
+     "maps of --map could not be written"},
     {kExitWritesLost,
      "writes did not reach a drive (a full disk, a file cut short); their "
      "count and the first sector on standard error"},

@@ -8,6 +8,7 @@
 #include "host/drives.h"
 #include "host/errors.h"
 #include "host/options.h"
+#include "host/rescue_map.h"
 #include "host/session.h"
 
 namespace {
@@ -49,6 +50,12 @@ int main(int argc, char **argv) {
   }
   std::vector<host::HostDrive> opened;
   std::string refused = host::OpenDrives(drives, opened);
+  if (refused.empty())
+    refused = host::CheckOutputFiles(
+        {options.mapFile,
+         options.mapFile.empty() ? "" : options.mapFile + ".target",
+         options.screenshotFile},
+        opened);
   int screenFd = -1;
   if (refused.empty())
     refused = host::OpenScreenFile(options.screenFile, opened, screenFd);

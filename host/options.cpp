@@ -17,6 +17,8 @@ enum OptionCode : int {
   kKeys,
   kScreen,
   kIde,
+  kMap,
+  kScreenshot,
   kDemo,
   kVersion,
 };
@@ -27,6 +29,8 @@ const option kLongOptions[] = {
     {"keys", required_argument, nullptr, kKeys},
     {"screen", required_argument, nullptr, kScreen},
     {"ide", required_argument, nullptr, kIde},
+    {"map", required_argument, nullptr, kMap},
+    {"screenshot", required_argument, nullptr, kScreenshot},
     {"demo", no_argument, nullptr, kDemo},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -96,6 +100,12 @@ std::string Take(int code, const char *value, Options &o, bool seen[]) {
       return {};
     case kIde:
       return TakeIde(value, o);
+    case kMap:
+    case kScreenshot:
+      if (!*value)
+        return message::MissingValue("--" + std::string(known->name));
+      (code == kMap ? o.mapFile : o.screenshotFile) = value;
+      return {};
     case kDemo:
       o.demo = true;
       return {};
@@ -146,8 +156,9 @@ const char *VersionText() {
 
 std::string HelpText() {
   return R"(Usage: drvclone [--hd0 DRIVE] [--hd1 DRIVE] [--keys TEXT] [--screen FILE]
-                [--ide ANSWER]
+                [--ide ANSWER] [--map FILE] [--screenshot FILE.png]
        drvclone --demo [--keys TEXT] [--screen FILE] [--ide ANSWER]
+                [--map FILE] [--screenshot FILE.png]
        drvclone --help | --version
 
 Runs the DOS hard-drive cloner on a virtual PC whose first two hard drives
@@ -188,12 +199,23 @@ devices. The options set up that PC; the cloner asks its own questions.
   --screen FILE  when the program ends, write its final 80x25 screen to FILE
                 as UTF-8 text: 25 lines, trailing blanks removed. FILE is
                 opened at the start: a regular file, never one of the drives.
+  --map FILE     after the pass, write GNU ddrescue mapfiles: FILE for the
+                source, FILE.target for the target, in bytes at 512 per
+                sector in linear order of the geometry: '+' read (source)
+                or written (target; read in a test pass), '-' failed, '?'
+                not tried (outside the pass's cylinders, or after it
+                stopped). ddrescue -r1 SOURCE TARGET FILE retries the bad
+                source sectors; ddrescuelog reads both.
+  --screenshot FILE.png
+                when the program ends, write its final screen as a PNG
+                image, as a VGA text screen shows it (720x400: 9x16 cells,
+                the 16 text colours, the cursor).
   --demo         make a demo machine in ./demo (source.img with recognisable
                 data and one unreadable sector, and an empty target.img,
                 20/16/63 each) and run on it.
   -h, --help     this text.
   --version      the version.
-A long option may be cut to any start that names it alone (--sc FILE).
+A long option may be cut to any start that names it alone (--ke TEXT).
 
 In a terminal of at least 80 x 25 the program runs there: its screen in
 colour, the line naming both drives (and, during the pass, its progress:
@@ -209,7 +231,8 @@ or device for both drives (also a disk and one of its partitions, a file
 and a loop device over it, two loop devices over one file), a file behind
 a loop device, a mounted or busy device, a read-only file or device without
 :ro, an image another program has locked, a --screen FILE that is one of
-the drives or not a regular file.
+the drives or not a regular file, a --map or --screenshot file that
+is one of the drives or not a regular file.
 
 Exit status:
 )" + ExitStatusText() +

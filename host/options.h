@@ -23,6 +23,8 @@ struct Options {
   bool screenGiven = false;
   std::string screenFile;                // --screen
   IdeChannel ide = IdeChannel::Present;  // --ide
+  std::string mapFile;                   // --map: rescue maps of both drives
+  std::string screenshotFile;  // --screenshot: the final screen as PNG
   bool demo = false;
   bool help = false;     // -h, --help
   bool version = false;  // --version

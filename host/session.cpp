@@ -13,7 +13,9 @@
 #include "host/drive_line.h"
 #include "host/errors.h"
 #include "host/progress.h"
+#include "host/rescue_map.h"
 #include "host/screen.h"
+#include "host/screenshot.h"
 #include "host/terminal.h"
 #include "vpc/host_hooks.h"
 #include "vpc/vpc.h"
@@ -29,6 +31,10 @@ constexpr int kIdleWaitMs = 20;
 struct SessionState {
   std::string screenFile;
   int screenFd = -1;  // opened and checked at the start (drvclone)
+  // drvclone's --screenshot and --map, with the pass the maps describe.
+  std::string screenshotFile, mapFile;
+  progress::Range (*passRange)() = nullptr;
+  const std::vector<HostDrive> *drives = nullptr;
   std::function<std::string()> driveLine;
   bool finishing = false;
   // The writable stores and their names: pushed before each draw, flushed
@@ -178,10 +184,23 @@ void Finish(int status, const std::string &failure) {
     terminal::Close();
   }
   WriteScreenFile();
+  if (!session.screenshotFile.empty() && vpc::Booted()) {
+    const std::string error =
+        WriteScreenshot(session.screenshotFile, CurrentPicture());
+    if (!error.empty()) Report(error);
+  }
   if (!failure.empty()) Report(failure);
   if (!flushError.empty()) {
     Report(message::FlushFailed(flushError));
     status = kExitFlushFailed;
+  } else if (!session.mapFile.empty() && vpc::Booted()) {
+    // Only once the drives hold what the map says was written.
+    const std::string error =
+        WriteRescueMaps(session.mapFile, session.passRange(), *session.drives);
+    if (!error.empty()) {
+      Report(error);
+      status = kExitFlushFailed;
+    }
   }
   if (ReportLostWrites() && status == 0) status = kExitWritesLost;
   std::fflush(nullptr);
@@ -295,6 +314,10 @@ void RunSession(const Options &options, const std::vector<HostDrive> &drives,
                 const std::vector<vpc::Fault> &faults80,
                 progress::Range (*passRange)(), int screenFd) {
   session.screenFd = screenFd;
+  session.screenshotFile = options.screenshotFile;
+  session.mapFile = options.mapFile;
+  session.passRange = passRange;
+  session.drives = &drives;
   for (const HostDrive &d : drives)
     session.driveNames.emplace_back(d.number, d.argument.path);
   RunMachine(
@@ -326,6 +349,7 @@ void RunMachine(const vpc::Config &config,
   const std::string error = vpc::Boot(config);
   if (!error.empty())
     Finish(kExitMachineFailure, message::MachineFailure(error));
+  if (!session.mapFile.empty()) StartRescueMaps();
   KeepWritableStores(config);
   ProgramMain();
 }

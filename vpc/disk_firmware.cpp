@@ -8,6 +8,7 @@
 #include "vpc/disk_status.h"
 #include "vpc/drive.h"
 #include "vpc/memory.h"
+#include "vpc/sector_outcomes.h"
 
 namespace vpc {
 
@@ -81,12 +82,17 @@ void Transfer(Regs &r, void *buffer, bool write) {
   if (!d) return Finish(r, number, MissingDriveStatus(number));
   if (count == 0) return Finish(r, number, disk_status::BadCommand);
   const uint8_t media = MediaStatus(*d, write);
-  if (media != disk_status::Ok) return Finish(r, number, media);
   Chs at = Decode(*d, r);
+  if (media != disk_status::Ok) {
+    NoteRefusedSectors(number, d->geometry, at, count, write);
+    return Finish(r, number, media);
+  }
   auto *bytes = static_cast<uint8_t *>(buffer);
   for (uint8_t done = 0; done < count; ++done) {
     const uint8_t status =
         TransferSector(*d, at, write, bytes + size_t(done) * SectorSize);
+    NoteSectorOutcome(number, d->geometry, at, write,
+                      status == disk_status::Ok);
     if (status != disk_status::Ok) {
       r.ax = done;
       return Finish(r, number, status);

@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         // A value may start with a dash; an option cut short names it.
         OptionsCase{"DashValueAndShortName",
-                    {"--ke", "-y", "--scr", "s.txt"},
+                    {"--ke", "-y", "--screen", "s.txt"},
                     "",
                     "",
                     "-y",

@@ -1,0 +1,304 @@
+// drvclone --map end to end, checked with GNU ddrescue itself: ddrescuelog
+// reads both maps and counts the bad sectors the screen counts, and
+// ddrescue resuming from the source map tries exactly what the pass did not
+// move.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "tests/host/drvclone_run.h"
+
+namespace host_test {
+namespace {
+
+constexpr uint64_t kCylinderSectors = 16 * 63;
+constexpr uint64_t kDemoSectors = 20 * kCylinderSectors;
+constexpr uint64_t kDemoBadSector = (7 * 16 + 3) * 63 + 11;  // cyl 7 h 3 s 12
+
+// Runs a shell command in dir; its standard output, and its status in
+// status.
+std::string Shell(const ScratchDir &dir, const std::string &command,
+                  int &status) {
+  const std::string out = dir / "shell.out";
+  const std::string line =
+      "cd '" + dir.path() + "' && " + command + " > '" + out + "' 2>&1";
+  status = std::system(line.c_str());
+  return ReadFile(out);
+}
+
+// The 512-byte blocks of map whose status is one of types, by ddrescuelog.
+std::set<uint64_t> Blocks(const ScratchDir &dir, const std::string &map,
+                          const std::string &types) {
+  int status = 0;
+  const std::string listed =
+      Shell(dir, std::string(DDRESCUELOG) + " -b512 -l'" + types + "' " + map,
+            status);
+  EXPECT_EQ(status, 0) << listed;
+  std::set<uint64_t> blocks;
+  std::istringstream in(listed);
+  for (uint64_t b; in >> b;) blocks.insert(b);
+  return blocks;
+}
+
+// The sectors ddrescue reads when it goes on from a copy of map with one
+// retry pass, from its log of reads.
+std::set<uint64_t> TriedByDdrescue(const ScratchDir &dir,
+                                   const std::string &source,
+                                   const std::string &target,
+                                   const std::string &map) {
+  int status = 0;
+  Shell(dir, "cp " + map + " resume.map", status);
+  const std::string said =
+      Shell(dir,
+            std::string(DDRESCUE) + " -r1 --log-reads=reads.log " + source +
+                " " + target + " resume.map",
+            status);
+  EXPECT_EQ(status, 0) << said;
+  std::set<uint64_t> tried;
+  std::istringstream in(ReadFile(dir / "reads.log"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    uint64_t pos = 0, size = 0;
+    if (std::sscanf(line.c_str(), "%lx %lu", &pos, &size) != 2) continue;
+    for (uint64_t s = pos / 512; s < (pos + size + 511) / 512; ++s)
+      tried.insert(s);
+  }
+  return tried;
+}
+
+std::set<uint64_t> Range(uint64_t first, uint64_t end) {
+  std::set<uint64_t> r;
+  for (uint64_t s = first; s < end; ++s) r.insert(s);
+  return r;
+}
+
+struct DemoCase {
+  const char *name;
+  const char *keys;
+  uint64_t first, end;        // the source sectors the pass visits
+  uint64_t targetFirst;       // where they land on the target
+  const char *sourceBadLine;  // as the screen shows it
+};
+
+class DemoMapTest : public ::testing::TestWithParam<DemoCase> {};
+
+TEST_P(DemoMapTest, DdrescueReadsTheMapsAndRetriesWhatThePassMissed) {
+  const DemoCase &c = GetParam();
+  ScratchDir dir;
+  const RunResult r = dir.Run(
+      {"--demo", "--keys", c.keys, "--map", "pass.map", "--screen", "s.txt"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(ReadFile(dir / "s.txt").find(c.sourceBadLine), std::string::npos);
+
+  const std::set<uint64_t> bad = Blocks(dir, "pass.map", "-");
+  const bool badInRange = kDemoBadSector >= c.first && kDemoBadSector < c.end;
+  EXPECT_EQ(bad, badInRange ? std::set<uint64_t>{kDemoBadSector}
+                            : std::set<uint64_t>{});
+  std::set<uint64_t> moved = Range(c.first, c.end);
+  moved.erase(kDemoBadSector);
+  EXPECT_EQ(Blocks(dir, "pass.map", "+"), moved);
+  EXPECT_EQ(Blocks(dir, "pass.map", "+-?").size(), kDemoSectors);
+
+  // The target: every sector of the pass moved, none failed.
+  EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), std::set<uint64_t>{});
+  EXPECT_EQ(Blocks(dir, "pass.map.target", "+"),
+            Range(c.targetFirst, c.targetFirst + (c.end - c.first)));
+
+  std::set<uint64_t> missed = Range(0, kDemoSectors);
+  for (uint64_t s : moved) missed.erase(s);
+  EXPECT_EQ(
+      TriedByDdrescue(dir, "demo/source.img", "demo/target.img", "pass.map"),
+      missed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, DemoMapTest,
+    ::testing::Values(
+        DemoCase{"WholeCopy", "n0{Enter}{Enter}y", 0, kDemoSectors, 0,
+                 "1 sectors on source drive found bad."},
+        DemoCase{"WholeTest", "y0{Enter}{Enter}", 0, kDemoSectors, 0,
+                 "1 sectors on source drive found bad."},
+        DemoCase{"CylindersFiveToNine", "n09{Enter}5{Enter}ny",
+                 5 * kCylinderSectors, 10 * kCylinderSectors,
+                 5 * kCylinderSectors, "1 sectors on source drive found bad."},
+        DemoCase{"TranslatedDown", "n09{Enter}5{Enter}yy", 5 * kCylinderSectors,
+                 10 * kCylinderSectors, 0,
+                 "1 sectors on source drive found bad."},
+        DemoCase{"PastTheBadSector", "n0{Enter}8{Enter}ny",
+                 8 * kCylinderSectors, kDemoSectors, 8 * kCylinderSectors,
+                 "0 sectors on source drive found bad."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RescueMapTest, StoppedPassGoesOnWhereItStopped) {
+  ScratchDir dir;
+  const RunResult r =
+      dir.Run({"--demo", "--keys", "n0{Enter}{Enter}y{Wait 500}{Esc}", "--map",
+               "pass.map"});
+  ASSERT_EQ(r.status, 1) << r.errors;
+  const std::string map = ReadFile(dir / "pass.map");
+  EXPECT_NE(map.find("Copying non-tried blocks"), std::string::npos) << map;
+  const std::set<uint64_t> moved = Blocks(dir, "pass.map", "+");
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved, Range(0, moved.size()));
+  EXPECT_LT(moved.size(), kDemoSectors);
+  // The status line names the first sector not moved, as non-tried.
+  char pos[32];
+  std::snprintf(pos, sizeof pos, "0x%08lX     ?", uint64_t(moved.size() * 512));
+  EXPECT_NE(map.find(pos), std::string::npos) << map;
+  EXPECT_EQ(
+      TriedByDdrescue(dir, "demo/source.img", "demo/target.img", "pass.map"),
+      Range(moved.size(), kDemoSectors));
+}
+
+// SIGTERM ends the run at the next poll: the maps still say how far it got.
+// 4 GiB of sparse source: the pass is seconds long, far past the signal.
+TEST(RescueMapTest, StoppedBySignalTheMapsSayHowFarItGot) {
+  constexpr uint64_t kSectors = uint64_t(1024) * 128 * 63;
+  ScratchDir dir;
+  MakeSparse(dir / "source.img", kSectors * 512);
+  const RunResult r =
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/128/63",
+               "--keys", "n0{Enter}{Enter}y", "--map", "pass.map"},
+              SIGTERM, 300);
+  ASSERT_EQ(r.status, 128 + SIGTERM) << r.errors;
+  const std::set<uint64_t> moved = Blocks(dir, "pass.map", "+");
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved, Range(0, moved.size()));
+  EXPECT_EQ(Blocks(dir, "pass.map", "-"), std::set<uint64_t>{});
+  EXPECT_EQ(Blocks(dir, "pass.map.target", "+"), moved);
+  // The rest is one non-tried block up to the drive's end.
+  char rest[64];
+  std::snprintf(rest, sizeof rest, "0x%08lX  0x%08lX  ?\n",
+                uint64_t(moved.size() * 512),
+                uint64_t((kSectors - moved.size()) * 512));
+  EXPECT_NE(ReadFile(dir / "pass.map").find(rest), std::string::npos)
+      << ReadFile(dir / "pass.map");
+}
+
+TEST(RescueMapTest, ReadOnlyTargetListsEveryRefusedWrite) {
+  ScratchDir dir;
+  WriteFile(dir / "source.img", PatternImage(20 * kCylinderSectors * 512, 1));
+  WriteFile(dir / "target.img", PatternImage(20 * kCylinderSectors * 512, 2));
+  const RunResult r = dir.Run(
+      {"--hd0", "source.img", "--hd1", "target.img:20/16/63:ro", "--keys",
+       "n019{Enter}19{Enter}ny", "--map", "pass.map", "--screen", "s.txt"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(
+      ReadFile(dir / "s.txt").find("1008 sectors on target drive are bad."),
+      std::string::npos);
+  const std::set<uint64_t> cylinder19 =
+      Range(19 * kCylinderSectors, 20 * kCylinderSectors);
+  EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), cylinder19);
+  EXPECT_EQ(Blocks(dir, "pass.map", "+"), cylinder19);
+  EXPECT_EQ(Blocks(dir, "pass.map", "-"), std::set<uint64_t>{});
+}
+
+// Sectors past a smaller target's last cylinder are refused before any
+// transfer: the screen counts them, the target's map (the target's own
+// sectors) has no place for them.
+TEST(RescueMapTest, SmallerTargetsMapCoversTheTargetOnly) {
+  ScratchDir dir;
+  WriteFile(dir / "source.img", PatternImage(20 * kCylinderSectors * 512, 1));
+  const RunResult r =
+      dir.Run({"--hd0", "source.img", "--hd1", "small.img:10/16/63", "--keys",
+               "n0y{Enter}{Enter}y", "--map", "pass.map", "--screen", "s.txt"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(
+      ReadFile(dir / "s.txt").find("10080 sectors on target drive are bad."),
+      std::string::npos);
+  EXPECT_EQ(Blocks(dir, "pass.map.target", "+"),
+            Range(0, 10 * kCylinderSectors));
+  EXPECT_EQ(Blocks(dir, "pass.map.target", "-?"), std::set<uint64_t>{});
+  EXPECT_EQ(Blocks(dir, "pass.map", "+"), Range(0, 20 * kCylinderSectors));
+}
+
+TEST(RescueMapTest, ALineBreakInTheCommandLineStaysInItsComment) {
+  ScratchDir dir;
+  const RunResult r =
+      dir.Run({"--demo", "--keys", "n0{Enter}{Enter}y\n", "--map", "pass.map"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(Blocks(dir, "pass.map", "-"), std::set<uint64_t>{kDemoBadSector});
+}
+
+TEST(RescueMapTest, NoPassNoMap) {
+  ScratchDir dir;
+  const RunResult r =
+      dir.Run({"--demo", "--keys", "n0{Enter}{Enter}n", "--map", "pass.map"});
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_NE(r.errors.find("no map was written to pass.map: no pass ran"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_FALSE(Exists(dir / "pass.map"));
+  EXPECT_FALSE(Exists(dir / "pass.map.target"));
+}
+
+TEST(RescueMapTest, AMapThatCannotBeWrittenEndsWithStatus5) {
+  ScratchDir dir;
+  const RunResult r = dir.Run(
+      {"--demo", "--keys", "n0{Enter}{Enter}y", "--map", "nowhere/pass.map"});
+  EXPECT_EQ(r.status, 5) << r.errors;
+  EXPECT_NE(r.errors.find("cannot write nowhere/pass.map"), std::string::npos)
+      << r.errors;
+}
+
+// Refusals of the two options: status 2, a message, nothing written.
+struct OutputRefusal {
+  const char *name;
+  std::vector<std::string> args;
+  const char *message;
+  const char *hd1 = "m.target";
+};
+
+class OutputRefusalTest : public ::testing::TestWithParam<OutputRefusal> {};
+
+TEST_P(OutputRefusalTest, RefusesAndWritesNothing) {
+  ScratchDir dir;
+  WriteFile(dir / "a.img", PatternImage(20 * kCylinderSectors * 512, 1));
+  WriteFile(dir / "m.target", PatternImage(20 * kCylinderSectors * 512, 2));
+  const auto before = dir.Files();
+  std::vector<std::string> args = {
+      "--hd0", "a.img", "--hd1", GetParam().hd1, "--keys", "n0{Enter}{Enter}y"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const RunResult r = dir.Run(args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
+  // Compared whole, listed by name: the images are megabytes.
+  const auto after = dir.Files();
+  std::string names;
+  for (const auto &[name, bytes] : after) names += " " + name;
+  EXPECT_TRUE(after == before) << "files were written or removed:" << names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OutputRefusalTest,
+    ::testing::Values(
+        OutputRefusal{"MapOverTheTarget", {"--map", "m.target"}, "overwritten"},
+        OutputRefusal{
+            "MapsTargetOverTheTarget", {"--map", "./m"}, "overwritten"},
+        OutputRefusal{"ScreenshotOverTheSource",
+                      {"--screenshot", "./a.img"},
+                      "overwritten"},
+        // The new image made for the run goes again.
+        OutputRefusal{"MapOverANewImage",
+                      {"--map", "new.img"},
+                      "overwritten",
+                      "new.img:20/16/63"},
+        OutputRefusal{"ScreenshotOntoAFolder",
+                      {"--screenshot", "."},
+                      "not a regular file"},
+        // Refused before the screen file is made.
+        OutputRefusal{"NoScreenFileLeft",
+                      {"--screen", "s.txt", "--map", "m.target"},
+                      "overwritten"},
+        OutputRefusal{"MapWithoutValue", {"--map"}, "--map needs a value"},
+        OutputRefusal{"EmptyScreenshot", {"--screenshot="}, "needs a value"},
+        OutputRefusal{
+            "MapTwice", {"--map", "m", "--map", "n"}, "--map given twice"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace host_test
