@@ -120,16 +120,12 @@ std::error_code ErrorOf(int errorNumber) {
   return {errorNumber, std::generic_category()};
 }
 
-std::string ExitStatusText() {
-  std::string text;
-  for (const ExitStatusMeaning &m : kExitStatusMeanings) {
-    std::string status = m.status == kExitSignalBase
-                             ? std::to_string(kExitSignalBase) + "+N"
-                             : std::to_string(m.status);
-    status.resize(7, ' ');
-    text += "  " + status + m.meaning + "\n";
-  }
-  return text;
+std::string ExitStatusLine(const ExitStatusMeaning &m) {
+  std::string status = m.status == kExitSignalBase
+                           ? std::to_string(kExitSignalBase) + "+N"
+                           : std::to_string(m.status);
+  status.resize(7, ' ');
+  return "  " + status + m.meaning + "\n";
 }
 
 void Report(const std::string &message) {
