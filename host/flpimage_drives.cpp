@@ -67,12 +67,34 @@ std::vector<MediumIdentity> ImageFilesOf(const std::string &root) {
   return found;
 }
 
+bool IsProgramsFile(const char *name) {
+  return strcasecmp(name, kImageFileName) == 0 ||
+         strcasecmp(name, kSettingsFileName) == 0;
+}
+
+// The program opens its image file and ZO.INI: a FIFO, a device or a
+// folder under such a name would hang it or mislead it.
+std::string CheckProgramsFiles(const std::string &folder) {
+  DIR *dir = opendir(folder.c_str());
+  if (!dir) return message::CannotOpen(folder, ErrorOf(errno));
+  std::string error;
+  while (const dirent *entry = readdir(dir)) {
+    if (!IsProgramsFile(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      error = path + ": not a regular file; the program reads and writes it";
+  }
+  closedir(dir);
+  return error;
+}
+
 std::string CheckFolder(const std::string &folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0)
     return message::CannotOpen(folder, ErrorOf(errno));
   if (!S_ISDIR(st.st_mode)) return "--dir " + folder + ": not a folder";
-  return {};
+  return CheckProgramsFiles(folder);
 }
 
 std::string IsTheImageFile(const std::string &path, const std::string &root) {
@@ -202,16 +224,24 @@ std::vector<MediumIdentity> MediaOf(const std::vector<HostFloppy> &floppies,
   return media;
 }
 
-// The refusal of an output file that would be the folder's image file:
-// refused by name when it does not exist yet.
+// The refusal of an output file that would be the folder's image file (by
+// name when it does not exist yet), or empty.
 std::string OutputIsTheImageFile(const std::string &option,
                                  const std::string &path,
                                  const std::string &root) {
-  MediumIdentity id;
-  id.canonical = NewFileName(path);
-  if (access(path.c_str(), F_OK) == 0 || !NamesTheImageFile(id, root))
-    return {};
-  return option + " " + path + ": is the image file of --dir";
+  bool is = false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    for (const MediumIdentity &image : ImageFilesOf(root))
+      is = is || SameFile(st.st_dev, st.st_ino, image);
+  } else {
+    MediumIdentity id;
+    id.canonical = NewFileName(path);
+    is = NamesTheImageFile(id, root);
+  }
+  return is ? option + " " + path +
+                  ": is the image file of --dir; it would be overwritten"
+            : "";
 }
 
 }  // namespace
@@ -270,9 +300,7 @@ std::string SyncFolder(const std::string &folder) {
   if (!dir) return message::CannotOpen(folder, ErrorOf(errno));
   std::string error;
   while (const dirent *entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, kImageFileName) != 0 &&
-        strcasecmp(entry->d_name, kSettingsFileName) != 0)
-      continue;
+    if (!IsProgramsFile(entry->d_name)) continue;
     const std::string path = folder + "/" + entry->d_name;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) continue;  // gone, or a link: nothing the program wrote
