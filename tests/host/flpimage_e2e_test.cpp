@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/screenshot.h"
 #include "tests/host/drvclone_run.h"
+#include "tests/host/png_picture.h"
 
 namespace host_test {
 namespace {
@@ -187,6 +189,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--", std::string(130, 'x')},
                     "DOS passes at most 126"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The final screen of a finished pass as a picture: the dots, the last
+// line and the banner's title in their colours.
+TEST(FlpimageScreenshotTest, TheFinalScreenAsVgaShowsIt) {
+  ScratchDir dir;
+  WriteFile(dir / "floppy.img", PatternImage(k360, 3));
+  const RunResult r =
+      dir.Run({"--fda", "floppy.img", "--keys", "1ia", "--screenshot",
+               "final.png", "--screen", "final.txt"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const Picture p = Decode(dir / "final.png");
+  ASSERT_EQ(p.width, 720u);
+  ASSERT_EQ(p.height, 400u);
+  host::CodePageFont font;
+  ASSERT_EQ(host::LoadConsoleFont(host::kConsoleFont, font), "");
+  const std::string screen = ReadFile(dir / "final.txt");
+  int col = 0, row = 0;
+  ASSERT_TRUE(Find(screen, "Operation completed.", col, row)) << screen;
+  for (int i = 0; i < 9; ++i)
+    ExpectCell(p, font, col + i, row, uint8_t("Operation"[i]), 7, 0);
+  ASSERT_TRUE(Find(screen, "........", col, row)) << screen;
+  ExpectCell(p, font, col + 3, row, '.', 7, 0);
+  ASSERT_TRUE(Find(screen, "Floppy Cloning Utility", col, row)) << screen;
+  ExpectCell(p, font, col, row, 'F', 11, 0);
+}
+
+TEST(FlpimageScreenshotTest, AnUnwritablePictureIsReported) {
+  ScratchDir dir;
+  WriteFile(dir / "floppy.img", PatternImage(k360, 3));
+  const RunResult r = dir.Run({"--fda", "floppy.img", "--keys", "{Esc}",
+                               "--screenshot", "nowhere/final.png"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("nowhere/final.png"), std::string::npos) << r.errors;
+}
 
 // A FIFO (or a folder) where the program opens its files would hang it or
 // mislead it.
