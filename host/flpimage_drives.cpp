@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "host/errors.h"
 #include "host/paths.h"
@@ -72,21 +73,30 @@ bool IsProgramsFile(const char *name) {
          strcasecmp(name, kSettingsFileName) == 0;
 }
 
-// The program opens its image file and ZO.INI: a FIFO, a device or a
-// folder under such a name would hang it or mislead it.
-std::string CheckProgramsFiles(const std::string &folder) {
+// Calls visit with the path of each entry of folder that the program opens
+// (its image file, ZO.INI, in any letter case) until it gives an error.
+std::string ForEachProgramsFile(
+    const std::string &folder,
+    const std::function<std::string(const std::string &)> &visit) {
   DIR *dir = opendir(folder.c_str());
   if (!dir) return message::CannotOpen(folder, ErrorOf(errno));
   std::string error;
-  while (const dirent *entry = readdir(dir)) {
-    if (!IsProgramsFile(entry->d_name)) continue;
-    const std::string path = folder + "/" + entry->d_name;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-      error = path + ": not a regular file; the program reads and writes it";
-  }
+  while (const dirent *entry = readdir(dir))
+    if (error.empty() && IsProgramsFile(entry->d_name))
+      error = visit(folder + "/" + entry->d_name);
   closedir(dir);
   return error;
+}
+
+// The program opens its image file and ZO.INI: a FIFO, a device or a
+// folder under such a name would hang it or mislead it.
+std::string CheckProgramsFiles(const std::string &folder) {
+  return ForEachProgramsFile(folder, [](const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return path + ": not a regular file; the program reads and writes it";
+    return std::string();
+  });
 }
 
 std::string CheckFolder(const std::string &folder) {
@@ -296,22 +306,19 @@ std::string CheckScreenshotFile(const std::string &path,
 }
 
 std::string SyncFolder(const std::string &folder) {
-  DIR *dir = opendir(folder.c_str());
-  if (!dir) return message::CannotOpen(folder, ErrorOf(errno));
-  std::string error;
-  while (const dirent *entry = readdir(dir)) {
-    if (!IsProgramsFile(entry->d_name)) continue;
-    const std::string path = folder + "/" + entry->d_name;
+  std::string error = ForEachProgramsFile(folder, [](const std::string &path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;  // gone, or a link: nothing the program wrote
-    if (fsync(fd) != 0 && error.empty())
-      error = path + ": " + ErrorOf(errno).message();
+    if (fd < 0) return std::string();  // gone, or a link: not written
+    const bool synced = fsync(fd) == 0;
+    const int why = errno;
     close(fd);
-  }
+    return synced ? "" : path + ": " + ErrorOf(why).message();
+  });
   // The names of files the program created.
-  if (fsync(dirfd(dir)) != 0 && errno != EINVAL && error.empty())
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0 && fsync(dir) != 0 && errno != EINVAL && error.empty())
     error = folder + ": " + ErrorOf(errno).message();
-  closedir(dir);
+  if (dir >= 0) close(dir);
   return error;
 }
 

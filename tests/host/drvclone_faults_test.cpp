@@ -256,17 +256,6 @@ TEST(LockedImageTest, ASecondDrvcloneIsRefused) {
 // --- Loop devices: a file and a loop device over it, two loop devices over
 // one file, a partition of a loop device, the file behind a loop device.
 
-std::string Output(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 // An image with one partition from sector 2048 on: the boot sector's
 // partition table, type 83h.
 std::string PartitionedImage(uint64_t size) {

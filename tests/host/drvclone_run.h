@@ -54,6 +54,8 @@ void MakeSparse(const std::string &path, uint64_t size);
 // An image of size bytes whose every sector differs from every other.
 std::string PatternImage(uint64_t size, uint8_t seed);
 bool Exists(const std::string &path);
+// What command prints, without its last line breaks.
+std::string Output(const std::string &command);
 
 // A small tmpfs at dir/small for the test, when the test may mount one.
 class SmallTmpfs {

@@ -199,20 +199,12 @@ TEST(FlpimageScreenshotTest, TheFinalScreenAsVgaShowsIt) {
       dir.Run({"--fda", "floppy.img", "--keys", "1ia", "--screenshot",
                "final.png", "--screen", "final.txt"});
   ASSERT_EQ(r.status, 0) << r.errors;
-  const Picture p = Decode(dir / "final.png");
-  ASSERT_EQ(p.width, 720u);
-  ASSERT_EQ(p.height, 400u);
-  host::CodePageFont font;
-  ASSERT_EQ(host::LoadConsoleFont(host::kConsoleFont, font), "");
-  const std::string screen = ReadFile(dir / "final.txt");
-  int col = 0, row = 0;
-  ASSERT_TRUE(Find(screen, "Operation completed.", col, row)) << screen;
-  for (int i = 0; i < 9; ++i)
-    ExpectCell(p, font, col + i, row, uint8_t("Operation"[i]), 7, 0);
-  ASSERT_TRUE(Find(screen, "........", col, row)) << screen;
-  ExpectCell(p, font, col + 3, row, '.', 7, 0);
-  ASSERT_TRUE(Find(screen, "Floppy Cloning Utility", col, row)) << screen;
-  ExpectCell(p, font, col, row, 'F', 11, 0);
+  Screenshot shot;
+  LoadScreenshot(dir / "final.png", dir / "final.txt", shot);
+  if (HasFatalFailure()) return;
+  ExpectText(shot, "Operation completed.", 7, 0);
+  ExpectText(shot, "........", 7, 0);
+  ExpectText(shot, "Floppy Cloning Utility", 11, 0);
 }
 
 TEST(FlpimageScreenshotTest, AnUnwritablePictureIsReported) {

@@ -243,17 +243,6 @@ TEST(FullDiskTest, LostWritesToAFloppyAreSummedUp) {
 }
 
 // --- Loop devices over the image file and over a floppy.
-std::string Output(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 class LoopTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace host_test {
@@ -47,6 +48,27 @@ bool Find(const std::string &screen, const std::string &text, int &col,
     return true;
   }
   return false;
+}
+
+void LoadScreenshot(const std::string &png, const std::string &screenFile,
+                    Screenshot &shot) {
+  shot.picture = Decode(png);
+  ASSERT_EQ(shot.picture.width, 720u);
+  ASSERT_EQ(shot.picture.height, 400u);
+  ASSERT_EQ(host::LoadConsoleFont(host::kConsoleFont, shot.font), "");
+  std::ifstream in(screenFile);
+  std::ostringstream text;
+  text << in.rdbuf();
+  shot.screen = text.str();
+}
+
+void ExpectText(const Screenshot &shot, const std::string &text, int fg,
+                int bg) {
+  int col = 0, row = 0;
+  ASSERT_TRUE(Find(shot.screen, text, col, row)) << text << "\n" << shot.screen;
+  for (size_t i = 0; i < text.size(); ++i)
+    ExpectCell(shot.picture, shot.font, col + int(i), row, uint8_t(text[i]), fg,
+               bg);
 }
 
 }  // namespace host_test

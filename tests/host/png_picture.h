@@ -33,4 +33,19 @@ void ExpectCell(const Picture &p, const host::CodePageFont &font, int col,
 bool Find(const std::string &screen, const std::string &text, int &col,
           int &row);
 
+// A run's picture with what it is checked against.
+struct Screenshot {
+  Picture picture;
+  host::CodePageFont font;  // the system's console font
+  std::string screen;       // the --screen file of the same run
+};
+// Reads png (which must be 720 x 400), the font and screenFile (gtest
+// assertions; check HasFatalFailure after it).
+void LoadScreenshot(const std::string &png, const std::string &screenFile,
+                    Screenshot &shot);
+
+// Finds text on the screen file and expects each of its cells in fg on bg.
+void ExpectText(const Screenshot &shot, const std::string &text, int fg,
+                int bg);
+
 }  // namespace host_test

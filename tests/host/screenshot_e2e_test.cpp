@@ -15,18 +15,15 @@ TEST(ScreenshotTest, TheFinalScreenAsVgaShowsIt) {
       dir.Run({"--demo", "--keys", "n0{Enter}{Enter}y", "--screenshot",
                "final.png", "--screen", "final.txt"});
   ASSERT_EQ(r.status, 0) << r.errors;
-  const Picture p = Decode(dir / "final.png");
-  ASSERT_EQ(p.width, 720u);
-  ASSERT_EQ(p.height, 400u);
-  host::CodePageFont font;
-  ASSERT_EQ(host::LoadConsoleFont(host::kConsoleFont, font), "");
-
-  const std::string screen = ReadFile(dir / "final.txt");
+  Screenshot shot;
+  LoadScreenshot(dir / "final.png", dir / "final.txt", shot);
+  if (HasFatalFailure()) return;
+  const Picture &p = shot.picture;
+  const host::CodePageFont &font = shot.font;
+  const std::string &screen = shot.screen;
   int col = 0, row = 0;
   // The summary in yellow on black, the progress line in white.
-  ASSERT_TRUE(Find(screen, "Done!", col, row)) << screen;
-  for (int i = 0; i < 5; ++i)
-    ExpectCell(p, font, col + i, row, uint8_t("Done!"[i]), 14, 0);
+  ExpectText(shot, "Done!", 14, 0);
   ASSERT_TRUE(Find(screen, "Copying cylinder 19", col, row)) << screen;
   ExpectCell(p, font, col, row, 'C', 15, 0);
   // The banner's title in yellow on its blue band.
