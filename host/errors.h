@@ -43,10 +43,10 @@ inline constexpr ExitStatusMeaning kDrvcloneExitStatuses[] = {
      "SIGPIPE), every drive flushed"},
 };
 inline constexpr ExitStatusMeaning kFlpimageExitStatuses[] = {
-    {0, "the operation completed"},
+    {0, "the operation completed, or Esc ended the program at a question"},
     {1,
-     "the operation failed or was aborted (Esc, a bad or missing floppy, no "
-     "image file, an image file that could not be written)"},
+     "the operation failed (a bad or missing floppy, no image file, an image "
+     "file that could not be written), or Esc stopped a pass"},
     {kExitRefused, "refused before the machine started; nothing written"},
     {kExitKeysRanOut,
      "no terminal, and --keys ran out while the program waited"},
