@@ -121,11 +121,25 @@ std::error_code ErrorOf(int errorNumber) {
 }
 
 std::string ExitStatusLine(const ExitStatusMeaning &m) {
+  constexpr size_t kIndent = 9, kWidth = 79;  // as the rest of --help
   std::string status = m.status == kExitSignalBase
                            ? std::to_string(kExitSignalBase) + "+N"
                            : std::to_string(m.status);
-  status.resize(7, ' ');
-  return "  " + status + m.meaning + "\n";
+  status.resize(kIndent - 2, ' ');
+  std::string text = "  " + status, line;
+  // The meaning wrapped at word ends below its first line's start.
+  for (const char *word = m.meaning; *word;) {
+    const char *end = word;
+    while (*end && *end != ' ') ++end;
+    const std::string w(word, end);
+    if (!line.empty() && kIndent + line.size() + 1 + w.size() > kWidth) {
+      text += line + "\n" + std::string(kIndent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + w;
+    word = *end ? end + 1 : end;
+  }
+  return text + line + "\n";
 }
 
 void Report(const std::string &message) {
