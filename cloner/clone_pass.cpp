@@ -5,6 +5,7 @@
 #include "disk/disk_state.h"
 #include "disk/sector_io.h"
 #include "kit/kit.h"
+#include "runtime/bstring.h"
 
 namespace cloner {
 
@@ -16,14 +17,22 @@ struct Mode {
   const char *label;
 };
 
+// Built anew for every sector; kept here, since a fresh one on the stack
+// would be cleared whole each time.
+runtime::BString ProgressText;
+
+// The progress text goes to the console in one write: the same characters
+// as its six parts written one by one, with one cursor update, not six.
 void WriteProgress(const Mode &mode, uint16_t c, uint16_t h, uint16_t s) {
-  kit::WriteText(mode.label);
-  kit::WriteText(" cylinder ");
-  kit::WriteNumber(c);
-  kit::WriteText(", head ");
-  kit::WriteNumber(h);
-  kit::WriteText(", sector ");
-  kit::WriteNumber(s);
+  runtime::BString &text = ProgressText;
+  runtime::Assign(text, mode.label);
+  runtime::AppendLiteral(text, " cylinder ");
+  runtime::AppendNumber(text, c);
+  runtime::AppendLiteral(text, ", head ");
+  runtime::AppendNumber(text, h);
+  runtime::AppendLiteral(text, ", sector ");
+  runtime::AppendNumber(text, s);
+  kit::WriteString(text);
 }
 
 // Both transfers of one sector. In copy mode the buffer goes to the target

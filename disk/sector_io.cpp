@@ -70,8 +70,9 @@ bool IsRead(char op) {
   return op == 'R' || op == 'r';
 }
 
+// A loop of fixed length compiles to wide stores.
 void ClearSectorBuffer() {
-  for (uint16_t i = 0; i < SectorSize; ++i) SectorBuffer[i] = 0;
+  for (uint8_t &byte : SectorBuffer) byte = 0;
 }
 
 void GetDriveParams(uint8_t drive) {

@@ -26,10 +26,13 @@ uint16_t Cell(char c) {
   return uint16_t(CurrentAttr << 8 | uint8_t(c));
 }
 
-// Blanks count cells of one row from column on, in CurrentAttr.
+// Blanks count cells of one row from column on, in CurrentAttr. The whole
+// row's worth is filled: a loop of fixed length compiles to a few wide
+// stores, where one of count stores is one store per cell.
 void ClearCells(uint8_t column, uint8_t row, uint8_t count) {
   uint16_t cells[ScreenColumns];
-  for (uint8_t i = 0; i < count; ++i) cells[i] = Cell(' ');
+  const uint16_t blank = Cell(' ');
+  for (uint16_t &cell : cells) cell = blank;
   machine::CopyToFar(VideoSegment, CellOffset(column, row), cells,
                      uint16_t(count * 2));
 }
@@ -77,8 +80,31 @@ void PutChar(char c) {
   NextLine();
 }
 
+// Tests the common case, a character above every control one, first.
 bool MovesOnly(char c) {
-  return c == CarriageReturn || c == LineFeed || c == Backspace || c == Bell;
+  return uint8_t(c) <= uint8_t(CarriageReturn) &&
+         (c == CarriageReturn || c == LineFeed || c == Backspace || c == Bell);
+}
+
+// Eight characters at a time, as long as none is below 14: those include
+// every control character, so the test lets no control character through,
+// and a group with one goes character by character.
+bool AllAbove13(uint64_t eight) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  return ((eight - 14 * ones) & ~eight & 0x80 * ones) == 0;
+}
+
+// Copies the characters of text before the first control character, at
+// most limit of them, to chars; returns how many.
+uint8_t TakePlain(const char *text, uint8_t limit, char *chars) {
+  uint8_t n = 0;
+  for (uint64_t eight; n + 8 <= limit; n = uint8_t(n + 8)) {
+    __builtin_memcpy(&eight, text + n, 8);
+    if (!AllAbove13(eight)) break;
+    __builtin_memcpy(chars + n, &eight, 8);
+  }
+  for (; n < limit && !MovesOnly(text[n]); ++n) chars[n] = text[n];
+  return n;
 }
 
 // Writes the characters of text up to its end, a control character or the
@@ -88,12 +114,15 @@ bool MovesOnly(char c) {
 uint16_t PutRun(const char *text, uint16_t count) {
   const uint8_t room =
       CursorColumn < Right() ? uint8_t(Right() - CursorColumn + 1) : 1;
+  const uint8_t limit = count < room ? uint8_t(count) : room;
+  char chars[ScreenColumns] = {};
+  const uint8_t n = TakePlain(text, limit, chars);
+  // Cells for the whole row at once, as in ClearCells; those past n are
+  // made from zeros and never copied.
+  const uint16_t attr = uint16_t(CurrentAttr << 8);
   uint16_t cells[ScreenColumns];
-  uint8_t n = 0;
-  while (n < room && n < count && !MovesOnly(text[n])) {
-    cells[n] = Cell(text[n]);
-    ++n;
-  }
+  for (uint8_t i = 0; i < ScreenColumns; ++i)
+    cells[i] = uint16_t(attr | uint8_t(chars[i]));
   machine::CopyToFar(VideoSegment, CellOffset(CursorColumn, CursorRow), cells,
                      uint16_t(n * 2));
   if (n < room) {

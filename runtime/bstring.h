@@ -1,6 +1,7 @@
 // Bounded strings: at most 255 characters, with their length, never a heap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace runtime {
@@ -16,6 +17,15 @@ void Assign(BString &s, const char *text);
 void Append(BString &s, const char *text);
 void Append(BString &s, const BString &text);
 void AppendChar(BString &s, char c);
+// Appends count characters of text, whose length the caller knows (cut at
+// 255): one block copy, no search for the end.
+void AppendChars(BString &s, const char *text, uint8_t count);
+// A string literal, its length known when compiling.
+template <size_t N>
+void AppendLiteral(BString &s, const char (&text)[N]) {
+  static_assert(N >= 1 && N <= 256, "a literal of at most 255 characters");
+  AppendChars(s, text, uint8_t(N - 1));
+}
 void AppendNumber(BString &s, uint32_t value);
 // Keeps at most the first n characters.
 void Truncate(BString &s, uint8_t n);

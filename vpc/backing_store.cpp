@@ -3,20 +3,20 @@
 #include "vpc/backing_store.h"
 
 #include <fcntl.h>
-#include <linux/aio_abi.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
+
+#include "vpc/read_ahead.h"
+#include "vpc/write_behind.h"
 
 namespace vpc {
 
@@ -107,71 +107,37 @@ bool AllZero(const uint8_t *bytes, size_t count) {
   return count == 0 ||
          (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
 }
-// Keeps one fdatasync of a descriptor in flight through kernel AIO, so that
-// the device flushes its cache while the program goes on writing and the
-// final fsync finds little left to do. Where AIO cannot do it (an old
-// kernel, a child after fork) it quietly does nothing.
-class BackgroundSync {
+
+// Runs fdatasync once every kSyncEvery bytes written, so that the device
+// flushes its cache during the pass and the final fsync finds little left
+// to do. It runs where the writes are made: on the writer thread, beside
+// the emulation. (Kernel AIO could keep the wait off any thread, but an AIO
+// context costs every run about 45 ms when the process ends.)
+class PeriodicSync {
  public:
-  ~BackgroundSync() {
-    if (context_) syscall(SYS_io_destroy, context_);
+  // After count more bytes went to fd; returns the error of a sync that
+  // failed.
+  StoreError Nudge(int fd, size_t count) {
+    unsynced_ += count;
+    if (unsynced_ < kSyncEvery) return {};
+    unsynced_ = 0;
+    return fdatasync(fd) == 0 || errno == EINVAL ? StoreError()
+                                                 : std::strerror(errno);
   }
-  // After more bytes went to fd: takes the result of a finished sync and
-  // starts the next. Returns the error of a sync that failed.
-  StoreError Nudge(int fd) {
-    if (unusable_) return {};
-    if (!context_ && syscall(SYS_io_setup, 1, &context_) != 0) {
-      context_ = 0;
-      unusable_ = true;
-      return {};
-    }
-    StoreError error = inFlight_ ? Reap(false) : StoreError();
-    if (!inFlight_) Submit(fd);
-    return error;
-  }
-  // Waits for the sync in flight; returns its error.
-  StoreError Wait() { return inFlight_ ? Reap(true) : StoreError(); }
 
  private:
-  void Submit(int fd) {
-    block_ = {};
-    block_.aio_fildes = uint32_t(fd);
-    block_.aio_lio_opcode = IOCB_CMD_FDSYNC;
-    iocb *blocks[1] = {&block_};
-    if (syscall(SYS_io_submit, context_, 1, blocks) == 1)
-      inFlight_ = true;
-    else
-      unusable_ = true;
-  }
-  StoreError Reap(bool wait) {
-    io_event event{};
-    timespec now{};
-    long got;
-    do {
-      got = syscall(SYS_io_getevents, context_, 1, 1, &event,
-                    wait ? nullptr : &now);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0) return {};
-    inFlight_ = false;
-    if (got < 0) {
-      unusable_ = true;
-      return {};
-    }
-    return event.res < 0 ? std::strerror(int(-event.res)) : StoreError();
-  }
-
-  aio_context_t context_ = 0;
-  iocb block_{};
-  bool inFlight_ = false;
-  bool unusable_ = false;
+  static constexpr uint64_t kSyncEvery = uint64_t(64) << 20;
+  uint64_t unsynced_ = 0;
 };
 
-// An image file or block device. Reads come from a window of the medium
-// read with pread; writes are held in a write-behind buffer of consecutive
-// sectors and handed to the kernel in large pwrite calls, each followed by
-// an early start of its writeback and a background sync. Before a write is
+// An image file or block device. Reads come from read-ahead windows that a
+// thread fills with pread, or, where those cannot serve them (and to report
+// an error), from a window of the medium read with pread at once. Writes
+// go to write-behind chunks of consecutive sectors that a thread hands to
+// the kernel in large pwrite calls, each followed by an early start of its
+// writeback, with a periodic sync; Push waits for them. Before a write is
 // taken, its room in a regular file is reserved (fallocate, a chunk ahead):
-// the buffer then never holds a write the filesystem has no room for.
+// a chunk then never holds a write the filesystem has no room for.
 class FileStore : public BackingStore {
  public:
   FileStore(std::string path, int fd, uint64_t size, bool readOnly,
@@ -183,12 +149,19 @@ class FileStore : public BackingStore {
         blockDevice_(blockDevice),
         created_(created),
         window_(new uint8_t[kWindow]),
+        readAhead_(fd, size),
         lost_(AlignUp(size, kSector) / kSector),
         written_(AlignUp(size, kSector) / kSector) {
-    if (!readOnly_) pending_.reset(new uint8_t[kPendingCapacity]);
+    if (!readOnly_)
+      writes_.reset(new WriteBehind(fd, [this](uint64_t offset, size_t count) {
+        Written(offset, count);
+      }));
   }
+  // The threads end before the descriptor closes.
   ~FileStore() override {
     Flush();
+    writes_.reset();
+    readAhead_.Stop();
     close(fd_);
   }
 
@@ -196,50 +169,40 @@ class FileStore : public BackingStore {
   bool ReadOnly() const override { return readOnly_; }
   StoreError Read(uint64_t offset, void *dst, size_t count) override;
   StoreError Write(uint64_t offset, const void *src, size_t count) override;
-  void Push() override { WritePending(); }
+  void Push() override;
   StoreError Flush() override;
   void FlushFromSignal() override {
     if (readOnly_) return;
-    const size_t held = pendingBytes_;
-    std::atomic_signal_fence(std::memory_order_acquire);
-    if (held) WriteAll(pendingStart_, pending_.get(), held);
+    writes_->WriteOutFromSignal();
     fsync(fd_);
   }
   LostSectors Lost() const override { return lost_.Summary(); }
   uint8_t *Data() override { return nullptr; }
 
  private:
-  static constexpr size_t kPendingCapacity = size_t(1) << 20;
   static constexpr size_t kWindow = size_t(1) << 20;
   static constexpr uint64_t kRoomChunk = uint64_t(4) << 20;
 
   StoreError FillWindow(uint64_t offset);
   void UpdateWindow(uint64_t offset, const void *src, size_t count);
-  bool Overlaps(uint64_t offset, size_t count) const {
-    return pendingBytes_ && offset < pendingStart_ + pendingBytes_ &&
-           pendingStart_ < offset + count;
-  }
   bool StillAHole(uint64_t offset, const uint8_t *bytes, size_t count) const;
   StoreError SecureRoom(uint64_t offset, size_t count);
   bool Reserve(uint64_t from, uint64_t to);
   void ReleaseRoom();
-  // Copies count bytes to the buffer at index at (at most its end so far);
-  // the length grows after the bytes are in, for FlushFromSignal.
-  void Hold(size_t at, const void *src, size_t count) {
-    std::memcpy(pending_.get() + at, src, count);
-    std::atomic_signal_fence(std::memory_order_release);
-    if (at + count > pendingBytes_) pendingBytes_ = at + count;
-  }
   bool WriteAll(uint64_t offset, const uint8_t *src, size_t count);
+  StoreError WriteRun(uint64_t offset, const uint8_t *src, size_t count);
+  StoreError QueueRun(uint64_t offset, const uint8_t *src, size_t count);
+  template <typename Run>
+  StoreError SkippingHoles(uint64_t offset, const uint8_t *src, size_t count,
+                           Run run);
+  StoreError WriteOut(uint64_t offset, const uint8_t *src, size_t count);
+  void MarkWritten(uint64_t offset, size_t count);
+  void Written(uint64_t offset, size_t count);
   // answered: the failure goes back to the write that asked for it, else it
-  // is one of held sectors, for the next flush to report.
-  StoreError WriteRun(uint64_t offset, const uint8_t *src, size_t count,
-                      bool answered);
-  StoreError WriteOut(uint64_t offset, const uint8_t *src, size_t count,
-                      bool answered);
-  void WritePending();
+  // is one of sectors handed over, for the next flush to report.
   StoreError Failed(uint64_t offset, size_t count, const std::string &why,
                     bool answered);
+  std::string WriteError(uint64_t offset, size_t count, int why) const;
 
   std::string path_;
   int fd_;
@@ -250,19 +213,21 @@ class FileStore : public BackingStore {
   std::unique_ptr<uint8_t[]> window_;
   uint64_t windowStart_ = 0;
   size_t windowBytes_ = 0;
-  std::unique_ptr<uint8_t[]> pending_;
-  uint64_t pendingStart_ = 0;
-  volatile size_t pendingBytes_ = 0;
+  ReadAhead readAhead_;
+  std::unique_ptr<WriteBehind> writes_;   // of a writable store
   uint64_t roomStart_ = 0, roomEnd_ = 0;  // reserved ahead
   SectorSet lost_;                        // the last write failed
   SectorSet written_;                     // of a new image: written by this run
-  StoreError failure_;  // the first held write that failed since the last flush
-  BackgroundSync sync_;
+  StoreError failure_;  // the first handed-over write that failed since the
+                        // last flush
+  PeriodicSync sync_;
+  StoreError syncFailure_;  // the writer thread's, taken by Push
 };
 
 StoreError FileStore::Read(uint64_t offset, void *dst, size_t count) {
   if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
-  if (Overlaps(offset, count)) WritePending();
+  if (writes_ && writes_->Pending()) Push();  // the read sees every write
+  if (count && readAhead_.Read(offset, dst, count)) return {};
   auto *out = static_cast<uint8_t *>(dst);
   while (count) {
     if (offset < windowStart_ || offset >= windowStart_ + windowBytes_) {
@@ -322,30 +287,32 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
     if (!error.empty()) return Failed(offset, count, error, true);
   }
   UpdateWindow(offset, src, count);
+  readAhead_.Invalidate();
   if (direct_) {
-    WritePending();
-    return WriteOut(offset, bytes, count, true);
+    Push();
+    return WriteOut(offset, bytes, count);
   }
-  const size_t held = pendingBytes_;
-  if (held && offset >= pendingStart_ && offset - pendingStart_ <= held &&
-      offset - pendingStart_ + count <= kPendingCapacity) {
-    Hold(size_t(offset - pendingStart_), src, count);
-    return {};
-  }
-  WritePending();
-  if (count > kPendingCapacity) return WriteOut(offset, bytes, count, true);
-  pendingStart_ = offset;
-  Hold(0, src, count);
-  return {};
+  return SkippingHoles(offset, bytes, count,
+                       [this](uint64_t at, const uint8_t *run, size_t n) {
+                         return QueueRun(at, run, n);
+                       });
 }
 
-// Writes out the buffer, then waits for the device.
+// Waits for the writer thread; what it could not write is lost.
+void FileStore::Push() {
+  if (!writes_) return;
+  for (const WriteFailure &f : writes_->Drain())
+    Failed(f.offset, f.bytes, WriteError(f.offset, f.bytes, f.error), false);
+  if (!syncFailure_.empty() && failure_.empty())
+    failure_ = path_ + ": " + syncFailure_;
+  syncFailure_.clear();
+}
+
+// Writes out the chunks, then waits for the device.
 StoreError FileStore::Flush() {
   if (readOnly_) return {};
-  WritePending();
+  Push();
   if (created_) ReleaseRoom();
-  const StoreError synced = sync_.Wait();
-  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
   if (fsync(fd_) != 0 && errno != EINVAL && failure_.empty())
     failure_ = path_ + ": " + std::strerror(errno);
   StoreError error;
@@ -370,10 +337,9 @@ bool FileStore::StillAHole(uint64_t offset, const uint8_t *bytes,
 StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
   if (blockDevice_ || direct_) return {};
   if (offset >= roomStart_ && offset + count <= roomEnd_) return {};
-  if (created_) {
-    WritePending();
-    ReleaseRoom();
-  }
+  // A write handed over is marked written already: the room given back
+  // never holds one.
+  if (created_) ReleaseRoom();
   struct stat st;
   if (fstat(fd_, &st) != 0) return path_ + ": " + std::strerror(errno);
   const uint64_t end = uint64_t(st.st_size);
@@ -442,7 +408,8 @@ bool FileStore::WriteAll(uint64_t offset, const uint8_t *src, size_t count) {
 }
 
 // The sectors of a failed write stay lost until written again; the first
-// failure of held sectors since the last flush is kept for it to report.
+// failure of sectors handed over since the last flush is kept for it to
+// report.
 StoreError FileStore::Failed(uint64_t offset, size_t count,
                              const std::string &why, bool answered) {
   lost_.Put(offset / kSector, AlignUp(offset + count, kSector) / kSector, true);
@@ -450,31 +417,55 @@ StoreError FileStore::Failed(uint64_t offset, size_t count,
   return why;
 }
 
-StoreError FileStore::WriteRun(uint64_t offset, const uint8_t *src,
-                               size_t count, bool answered) {
-  if (!WriteAll(offset, src, count)) {
-    const int why = errno ? errno : EIO;
-    return Failed(offset, count,
-                  path_ + ": writing " + std::to_string(count) +
-                      " bytes at offset " + std::to_string(offset) + ": " +
-                      std::strerror(why),
-                  answered);
-  }
+std::string FileStore::WriteError(uint64_t offset, size_t count,
+                                  int why) const {
+  return path_ + ": writing " + std::to_string(count) + " bytes at offset " +
+         std::to_string(offset) + ": " + std::strerror(why);
+}
+
+void FileStore::MarkWritten(uint64_t offset, size_t count) {
   const uint64_t first = offset / kSector;
   const uint64_t last = AlignUp(offset + count, kSector) / kSector;
   lost_.Put(first, last, false);
   if (created_) written_.Put(first, last, true);
+}
+
+// On the writer thread, after a range went to the kernel; the background
+// sync is the writer thread's alone until the next Push.
+void FileStore::Written(uint64_t offset, size_t count) {
+  sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
+  const StoreError synced = sync_.Nudge(fd_, count);
+  if (!synced.empty() && syncFailure_.empty()) syncFailure_ = synced;
+}
+
+// Written at once, where room cannot be reserved.
+StoreError FileStore::WriteRun(uint64_t offset, const uint8_t *src,
+                               size_t count) {
+  if (!WriteAll(offset, src, count))
+    return Failed(offset, count, WriteError(offset, count, errno ? errno : EIO),
+                  true);
+  MarkWritten(offset, count);
   sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
   return {};
 }
 
-// Writes count bytes at offset; on a new image, runs of zero sectors that
-// are still holes are left out.
-StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
-                               size_t count, bool answered) {
+// Handed to the writer thread: taken as written, its room being secured;
+// a failure on its way out comes back through Push.
+StoreError FileStore::QueueRun(uint64_t offset, const uint8_t *src,
+                               size_t count) {
+  MarkWritten(offset, count);
+  writes_->Write(offset, src, count);
+  return {};
+}
+
+// Gives run the runs of count bytes at offset to write; on a new image,
+// runs of zero sectors that are still holes are left out.
+template <typename Run>
+StoreError FileStore::SkippingHoles(uint64_t offset, const uint8_t *src,
+                                    size_t count, Run run) {
   StoreError error;
   if (!created_ || offset % kSector || count % kSector) {
-    error = WriteRun(offset, src, count, answered);
+    error = run(offset, src, count);
   } else {
     size_t at = 0;
     while (at < count) {
@@ -485,26 +476,25 @@ StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
         end += kSector;
       if (hole)
         lost_.Put((offset + at) / kSector, (offset + end) / kSector, false);
-      else if (StoreError e =
-                   WriteRun(offset + at, src + at, end - at, answered);
+      else if (StoreError e = run(offset + at, src + at, end - at);
                error.empty())
         error = e;
       at = end;
     }
   }
-  const StoreError synced = sync_.Nudge(fd_);
-  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
   return error;
 }
 
-// A failure here is that of the held sectors, not of the write that caused
-// the buffer to go out.
-void FileStore::WritePending() {
-  const size_t held = pendingBytes_;
-  if (!held) return;
-  WriteOut(pendingStart_, pending_.get(), held, false);
-  pendingBytes_ = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+// Writes count bytes at offset now, on the emulation's thread.
+StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
+                               size_t count) {
+  const StoreError error = SkippingHoles(
+      offset, src, count, [this](uint64_t at, const uint8_t *run, size_t n) {
+        return WriteRun(at, run, n);
+      });
+  const StoreError synced = sync_.Nudge(fd_, count);
+  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
+  return error;
 }
 
 OpenedStore Failure(OpenedStore opened, const std::string &path,

@@ -66,15 +66,17 @@ struct OpenedStore {
   bool blockDevice = false;
 };
 
-// Opens an image file or a block device. Reads go through a window of
-// 1 MiB read with pread (nothing is mapped, so a file cut short fails reads
-// instead of raising SIGBUS). Writes are collected in a buffer of 1 MiB of
-// consecutive sectors and written in one pwrite per run; a file's room is
-// reserved ahead with fallocate before a write is taken, so that a full
-// disk fails the very sector that has no room, and a file cut short fails
-// writes past its new end instead of growing it again. A filesystem that
-// cannot reserve has every write passed to the kernel at once. Flush writes
-// the rest and runs fsync.
+// Opens an image file or a block device. Reads come from read-ahead
+// windows (8 of 512 KiB) that a thread of the store fills with pread, and
+// otherwise from a window of 1 MiB read with pread at once (nothing is
+// mapped, so a file cut short fails reads instead of raising SIGBUS).
+// Writes are collected in chunks (8 of 256 KiB) of consecutive sectors that
+// a writer thread hands to the kernel in one pwrite each; Push waits for
+// it. A file's room is reserved ahead with fallocate before a write is
+// taken, so that a full disk fails the very sector that has no room, and a
+// file cut short fails writes past its new end instead of growing it again.
+// A filesystem that cannot reserve has every write passed to the kernel at
+// once. Flush writes the rest and runs fsync.
 //
 // A regular file is locked (flock: exclusive when writable, shared when
 // read-only) for as long as the store is open; a file locked by another

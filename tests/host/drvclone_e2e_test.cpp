@@ -305,15 +305,17 @@ TEST_F(RunTest, EscInTheMiddleOfAPassStopsIt) {
 }
 
 // A long pass stopped by SIGTERM or SIGHUP: 128 + the signal, the copy so
-// far flushed to the image.
+// far flushed to the image. The pass is of the largest geometry, 7.84 GiB
+// of a sparse source onto a new image (whose holes need no writes), so that
+// it is still under way when the signal comes on any machine.
 class SignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalTest, StopsWithItsStatusAfterFlushing) {
   ScratchDir dir;
-  const uint64_t size = 1024 * kCylinder;  // 504 MiB, sparse: all zeros
+  const uint64_t size = 1024 * 255 * 63 * uint64_t(512);  // all zeros
   MakeSparse(dir / "source.img", size);
   const RunResult r =
-      dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/16/63",
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/255/63",
                "--keys", kCopyAll, "--screen", "screen.txt"},
               GetParam(), 300);
   EXPECT_EQ(r.status, 128 + GetParam()) << r.errors;

@@ -2,7 +2,9 @@
 // control characters, clearing, direct writes and the hardware cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/kit/kit_scenario.h"
 
@@ -40,6 +42,49 @@ TEST(ConsoleOutputTest, ControlCharactersMoveWithoutWriting) {
   EXPECT_EQ(result.Row(2), " Z");  // LF keeps the column
   EXPECT_EQ(result.Row(5), "q");
   EXPECT_EQ(result.traffic.Count(vpc::Entry::Kind::Bell), 1u);
+}
+
+// A long run goes to video memory in groups of eight characters: a
+// control character anywhere in it is still acted on, and any other
+// character, low or high, is still shown.
+TEST(ConsoleOutputTest, EveryCharacterOfALongRunIsShownOrActedOn) {
+  const std::string letters = "abcdefghijklmnopqrst";
+  struct Case {
+    char special;
+    int at;
+  };
+  std::vector<Case> cases;
+  for (char special :
+       {'\r', '\b', '\x01', '\x09', '\x0C', '\x0E', '\x80', '\xFF'})
+    for (int at = 0; at < int(letters.size()); ++at)
+      cases.push_back({special, at});
+  for (const Case &c : cases) {
+    static std::string text;
+    text = letters;
+    text[size_t(c.at)] = c.special;
+    const harness::Result result = harness::Run(vpc::Config{}, [] {
+      kit_scenario::Start();
+      kit::WriteText(text.c_str());
+      runtime::Stop(0);
+    });
+    ASSERT_EQ(result.failure, "");
+    // What the row shows: the text with the special character in place,
+    // or the rest written over what came before from the first column
+    // (CR) or from one column back (BS, which erases nothing).
+    std::string row = text;
+    if (c.special == '\r' || c.special == '\b') {
+      row = letters.substr(0, size_t(c.at));
+      const size_t from = c.special == '\r' || c.at == 0 ? 0 : size_t(c.at - 1);
+      const std::string after = letters.substr(size_t(c.at) + 1);
+      row.resize(std::max(row.size(), from + after.size()), ' ');
+      row.replace(from, after.size(), after);
+    }
+    for (size_t i = 0; i < row.size(); ++i)
+      ASSERT_EQ(result.Char(int(i) + 1, 1), uint8_t(row[i]))
+          << int(uint8_t(c.special)) << " at " << c.at << ", column " << i + 1;
+    EXPECT_EQ(result.Char(int(row.size()) + 1, 1), ' ')
+        << int(uint8_t(c.special)) << " at " << c.at;
+  }
 }
 
 // A 20 x 4 window at columns 11-30, rows 3-6, over a screen of 'x'.

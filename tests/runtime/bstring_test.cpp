@@ -27,6 +27,26 @@ TEST(BStringTest, AppendsStopAtTheBoundAndKeepTheZero) {
   EXPECT_EQ(s.text[255], 0);
 }
 
+// Texts of a known length: the characters given, zeros among them, cut
+// at the bound with the terminating zero kept.
+TEST(BStringTest, AppendCharsCopiesTheCountGivenUpToTheBound) {
+  BString s;
+  runtime::Assign(s, "at");
+  runtime::AppendLiteral(s, " cylinder ");
+  runtime::AppendChars(s, "x\0y", 3);
+  EXPECT_EQ(Text(s), std::string("at cylinder x\0y", 15));
+  EXPECT_EQ(s.text[15], 0);
+  runtime::AppendChars(s, "", 0);
+  EXPECT_EQ(s.length, 15);
+  const std::string long_text(250, 'x');
+  runtime::Assign(s, long_text.c_str());
+  runtime::AppendLiteral(s, ", sector ");
+  EXPECT_EQ(Text(s), long_text + ", sec");
+  EXPECT_EQ(s.text[255], 0);
+  runtime::AppendLiteral(s, "more");
+  EXPECT_EQ(s.length, 255);
+}
+
 TEST(BStringTest, AppendOfItselfDoublesTheText) {
   BString s;
   runtime::Assign(s, "ab");
@@ -84,7 +104,22 @@ TEST(BStringTest, FormatUnsignedHasNoLeadingZeros) {
     const uint8_t n = runtime::FormatUnsigned(buffer, c.value);
     EXPECT_STREQ(buffer, c.digits);
     EXPECT_EQ(n, std::string(c.digits).size());
+    BString s;
+    runtime::Assign(s, "at ");
+    runtime::AppendNumber(s, c.value);
+    EXPECT_EQ(Text(s), std::string("at ") + c.digits);
+    EXPECT_EQ(s.text[s.length], 0);
   }
+}
+
+// A number that meets the bound keeps its leading digits.
+TEST(BStringTest, AppendNumberIsCutAtTheBoundFromTheEnd) {
+  BString s;
+  const std::string long_text(252, 'x');
+  runtime::Assign(s, long_text.c_str());
+  runtime::AppendNumber(s, 123456);
+  EXPECT_EQ(Text(s), long_text + "123");
+  EXPECT_EQ(s.text[255], 0);
 }
 
 TEST(BStringTest, TextLengthIsCutAt255) {

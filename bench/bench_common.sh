@@ -1,0 +1,34 @@
+# Helpers the benchmarks source: the work folder, timing with peak memory,
+# medians and ratios.
+
+# Enters $1, or a temporary folder removed at the end when $1 is empty;
+# prefix names the temporary folder.
+enter_workdir() {  # dir prefix
+  local dir=$1
+  if [[ -z "$dir" ]]; then
+    dir=$(mktemp -d "/tmp/$2-XXXXXX")
+    trap "rm -rf '$dir'" EXIT
+  fi
+  mkdir -p "$dir"
+  cd "$dir"
+}
+
+# Runs the command with its output dropped; sets elapsed (seconds), ms
+# (milliseconds) and peak (resident KiB, from the kernel's account of the
+# child).
+measure() {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f '%M' -o rss.txt "$@" > /dev/null 2>&1 < /dev/null
+  end=$(date +%s%N)
+  elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+  ms=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
+  peak=$(tail -1 rss.txt)
+}
+
+# The median of the numbers on standard input, one a line.
+median() { grep . | sort -g | awk '{ v[NR] = $1 } END {
+  print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The largest of the numbers on standard input.
+largest() { grep . | sort -g | tail -1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }

@@ -1,0 +1,159 @@
+// The read-ahead windows and their filler thread.
+//
+// The emulation is the only reader: it alone moves head_ and starts runs,
+// so its fast path needs no lock. The filler fills one window at a time, so
+// a fill of an abandoned run has ended before its window is filled again;
+// the generation keeps such a fill from being marked ready.
+#include "vpc/read_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vpc {
+
+ReadAhead::ReadAhead(int fd, uint64_t size) : fd_(fd), size_(size) {}
+
+ReadAhead::~ReadAhead() {
+  Stop();
+}
+
+void ReadAhead::CopyOut(const Window &w, uint64_t offset, void *dst,
+                        size_t count) {
+  std::memcpy(dst, w.bytesHeld.get() + (offset - w.start), count);
+}
+
+void ReadAhead::Stop() {
+  if (filler_.Inherited()) filler_.Abandon();
+  if (!filler_.Running()) return;
+  {
+    std::lock_guard<std::mutex> lock(filler_.Mutex());
+    stop_ = true;
+  }
+  filler_.Changed().notify_all();
+  filler_.Join();
+  stop_ = false;
+  Restart(kNowhere);
+}
+
+// Drops every window; with at inside the medium, a new run starts there.
+void ReadAhead::Restart(uint64_t at) {
+  ++generation_;
+  for (Window &w : windows_) w.ready.store(false, std::memory_order_relaxed);
+  head_ = 0;
+  queued_ = 0;
+  fillAt_ = at < size_ ? at : kNowhere;
+  running_ = fillAt_ != kNowhere;
+}
+
+void ReadAhead::InvalidateRun() {
+  if (filler_.Inherited()) filler_.Abandon();
+  std::lock_guard<std::mutex> lock(filler_.Mutex());
+  Restart(kNowhere);
+}
+
+void ReadAhead::StartRun(uint64_t at) {
+  Restart(at - at % kWindowBytes);
+  if (fillerIdle_) filler_.Changed().notify_all();
+}
+
+// Lazily, so that a store that is never read costs no thread and no
+// memory, and again in a child after fork, which inherits no thread. Not
+// under the lock, which a child replaces.
+void ReadAhead::StartThread() {
+  if (filler_.Running()) return;
+  if (filler_.Inherited()) {
+    filler_.Abandon();
+    Restart(kNowhere);
+  }
+  for (Window &w : windows_)
+    if (!w.bytesHeld) w.bytesHeld.reset(new uint8_t[kWindowBytes]);
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  filler_.Start([this] { Fill(); });
+}
+
+// The head window is used up and complete: when the next one was queued
+// for the bytes that follow it, it becomes the head. True when it holds
+// offset; false leaves the choice of a new run to the caller.
+bool ReadAhead::NextWindowHolds(uint64_t offset) {
+  Window &head = windows_[head_];
+  const uint64_t next = head.start + kWindowBytes;
+  if (head.bytes != kWindowBytes || offset < next ||
+      offset - next >= kWindowBytes)
+    return false;
+  if (queued_ < 2 && fillAt_ != next) return false;
+  head.ready.store(false, std::memory_order_relaxed);
+  head_ = (head_ + 1) % kWindows;
+  --queued_;
+  // The filler is woken when half the windows are free, not for each one:
+  // it then fills them in one go.
+  if (fillerIdle_ && queued_ <= kWindows / 2) filler_.Changed().notify_all();
+  return true;
+}
+
+bool ReadAhead::ReadSlow(uint64_t offset, void *dst, size_t count) {
+  if (offset >= size_ || count > size_ - offset) return false;
+  StartThread();
+  std::unique_lock<std::mutex> lock(filler_.Mutex());
+  const Window &head = windows_[head_];
+  const bool moved = running_ && head.ready.load(std::memory_order_relaxed) &&
+                     NextWindowHolds(offset);
+  if (!moved) StartRun(offset);
+  Window &w = windows_[head_];
+  if (fillerIdle_ && !w.ready.load(std::memory_order_relaxed))
+    filler_.Changed().notify_all();
+  readerWaiting_ = true;
+  filler_.Changed().wait(
+      lock, [&] { return w.ready.load(std::memory_order_relaxed); });
+  readerWaiting_ = false;
+  lock.unlock();
+  if (offset < w.start || offset - w.start + count > w.bytes) return false;
+  CopyOut(w, offset, dst, count);
+  return true;
+}
+
+// Every byte of count at at, or as many as the medium gave before an error
+// or its end.
+size_t ReadAhead::ReadWhole(uint8_t *dst, uint64_t at, size_t count) const {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = pread(fd_, dst + done, count - done, off_t(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+// The filler thread: fills the next free window of the run while fewer
+// than all are queued; a window that comes back short ends the run.
+void ReadAhead::Fill() {
+  std::unique_lock<std::mutex> lock(filler_.Mutex());
+  for (;;) {
+    fillerIdle_ = true;
+    filler_.Changed().wait(lock, [&] {
+      return stop_ || (fillAt_ != kNowhere && queued_ < kWindows);
+    });
+    fillerIdle_ = false;
+    if (stop_) return;
+    const uint64_t generation = generation_, at = fillAt_;
+    Window &w = windows_[(head_ + queued_) % kWindows];
+    ++queued_;
+    const size_t want =
+        size_ - at < kWindowBytes ? size_t(size_ - at) : kWindowBytes;
+    fillAt_ = want == kWindowBytes && at + want < size_ ? at + want : kNowhere;
+    lock.unlock();
+    const size_t got = ReadWhole(w.bytesHeld.get(), at, want);
+    lock.lock();
+    if (generation != generation_) continue;  // the slot was given up
+    w.start = at;
+    w.bytes = got;
+    w.ready.store(true, std::memory_order_release);
+    if (got < want) fillAt_ = kNowhere;
+    if (readerWaiting_) filler_.Changed().notify_all();
+  }
+}
+
+}  // namespace vpc

@@ -1,0 +1,84 @@
+// Sequential reads of an image file or block device served from a few
+// windows that a thread of their own fills ahead with pread, so that the
+// kernel's copying overlaps the emulation and memory stays bounded (no
+// mapping of the whole drive). A read the windows cannot serve is left to
+// the caller, which then reads the bytes itself and sees any error.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "vpc/worker_thread.h"
+
+namespace vpc {
+
+class ReadAhead {
+ public:
+  static constexpr size_t kWindowBytes = size_t(1) << 19;
+  static constexpr unsigned kWindows = 8;
+
+  ReadAhead(int fd, uint64_t size);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead &) = delete;
+  ReadAhead &operator=(const ReadAhead &) = delete;
+
+  // Copies count bytes at offset to dst when they lie in one window of the
+  // run that reads have followed so far, waiting for the window to be filled
+  // where it must; a read elsewhere starts a new run there. False when the
+  // window could not be filled whole (an error or the end of the medium) or
+  // the range crosses into the next window: the caller reads it itself.
+  bool Read(uint64_t offset, void *dst, size_t count) {
+    const Window &w = windows_[head_];
+    if (w.ready.load(std::memory_order_acquire) && offset >= w.start &&
+        offset - w.start + count <= w.bytes) {
+      CopyOut(w, offset, dst, count);
+      return true;
+    }
+    return ReadSlow(offset, dst, count);
+  }
+  // Forgets every window: the bytes behind them have been written.
+  void Invalidate() {
+    if (running_) InvalidateRun();
+  }
+  // Ends the thread; later reads start it again.
+  void Stop();
+
+ private:
+  static constexpr uint64_t kNowhere = UINT64_MAX;
+
+  struct Window {
+    std::unique_ptr<uint8_t[]> bytesHeld;
+    uint64_t start = 0;
+    size_t bytes = 0;
+    std::atomic<bool> ready{false};
+  };
+
+  static void CopyOut(const Window &w, uint64_t offset, void *dst,
+                      size_t count);
+  bool ReadSlow(uint64_t offset, void *dst, size_t count);
+  bool NextWindowHolds(uint64_t offset);
+  void InvalidateRun();
+  void Restart(uint64_t at);
+  void StartRun(uint64_t at);
+  void StartThread();
+  void Fill();
+  size_t ReadWhole(uint8_t *dst, uint64_t at, size_t count) const;
+
+  const int fd_;
+  const uint64_t size_;
+  Window windows_[kWindows];
+  // The window reads take from (the emulation's), the number of windows from
+  // there on that are ready or being filled, and where the next fill reads.
+  unsigned head_ = 0;
+  unsigned queued_ = 0;
+  uint64_t fillAt_ = kNowhere;
+  uint64_t generation_ = 0;  // a fill from an earlier run is dropped
+  bool fillFailed_ = false;
+  bool fillerIdle_ = false, readerWaiting_ = false, stop_ = false;
+  bool running_ = false;  // a run was started and not given up since
+  WorkerThread filler_;
+};
+
+}  // namespace vpc

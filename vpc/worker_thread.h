@@ -1,0 +1,67 @@
+// A thread of a drive's store that works beside the emulation, with the
+// lock and condition it shares with the emulation.
+#pragma once
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace vpc {
+
+class WorkerThread {
+ public:
+  WorkerThread() : sync_(new Sync) {}
+  ~WorkerThread() {
+    if (thread_ && !Running()) Abandon();
+  }
+  WorkerThread(const WorkerThread &) = delete;
+  WorkerThread &operator=(const WorkerThread &) = delete;
+
+  // The thread was started in this process and not joined.
+  bool Running() const { return thread_ && process_ == getpid(); }
+  // The thread was started in a parent before fork: it does not exist here.
+  bool Inherited() const { return thread_ && process_ != getpid(); }
+  // Forgets an inherited thread and its lock and condition, which may be
+  // held or waited on by threads the child does not have.
+  void Abandon() {
+    (void)thread_.release();
+    (void)sync_.release();
+    sync_.reset(new Sync);
+  }
+  // Starts body with every signal blocked, so that the front end's
+  // handlers always run on the emulation's thread.
+  template <typename Body>
+  void Start(Body body) {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    thread_.reset(new std::thread(std::move(body)));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    process_ = getpid();
+  }
+  // Waits for the thread to end, which the caller has asked it to.
+  void Join() {
+    thread_->join();
+    thread_.reset();
+  }
+
+  std::mutex &Mutex() { return sync_->mutex; }
+  std::condition_variable &Changed() { return sync_->changed; }
+
+ private:
+  struct Sync {
+    std::mutex mutex;
+    std::condition_variable changed;
+  };
+  std::unique_ptr<std::thread> thread_;
+  std::unique_ptr<Sync> sync_;
+  pid_t process_ = 0;
+};
+
+}  // namespace vpc

@@ -1,0 +1,173 @@
+// The write-behind chunks and their writer thread.
+//
+// The emulation alone fills chunks and moves filling_; the writer thread
+// alone writes them and moves writing_. A chunk's state says whose it is:
+// Free (the emulation's, empty unless it is the one being filled) or Queued
+// (handed over, the writer's until it is Free again).
+#include "vpc/write_behind.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vpc {
+
+WriteBehind::WriteBehind(int fd, std::function<void(uint64_t, size_t)> written)
+    : fd_(fd), written_(std::move(written)) {}
+
+WriteBehind::~WriteBehind() {
+  Drain();
+  if (!writer_.Running()) return;
+  {
+    std::lock_guard<std::mutex> lock(writer_.Mutex());
+    stop_ = true;
+  }
+  writer_.Changed().notify_all();
+  writer_.Join();
+}
+
+// The length grows after the bytes are in, for WriteOutFromSignal.
+void WriteBehind::Hold(Chunk &c, size_t at, const void *src, size_t count) {
+  std::memcpy(c.data.get() + at, src, count);
+  if (at + count > c.bytes.load(std::memory_order_relaxed))
+    c.bytes.store(at + count, std::memory_order_release);
+}
+
+void WriteBehind::WriteSlow(uint64_t offset, const void *src, size_t count) {
+  StartThread();
+  const auto *bytes = static_cast<const uint8_t *>(src);
+  while (count) {
+    Chunk &c = chunks_[filling_];
+    const size_t held = c.bytes.load(std::memory_order_relaxed);
+    const bool continues = offset >= c.offset && offset - c.offset <= held &&
+                           offset - c.offset < kChunkBytes;
+    if (held && !continues) {
+      HandOver();
+      continue;
+    }
+    if (!held) c.offset = offset;
+    const size_t at = size_t(offset - c.offset);
+    const size_t n = count < kChunkBytes - at ? count : kChunkBytes - at;
+    Hold(c, at, bytes, n);
+    bytes += n;
+    offset += n;
+    count -= n;
+    if (count) HandOver();
+  }
+}
+
+// Queues the chunk being filled and makes the next one the emulation's,
+// waiting for the writer to free it.
+void WriteBehind::HandOver() {
+  Chunk &c = chunks_[filling_];
+  if (c.bytes.load(std::memory_order_relaxed) == 0) return;
+  std::unique_lock<std::mutex> lock(writer_.Mutex());
+  c.state.store(State::Queued, std::memory_order_release);
+  queued_.fetch_add(1, std::memory_order_release);
+  filling_ = (filling_ + 1) % kChunks;
+  // The writer is woken when half the chunks are queued, not for each one,
+  // or when the emulation must wait for it.
+  Chunk &next = chunks_[filling_];
+  const bool nextBusy =
+      next.state.load(std::memory_order_relaxed) != State::Free;
+  if (writerIdle_ &&
+      (nextBusy || queued_.load(std::memory_order_relaxed) >= kChunks / 2))
+    writer_.Changed().notify_all();
+  emulationWaiting_ = true;
+  writer_.Changed().wait(lock, [&] {
+    return next.state.load(std::memory_order_relaxed) == State::Free;
+  });
+  emulationWaiting_ = false;
+}
+
+std::vector<WriteFailure> WriteBehind::Drain() {
+  // A child after fork may hold writes without a thread of its own yet.
+  if (!writer_.Running() && Pending()) StartThread();
+  if (writer_.Running()) {
+    HandOver();
+    std::unique_lock<std::mutex> lock(writer_.Mutex());
+    if (writerIdle_) writer_.Changed().notify_all();
+    emulationWaiting_ = true;
+    writer_.Changed().wait(
+        lock, [&] { return queued_.load(std::memory_order_relaxed) == 0; });
+    emulationWaiting_ = false;
+  }
+  std::vector<WriteFailure> failures;
+  failures.swap(failures_);
+  return failures;
+}
+
+// Lazily, so that a store that is never written costs no thread and no
+// memory; again in a child after fork, which inherits no thread. There the
+// chunks handed over are the parent's to write; the one being filled has
+// the child's writes too and is kept.
+void WriteBehind::StartThread() {
+  if (writer_.Running()) return;
+  if (writer_.Inherited()) writer_.Abandon();
+  for (unsigned i = 0; i < kChunks; ++i) {
+    Chunk &c = chunks_[i];
+    if (!c.data) c.data.reset(new uint8_t[kChunkBytes]);
+    if (i != filling_) c.bytes.store(0, std::memory_order_relaxed);
+    c.state.store(State::Free, std::memory_order_relaxed);
+  }
+  writing_.store(filling_, std::memory_order_relaxed);
+  queued_.store(0, std::memory_order_relaxed);
+  writer_.Start([this] { WriteChunks(); });
+}
+
+bool WriteBehind::WriteWhole(const uint8_t *src, uint64_t at, size_t count,
+                             int &error) {
+  while (count) {
+    const ssize_t n = pwrite(fd_, src, count, off_t(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n == 0 ? EIO : errno;
+      return false;
+    }
+    src += n;
+    at += uint64_t(n);
+    count -= size_t(n);
+  }
+  return true;
+}
+
+// The writer thread: the oldest queued chunk, written whole, then freed;
+// at the stop, once every queued chunk is written.
+void WriteBehind::WriteChunks() {
+  std::unique_lock<std::mutex> lock(writer_.Mutex());
+  for (;;) {
+    Chunk &c = chunks_[writing_.load(std::memory_order_relaxed)];
+    writerIdle_ = true;
+    writer_.Changed().wait(lock, [&] {
+      return stop_ || c.state.load(std::memory_order_relaxed) == State::Queued;
+    });
+    writerIdle_ = false;
+    if (c.state.load(std::memory_order_relaxed) != State::Queued) return;
+    lock.unlock();
+    const size_t count = c.bytes.load(std::memory_order_acquire);
+    int error = 0;
+    const bool written = WriteWhole(c.data.get(), c.offset, count, error);
+    if (written && written_) written_(c.offset, count);
+    lock.lock();
+    if (!written) failures_.push_back({c.offset, count, error});
+    c.bytes.store(0, std::memory_order_relaxed);
+    c.state.store(State::Free, std::memory_order_release);
+    queued_.fetch_sub(1, std::memory_order_release);
+    writing_.store((writing_.load(std::memory_order_relaxed) + 1) % kChunks,
+                   std::memory_order_relaxed);
+    if (emulationWaiting_) writer_.Changed().notify_all();
+  }
+}
+
+void WriteBehind::WriteOutFromSignal() {
+  const unsigned first = writing_.load(std::memory_order_relaxed);
+  for (unsigned i = 0; i < kChunks; ++i) {
+    Chunk &c = chunks_[(first + i) % kChunks];
+    const size_t count = c.bytes.load(std::memory_order_acquire);
+    int error = 0;
+    if (count && c.data) WriteWhole(c.data.get(), c.offset, count, error);
+  }
+}
+
+}  // namespace vpc
