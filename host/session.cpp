@@ -31,7 +31,7 @@ constexpr int kIdleWaitMs = 20;
 struct SessionState {
   std::string screenFile;
   int screenFd = -1;  // opened and checked at the start
-  // drvclone's --screenshot and --map, with the pass the maps describe.
+  // --screenshot, and drvclone's --map with the pass the maps describe.
   std::string screenshotFile, mapFile;
   progress::Range (*passRange)() = nullptr;
   const std::vector<HostDrive> *drives = nullptr;
