@@ -8,7 +8,9 @@
 # - mouse clicks at the source and translation questions;
 # - 80 x 25: the drive line in the title and printed after the end;
 # - 60 x 20: the request for a bigger terminal, and the run going on after
-#   a resize.
+#   a resize;
+# - a shrink at the source question: the Esc that waives the request is not
+#   the program's Esc.
 #   tmux_test.sh DRVCLONE
 set -euo pipefail
 drvclone=$(realpath "$1")
@@ -157,4 +159,19 @@ wait_for "Shall we proceed with the test first?"
 send F3
 wait_for "AFTER"
 [[ $(cat status) == 0 ]] || fail "exit status $(cat status) after the resize"
+
+# The request says Esc goes on as it is: at the source question (where Esc
+# would end the run with status 1) that Esc must not reach the program.
+pane shrunk 80 27 --hd0 source.img --hd1 target.img
+wait_for "Shall we proceed with the test first?"
+send n
+wait_for "Which drive is the source, 0 or 1?"
+t resize-window -t shrunk -x 60 -y 20
+wait_for "needs a terminal of at least 80 x 25"
+send "$(printf '\x1b')"
+t resize-window -t shrunk -x 80 -y 27
+sleep 0.3
+send F3
+wait_for "AFTER"
+[[ $(cat status) == 0 ]] || fail "exit status $(cat status): the waiving Esc reached the program"
 echo "PASS"
