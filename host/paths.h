@@ -9,6 +9,10 @@ namespace host {
 // The resolved absolute path, or empty when it cannot be resolved.
 std::string RealPath(const std::string &path);
 
+// Whether a and b name one file: the same file when both exist (through
+// links too), else the same name in the same resolved folder.
+bool SameFileOrName(const std::string &a, const std::string &b);
+
 // path cut in the middle to width characters ("/very/lo...e/disk.img").
 std::string ShortPath(const std::string &path, size_t width);
 

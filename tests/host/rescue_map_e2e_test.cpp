@@ -4,6 +4,7 @@
 // move.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -259,6 +260,9 @@ TEST_P(OutputRefusalTest, RefusesAndWritesNothing) {
   ScratchDir dir;
   WriteFile(dir / "a.img", PatternImage(20 * kCylinderSectors * 512, 1));
   WriteFile(dir / "m.target", PatternImage(20 * kCylinderSectors * 512, 2));
+  // An earlier run's screen, and a link to it.
+  WriteFile(dir / "old.txt", "old screen\n");
+  ASSERT_EQ(symlink("old.txt", (dir / "old.lnk").c_str()), 0);
   const auto before = dir.Files();
   std::vector<std::string> args = {
       "--hd0", "a.img", "--hd1", GetParam().hd1, "--keys", "n0{Enter}{Enter}y"};
@@ -297,7 +301,17 @@ INSTANTIATE_TEST_SUITE_P(
         OutputRefusal{"MapWithoutValue", {"--map"}, "--map needs a value"},
         OutputRefusal{"EmptyScreenshot", {"--screenshot="}, "needs a value"},
         OutputRefusal{
-            "MapTwice", {"--map", "m", "--map", "n"}, "--map given twice"}),
+            "MapTwice", {"--map", "m", "--map", "n"}, "--map given twice"},
+        // Two outputs of the run in one file: one would overwrite the other.
+        OutputRefusal{"ScreenAndMapOneFile",
+                      {"--map", "o.txt", "--screen", "o.txt"},
+                      "--map o.txt and --screen o.txt are one file"},
+        OutputRefusal{"ScreenOverTheMapsTarget",
+                      {"--map", "o", "--screen", "./o.target"},
+                      "are one file"},
+        OutputRefusal{"ScreenshotAndScreenThroughALink",
+                      {"--screenshot", "old.txt", "--screen", "old.lnk"},
+                      "are one file"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
