@@ -22,14 +22,7 @@ cd "$work"
 head -c $((20 * 16 * 63 * 512)) /dev/urandom > source.img
 
 # The pane runs a shell script: settings before, drvclone, settings after.
-cat > pane.sh <<PANE
-stty -g > before.stty
-"$drvclone" --hd0 source.img --hd1 target.img:20/16/63 --screen screen.txt
-echo \$? > status
-stty -g > after.stty
-printf 'AFTER'
-sleep 600
-PANE
+write_pane_script "\"$drvclone\" --hd0 source.img --hd1 target.img:20/16/63 --screen screen.txt"
 t -f /dev/null new-session -d -s "$session" -x 80 -y 27 "bash pane.sh"
 
 wait_for "Shall we proceed with the test first?"
@@ -42,14 +35,7 @@ t capture-pane -p -e -t "$session" | sed -n 3p | grep -qF $'\e[93m\e[44m' ||
   t capture-pane -p -e -t "$session" | sed -n 3p | grep -qE $'\e\\[(0;)?93;44m' ||
   fail "banner colours"
 
-t send-keys -t "$session" n
-wait_for "Which drive is the source, 0 or 1?"
-t send-keys -t "$session" 0
-wait_for "To clone the entire drive press Enter."
-t send-keys -t "$session" Enter
-wait_for "Type number of first cylinder to start. Default is 0:"
-t send-keys -t "$session" Enter
-wait_for "WARNING! All data on target drive will be destroyed!"
+answer_copy_dialog
 t send-keys -t "$session" y
 wait_for "AFTER"
 
