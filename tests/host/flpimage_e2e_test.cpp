@@ -111,11 +111,7 @@ TEST_P(FlpimageRefusal, LeavesEverythingAsItWas) {
   WriteFile(dir / "floppy.img", PatternImage(k360, 2));
   WriteFile(dir / "odd.img", PatternImage(100000, 3));
   WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k360, 4));
-  const auto before = dir.Files();
-  const RunResult r = dir.Run(c.args);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
-  EXPECT_TRUE(dir.Files() == before);
+  EXPECT_TRUE(Refused(dir, c.args, c.says));
 }
 
 INSTANTIATE_TEST_SUITE_P(

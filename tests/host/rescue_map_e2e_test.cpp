@@ -263,18 +263,10 @@ TEST_P(OutputRefusalTest, RefusesAndWritesNothing) {
   // An earlier run's screen, and a link to it.
   WriteFile(dir / "old.txt", "old screen\n");
   ASSERT_EQ(symlink("old.txt", (dir / "old.lnk").c_str()), 0);
-  const auto before = dir.Files();
   std::vector<std::string> args = {
       "--hd0", "a.img", "--hd1", GetParam().hd1, "--keys", "n0{Enter}{Enter}y"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-  const RunResult r = dir.Run(args);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
-  // Compared whole, listed by name: the images are megabytes.
-  const auto after = dir.Files();
-  std::string names;
-  for (const auto &[name, bytes] : after) names += " " + name;
-  EXPECT_TRUE(after == before) << "files were written or removed:" << names;
+  EXPECT_TRUE(Refused(dir, args, GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
