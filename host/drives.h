@@ -8,23 +8,10 @@
 #include <vector>
 
 #include "host/drive_argument.h"
+#include "host/medium.h"
 #include "vpc/backing_store.h"
 
 namespace host {
-
-// What a drive or file really is, for the same-medium refusals: a file by
-// device and inode; a block device by device number, its whole disk, and
-// for a loop device the file behind it.
-struct MediumIdentity {
-  bool exists = false;
-  bool block = false;
-  uint64_t dev = 0, ino = 0, rdev = 0;
-  std::string canonical;  // resolved path (of the parent for a new file)
-  std::string node;       // sysfs node of a block device
-  std::string disk;       // sysfs node of its whole disk
-  bool backed = false;    // a loop device (or a partition of one) ...
-  uint64_t backingDev = 0, backingIno = 0;  // ... over this file
-};
 
 struct HostDrive {
   uint8_t number = 0x80;

@@ -123,16 +123,26 @@ std::error_code ErrorOf(int errorNumber) {
   return {errorNumber, std::generic_category()};
 }
 
-std::string ExitStatusText() {
-  std::string text;
-  for (const ExitStatusMeaning &m : kExitStatusMeanings) {
-    std::string status = m.status == kExitSignalBase
-                             ? std::to_string(kExitSignalBase) + "+N"
-                             : std::to_string(m.status);
-    status.resize(7, ' ');
-    text += "  " + status + m.meaning + "\n";
+std::string ExitStatusLine(const ExitStatusMeaning &m) {
+  constexpr size_t kIndent = 9, kWidth = 79;  // as the rest of --help
+  std::string status = m.status == kExitSignalBase
+                           ? std::to_string(kExitSignalBase) + "+N"
+                           : std::to_string(m.status);
+  status.resize(kIndent - 2, ' ');
+  std::string text = "  " + status, line;
+  // The meaning wrapped at word ends below its first line's start.
+  for (const char *word = m.meaning; *word;) {
+    const char *end = word;
+    while (*end && *end != ' ') ++end;
+    const std::string w(word, end);
+    if (!line.empty() && kIndent + line.size() + 1 + w.size() > kWidth) {
+      text += line + "\n" + std::string(kIndent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + w;
+    word = *end ? end + 1 : end;
   }
-  return text;
+  return text + line + "\n";
 }
 
 void Report(const std::string &message) {

@@ -7,8 +7,9 @@
 
 namespace host {
 
-// Exit statuses of drvclone beside the program's own exit codes (0 done or
-// F3, 1 aborted, or any other code the program gives).
+// Exit statuses of both front ends beside the program's own exit codes
+// (drvclone: 0 done or F3, 1 aborted; flpimage: 0 completed, 1 failed; or
+// any other code the program gives).
 enum ExitStatus : int {
   kExitRefused = 2,
   kExitKeysRanOut = 3,
@@ -18,12 +19,13 @@ enum ExitStatus : int {
   kExitSignalBase = 128,
 };
 
-// What each status means: the one table of them, which --help prints.
+// What each status means: one table for each program, which its --help
+// prints.
 struct ExitStatusMeaning {
   int status;  // kExitSignalBase stands for 128+N
   const char *meaning;
 };
-inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
+inline constexpr ExitStatusMeaning kDrvcloneExitStatuses[] = {
     {0, "the program ran to its end, or F3 ended it"},
     {1, "the program was aborted (Esc, N, or a refusal of its own)"},
     {kExitRefused, "refused before the machine started; nothing written"},
@@ -40,9 +42,36 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every drive flushed"},
 };
+inline constexpr ExitStatusMeaning kFlpimageExitStatuses[] = {
+    {0, "the operation completed, or Esc ended the program at a question"},
+    {1,
+     "the operation failed (a bad or missing floppy, no image file, an image "
+     "file that could not be written), or Esc stopped a pass"},
+    {kExitRefused, "refused before the machine started; nothing written"},
+    {kExitKeysRanOut,
+     "no terminal, and --keys ran out while the program waited"},
+    {kExitMachineFailure, "the virtual PC could not go on"},
+    {kExitFlushFailed,
+     "a floppy image or device, or the files the program wrote in DIR, "
+     "could not be flushed to stable storage"},
+    {kExitWritesLost,
+     "writes did not reach a floppy (a full disk, a file cut short); their "
+     "count and the first sector on standard error"},
+    {kExitSignalBase,
+     "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
+     "SIGPIPE), every floppy and DIR's files flushed"},
+};
 
-// The exit statuses, one a line, as --help shows them.
-std::string ExitStatusText();
+// One status of a table: "  2      refused ...\n".
+std::string ExitStatusLine(const ExitStatusMeaning &m);
+
+// The exit statuses of table, one a line, as --help shows them.
+template <size_t N>
+std::string ExitStatusText(const ExitStatusMeaning (&table)[N]) {
+  std::string text;
+  for (const ExitStatusMeaning &m : table) text += ExitStatusLine(m);
+  return text;
+}
 
 // An error number as the error it is.
 std::error_code ErrorOf(int errorNumber);

@@ -3,14 +3,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "host/errors.h"
 #include "host/paths.h"
@@ -18,18 +18,6 @@
 namespace host {
 
 namespace {
-
-// What a path names: an existing file or device by its inode, a file still
-// to be made by its resolved path.
-struct Identity {
-  bool exists = false;
-  bool block = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  dev_t rdev = 0;
-  uint64_t size = 0;
-  std::string canonical;
-};
 
 std::string BaseName(const std::string &path) {
   const size_t slash = path.rfind('/');
@@ -41,73 +29,104 @@ std::string DirName(const std::string &path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-std::string Identify(const FloppyArgument &a, Identity &id) {
-  struct stat st;
-  if (stat(a.path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
-      return a.path + ": neither a regular file nor a block device";
-    id = {true,       S_ISBLK(st.st_mode),  st.st_dev,       st.st_ino,
-          st.st_rdev, uint64_t(st.st_size), RealPath(a.path)};
-    return {};
-  }
-  if (errno != ENOENT) return message::CannotOpen(a.path, strerror(errno));
+std::string Identify(const FloppyArgument &a, MediumIdentity &id) {
+  bool missing = false;
+  const std::string error = IdentifyExisting(a.path, id, missing);
+  if (!missing) return error;
   if (a.readOnly)
     return a.path + ": does not exist, and a locked floppy is never created";
   if (!a.kind)
     return a.path +
            ": does not exist; give its type (PATH:1.44M) to create "
            "a blank floppy";
-  const std::string parent = RealPath(DirName(a.path));
-  if (parent.empty()) return message::CannotOpen(a.path, strerror(errno));
-  id.canonical = parent + "/" + BaseName(a.path);
+  id.canonical = NewFileName(a.path);
+  if (id.canonical.empty()) return message::CannotOpen(a.path, ErrorOf(errno));
   return {};
 }
 
-bool SameMedium(const Identity &a, const Identity &b) {
-  if (a.exists != b.exists) return false;
-  if (!a.exists) return a.canonical == b.canonical;
-  if (a.dev == b.dev && a.ino == b.ino) return true;
-  return a.block && b.block && a.rdev == b.rdev;
-}
-
-// A file still to be made in the folder under a name DOS takes for the
-// image file's, in another letter case.
-bool SameDosName(const Identity &image, const Identity &id) {
-  return !image.exists && !id.exists &&
-         DirName(image.canonical) == DirName(id.canonical) &&
+// A new file whose name DOS takes for the image file's in the folder, in
+// any letter case.
+bool NamesTheImageFile(const MediumIdentity &id, const std::string &root) {
+  return !id.exists && DirName(id.canonical) == root + "/" &&
          strcasecmp(BaseName(id.canonical).c_str(), kImageFileName) == 0;
 }
 
-// The folder's image file, found as DOS finds it (in any letter case); a
-// name still free stands for the file the program may create there.
-std::vector<Identity> ImageFilesOf(const std::string &folder) {
-  std::vector<Identity> found;
-  const std::string root = RealPath(folder);
-  Identity fresh;
-  fresh.canonical = root + "/" + kImageFileName;
-  found.push_back(fresh);
-  DIR *dir = opendir(folder.c_str());
+// The folder's image file, found as DOS finds it (in any letter case): the
+// files of that name that exist, as what they are.
+std::vector<MediumIdentity> ImageFilesOf(const std::string &root) {
+  std::vector<MediumIdentity> found;
+  DIR *dir = opendir(root.c_str());
   if (!dir) return found;
   while (const dirent *entry = readdir(dir)) {
     if (strcasecmp(entry->d_name, kImageFileName) != 0) continue;
-    Identity id;
-    struct stat st;
-    const std::string path = root + "/" + entry->d_name;
-    id.canonical = path;
-    if (stat(path.c_str(), &st) == 0) {
-      id = {true, false, st.st_dev, st.st_ino, 0, uint64_t(st.st_size), path};
-    }
-    found.push_back(id);
+    MediumIdentity id;
+    bool missing = false;
+    IdentifyExisting(root + "/" + entry->d_name, id, missing);
+    if (id.exists) found.push_back(id);
   }
   closedir(dir);
   return found;
 }
 
+bool IsProgramsFile(const char *name) {
+  return strcasecmp(name, kImageFileName) == 0 ||
+         strcasecmp(name, kSettingsFileName) == 0;
+}
+
+// Calls visit with the path of each entry of folder that the program opens
+// (its image file, ZO.INI, in any letter case) until it gives an error.
+std::string ForEachProgramsFile(
+    const std::string &folder,
+    const std::function<std::string(const std::string &)> &visit) {
+  DIR *dir = opendir(folder.c_str());
+  if (!dir) return message::CannotOpen(folder, ErrorOf(errno));
+  std::string error;
+  while (const dirent *entry = readdir(dir))
+    if (error.empty() && IsProgramsFile(entry->d_name))
+      error = visit(folder + "/" + entry->d_name);
+  closedir(dir);
+  return error;
+}
+
+// The program opens its image file and ZO.INI: a FIFO, a device or a
+// folder under such a name would hang it or mislead it.
+std::string CheckProgramsFiles(const std::string &folder) {
+  return ForEachProgramsFile(folder, [](const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return path + ": not a regular file; the program reads and writes it";
+    return std::string();
+  });
+}
+
 std::string CheckFolder(const std::string &folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0)
-    return message::CannotOpen(folder, strerror(errno));
+    return message::CannotOpen(folder, ErrorOf(errno));
   if (!S_ISDIR(st.st_mode)) return "--dir " + folder + ": not a folder";
+  return CheckProgramsFiles(folder);
+}
+
+std::string IsTheImageFile(const std::string &path, const std::string &root) {
+  return path + " is the image file of --dir (" + root + "/" + kImageFileName +
+         "); a floppy cannot be its own image";
+}
+
+// The floppy against the folder's image file and the other drive.
+std::string CheckOverlaps(const HostFloppy &floppy,
+                          const std::vector<HostFloppy> &others,
+                          const std::string &root) {
+  const MediumIdentity &id = floppy.identity;
+  for (const HostFloppy &other : others)
+    if (&other != &floppy && !other.argument.path.empty() &&
+        SameMedium(other.identity, id))
+      return other.argument.path + " and " + floppy.argument.path +
+             " are the same file or device; drives A: and B: must differ";
+  if (NamesTheImageFile(id, root))
+    return IsTheImageFile(floppy.argument.path, root);
+  for (const MediumIdentity &image : ImageFilesOf(root))
+    if (SameMedium(image, id))
+      return IsTheImageFile(floppy.argument.path, root);
   return {};
 }
 
@@ -120,16 +139,25 @@ std::string TakeKind(HostFloppy &floppy, uint64_t size) {
          "(PATH:1.44M)";
 }
 
-std::string OpenExisting(HostFloppy &floppy, const Identity &id) {
+void TakeOpened(HostFloppy &floppy, const vpc::OpenedStore &opened) {
+  floppy.store = opened.store;
+  floppy.blockDevice = opened.blockDevice;
+  floppy.identity = OpenedIdentity(opened, floppy.argument.path);
+}
+
+std::string OpenExisting(HostFloppy &floppy) {
   const FloppyArgument &a = floppy.argument;
-  if (id.block) {
+  if (floppy.identity.block) {
     const std::string busy = CheckNotInUse(a.path);
     if (!busy.empty()) return busy;
   }
+  if (!a.readOnly) {
+    const std::string refused = CheckWritable(a.path);
+    if (!refused.empty()) return refused;
+  }
   const vpc::OpenedStore opened = vpc::OpenImage(a.path, a.readOnly);
-  if (!opened.store) return message::CannotOpen(a.path, opened.error);
-  floppy.store = opened.store;
-  floppy.blockDevice = id.block;
+  if (!opened.store) return OpenFailure(a.path, opened);
+  TakeOpened(floppy, opened);
   return TakeKind(floppy, opened.store->Size());
 }
 
@@ -137,52 +165,93 @@ std::string Create(HostFloppy &floppy) {
   const FloppyArgument &a = floppy.argument;
   floppy.kind = a.kind;
   const vpc::OpenedStore opened = vpc::OpenImage(a.path, false, a.kind->bytes);
-  struct stat st;
-  floppy.created = stat(a.path.c_str(), &st) == 0;
-  if (!opened.store) return message::CannotOpen(a.path, opened.error);
-  floppy.store = opened.store;
-  return {};
-}
-
-void RemoveCreated(std::vector<HostFloppy> &floppies) {
-  for (HostFloppy &f : floppies) {
-    f.store.reset();
-    if (f.created) unlink(f.argument.path.c_str());
+  floppy.created = opened.created;  // removed again on a failure
+  if (!opened.store) {
+    if (IsLink(a.path)) return message::LinkToNothing(a.path);
+    return OpenFailure(a.path, opened);
   }
-  floppies.clear();
+  TakeOpened(floppy, opened);
+  return {};
 }
 
 // Every check before anything is opened: the folder, each path, no medium
 // twice, none that is the folder's image file.
 std::string CheckAll(const FlpimageOptions &o,
-                     std::vector<HostFloppy> &floppies,
-                     std::vector<Identity> &ids) {
+                     std::vector<HostFloppy> &floppies) {
   std::string error = CheckFolder(o.dir);
   if (!error.empty()) return error;
-  const std::vector<Identity> imageFiles = ImageFilesOf(o.dir);
+  const std::string root = RealPath(o.dir);
   for (uint8_t n = 0; n < 2; ++n) {
     if (!o.driveGiven[n]) continue;
     HostFloppy floppy;
     floppy.number = n;
     floppy.argument = o.drive[n];
     floppy.kind = o.drive[n].kind;
-    Identity id;
     if (!floppy.argument.path.empty()) {
-      error = Identify(floppy.argument, id);
+      error = Identify(floppy.argument, floppy.identity);
+      if (error.empty()) error = CheckOverlaps(floppy, floppies, root);
       if (!error.empty()) return error;
-      for (size_t j = 0; j < ids.size(); ++j)
-        if (!floppies[j].argument.path.empty() && SameMedium(ids[j], id))
-          return floppies[j].argument.path + " and " + floppy.argument.path +
-                 " are the same file or device; drives A: and B: must differ";
-      for (const Identity &image : imageFiles)
-        if (SameMedium(image, id) || SameDosName(image, id))
-          return floppy.argument.path + " is " + image.canonical +
-                 ", the image file of --dir; a floppy cannot be its own image";
     }
     floppies.push_back(floppy);
-    ids.push_back(id);
+  }
+  // A dangling link that names no new image of this run.
+  for (const HostFloppy &f : floppies)
+    if (!f.argument.path.empty() && !f.identity.exists &&
+        IsLink(f.argument.path))
+      return message::LinkToNothing(f.argument.path);
+  return {};
+}
+
+// Opens the existing media first, then creates the new ones; then compares
+// what was really opened, which a link or another program may have changed.
+std::string OpenAll(std::vector<HostFloppy> &floppies, const std::string &dir) {
+  for (HostFloppy &f : floppies) {
+    if (f.argument.path.empty() || !f.identity.exists) continue;
+    const std::string error = OpenExisting(f);
+    if (!error.empty()) return error;
+  }
+  for (HostFloppy &f : floppies) {
+    if (f.argument.path.empty() || f.identity.exists) continue;
+    const std::string error = Create(f);
+    if (!error.empty()) return error;
+  }
+  const std::string root = RealPath(dir);
+  for (const HostFloppy &f : floppies) {
+    if (f.argument.path.empty()) continue;
+    const std::string error = CheckOverlaps(f, floppies, root);
+    if (!error.empty()) return error;
   }
   return {};
+}
+
+// The floppies and the folder's image files: what an output file must not
+// be.
+std::vector<MediumIdentity> MediaOf(const std::vector<HostFloppy> &floppies,
+                                    const std::string &root) {
+  std::vector<MediumIdentity> media = ImageFilesOf(root);
+  for (const HostFloppy &f : floppies)
+    if (f.store) media.push_back(f.identity);
+  return media;
+}
+
+// The refusal of an output file that would be the folder's image file (by
+// name when it does not exist yet), or empty.
+std::string OutputIsTheImageFile(const std::string &option,
+                                 const std::string &path,
+                                 const std::string &root) {
+  bool is = false;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    for (const MediumIdentity &image : ImageFilesOf(root))
+      is = is || SameFile(st.st_dev, st.st_ino, image);
+  } else {
+    MediumIdentity id;
+    id.canonical = NewFileName(path);
+    is = NamesTheImageFile(id, root);
+  }
+  return is ? option + " " + path +
+                  ": is the image file of --dir; it would be overwritten"
+            : "";
 }
 
 }  // namespace
@@ -190,14 +259,66 @@ std::string CheckAll(const FlpimageOptions &o,
 std::string OpenFloppies(const FlpimageOptions &options,
                          std::vector<HostFloppy> &floppies) {
   floppies.clear();
-  std::vector<Identity> ids;
-  std::string error = CheckAll(options, floppies, ids);
-  for (size_t i = 0; error.empty() && i < floppies.size(); ++i)
-    if (ids[i].exists) error = OpenExisting(floppies[i], ids[i]);
-  for (size_t i = 0; error.empty() && i < floppies.size(); ++i)
-    if (!ids[i].exists && !floppies[i].argument.path.empty())
-      error = Create(floppies[i]);
+  std::string error = CheckAll(options, floppies);
+  if (error.empty()) error = OpenAll(floppies, options.dir);
   if (!error.empty()) RemoveCreated(floppies);
+  return error;
+}
+
+std::string LockFolder(const std::string &folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return message::CannotOpen(folder, ErrorOf(errno));
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {};  // held to the end
+  const int error = errno;
+  close(fd);
+  if (error == EWOULDBLOCK)
+    return "--dir " + folder + ": another flpimage is using this folder";
+  return message::CannotOpen(folder, ErrorOf(error));
+}
+
+std::string OpenFlpimageScreen(const std::string &path,
+                               const std::string &folder,
+                               std::vector<HostFloppy> &floppies, int &fd) {
+  fd = -1;
+  const std::string root = RealPath(folder);
+  std::string error = OutputIsTheImageFile("--screen", path, root);
+  if (error.empty()) error = OpenScreenOver(path, MediaOf(floppies, root), fd);
+  if (!error.empty()) RemoveCreated(floppies);
+  return error;
+}
+
+std::string CheckScreenshotFile(const std::string &path,
+                                const std::string &folder,
+                                std::vector<HostFloppy> &floppies) {
+  if (path.empty()) return {};
+  const std::string root = RealPath(folder);
+  std::string error = OutputIsTheImageFile("--screenshot", path, root);
+  struct stat st;
+  if (error.empty() && stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode))
+      error = "--screenshot " + path + ": not a regular file";
+    for (const MediumIdentity &m : MediaOf(floppies, root))
+      if (error.empty() && SameFile(st.st_dev, st.st_ino, m))
+        error = "--screenshot " + path + ": is one of the drives";
+  }
+  if (!error.empty()) RemoveCreated(floppies);
+  return error;
+}
+
+std::string SyncFolder(const std::string &folder) {
+  std::string error = ForEachProgramsFile(folder, [](const std::string &path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::string();  // gone, or a link: not written
+    const bool synced = fsync(fd) == 0;
+    const int why = errno;
+    close(fd);
+    return synced ? "" : path + ": " + ErrorOf(why).message();
+  });
+  // The names of files the program created.
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0 && fsync(dir) != 0 && errno != EINVAL && error.empty())
+    error = folder + ": " + ErrorOf(errno).message();
+  if (dir >= 0) close(dir);
   return error;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/flpimage_options.h"
+#include "host/medium.h"
 #include "vpc/backing_store.h"
 
 namespace host {
@@ -19,18 +20,45 @@ struct HostFloppy {
   const FloppyKind *kind = nullptr;          // the drive's type
   std::shared_ptr<vpc::BackingStore> store;  // null: no floppy in the drive
   bool blockDevice = false;
-  bool created = false;  // a blank image made for this run
+  bool created = false;     // a blank image made for this run
+  MediumIdentity identity;  // of what was opened
 };
 
 // The image file's name in the folder (DOS names are upper case; the folder
 // may hold it in any case).
 constexpr const char *kImageFileName = "TAVO-IMG.FIL";
+// The suite's configuration file, whose display setting the program may
+// write.
+constexpr const char *kSettingsFileName = "ZO.INI";
 
 // Opens the drives options gives, after checking them all and the folder
-// (--dir) they must not overlap: nothing is created or written when an error
-// (returned; empty on success) comes back.
+// (--dir) whose image file none may be (also through links, hard links, a
+// loop device): nothing is created or written when an error (returned;
+// empty on success) comes back. What was opened is compared once more.
 std::string OpenFloppies(const FlpimageOptions &options,
                          std::vector<HostFloppy> &floppies);
+
+// Locks the folder for the run (flock on the folder, held until the
+// process ends), so that a second flpimage cannot write the same image
+// file; the refusal or empty.
+std::string LockFolder(const std::string &folder);
+
+// Opens the --screen file like drvclone's, also never one of the folder's
+// image file; a refusal removes the floppies this run created.
+std::string OpenFlpimageScreen(const std::string &path,
+                               const std::string &folder,
+                               std::vector<HostFloppy> &floppies, int &fd);
+
+// The refusal of a --screenshot file that is a floppy, the folder's image
+// file or not a regular file; a refusal removes the floppies this run
+// created.
+std::string CheckScreenshotFile(const std::string &path,
+                                const std::string &folder,
+                                std::vector<HostFloppy> &floppies);
+
+// Makes what the program wrote in the folder (the image file, ZO.INI, their
+// names) durable: the error or empty.
+std::string SyncFolder(const std::string &folder);
 
 // One drive for the status line: "A:img PATH 1.44M ro", "B:dev PATH 1.44M",
 // "A:empty 1.44M", the path shortened in the middle to fit width.

@@ -1,13 +1,12 @@
 // flpimage for Linux: the options, the floppies and the folder, then the
 // program on the virtual PC.
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "host/errors.h"
 #include "host/flpimage_drives.h"
 #include "host/flpimage_options.h"
+#include "host/paths.h"
 #include "host/screen.h"
 #include "host/session.h"
 
@@ -38,6 +37,7 @@ vpc::Config MachineConfig(const host::FlpimageOptions &options,
   config.keyScript = options.keys;
   config.clock = vpc::ClockMode::Host;
   config.recordTraffic = false;  // nobody looks at it; bells have a hook
+  config.mouse.present = true;   // as drvclone's machine; the imager reads keys
   return config;
 }
 
@@ -54,6 +54,38 @@ std::string StatusLine(const std::vector<host::HostFloppy> &floppies,
          (c.size() <= room ? c : "C: ..." + c.substr(c.size() - room + 6));
 }
 
+// What the run writes beside the floppies, and the folder flushed with them.
+host::RunFiles FilesOf(const host::FlpimageOptions &options,
+                       const std::vector<host::HostFloppy> &floppies,
+                       const std::string &folder, int screenFd) {
+  host::RunFiles files;
+  files.screenFile = options.screenFile;
+  files.screenFd = screenFd;
+  files.screenshotFile = options.screenshotFile;
+  for (const host::HostFloppy &f : floppies)
+    files.driveNames.emplace_back(f.number, f.argument.path);
+  files.flushMore = [folder] { return host::SyncFolder(folder); };
+  return files;
+}
+
+// The floppies opened, the folder locked, the output files checked: the
+// refusal or empty.
+std::string OpenEverything(const host::FlpimageOptions &options,
+                           std::vector<host::HostFloppy> &floppies,
+                           int &screenFd) {
+  screenFd = -1;
+  std::string refused = host::OpenFloppies(options, floppies);
+  if (refused.empty()) refused = host::LockFolder(options.dir);
+  if (refused.empty())
+    refused = host::CheckScreenshotFile(options.screenshotFile, options.dir,
+                                        floppies);
+  if (refused.empty())
+    refused = host::OpenFlpimageScreen(options.screenFile, options.dir,
+                                       floppies, screenFd);
+  if (!refused.empty()) host::RemoveCreated(floppies);
+  return refused;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -62,14 +94,17 @@ int main(int argc, char **argv) {
   const std::string error = host::ParseFlpimageOptions(argc, argv, options);
   if (!error.empty()) host::Refuse(error);
   if (options.help) {
-    std::fputs(host::FlpimageHelpText(), stdout);
+    std::fputs(host::FlpimageHelpText().c_str(), stdout);
     return 0;
   }
   std::vector<host::HostFloppy> floppies;
-  const std::string refused = host::OpenFloppies(options, floppies);
+  int screenFd = -1;
+  const std::string refused = OpenEverything(options, floppies, screenFd);
   if (!refused.empty()) host::Refuse(refused);
-  char folder[PATH_MAX];
-  if (!realpath(options.dir.c_str(), folder)) host::Refuse("--dir: gone");
-  host::RunMachine(MachineConfig(options, floppies, folder),
-                   StatusLine(floppies, folder), options.screenFile);
+  const std::string folder = host::RealPath(options.dir);
+  if (folder.empty()) host::Refuse("--dir: gone");
+  const std::string line = StatusLine(floppies, folder);
+  host::RunMachine(
+      MachineConfig(options, floppies, folder), [line] { return line; },
+      FilesOf(options, floppies, folder, screenFd));
 }

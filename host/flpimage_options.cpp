@@ -1,11 +1,10 @@
 // flpimage's command-line parsing and its help text.
 #include "host/flpimage_options.h"
 
-#include <getopt.h>
-
 #include <string_view>
 
 #include "host/errors.h"
+#include "host/option_scan.h"
 #include "vpc/key_script.h"
 
 namespace host {
@@ -19,7 +18,8 @@ enum OptionId {
   kFdb = 'b',
   kDir = 'd',
   kKeys = 'k',
-  kScreen = 's'
+  kScreen = 's',
+  kScreenshot = 'p',
 };
 
 const option kLongOptions[] = {
@@ -28,15 +28,10 @@ const option kLongOptions[] = {
     {"dir", required_argument, nullptr, kDir},
     {"keys", required_argument, nullptr, kKeys},
     {"screen", required_argument, nullptr, kScreen},
+    {"screenshot", required_argument, nullptr, kScreenshot},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
-
-const char *NameOf(int id) {
-  for (const option &o : kLongOptions)
-    if (o.name && o.val == id) return o.name;
-  return "?";
-}
 
 // The parameters after "--", as DOS hands them over: each after a blank.
 std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
@@ -51,7 +46,11 @@ std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
 // One option with its value; seen counts each, so none is given twice.
 std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
                        int (&seen)[128]) {
-  const std::string name = std::string("--") + NameOf(id);
+  if (id == 'h') {
+    o.help = true;
+    return {};
+  }
+  const std::string name = OptionName(kLongOptions, id);
   if (seen[id]++) return message::OptionTwice(name);
   if (value.empty() && id != kKeys) return message::MissingValue(name);
   switch (id) {
@@ -71,6 +70,9 @@ std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
     case kScreen:
       o.screenFile = value;
       break;
+    case kScreenshot:
+      o.screenshotFile = value;
+      break;
   }
   return {};
 }
@@ -80,33 +82,24 @@ std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
 std::string ParseFlpimageOptions(int argc, char **argv, FlpimageOptions &o) {
   o = {};
   int seen[128] = {};
-  opterr = 0;  // the messages are ours
-  optind = 0;  // a fresh scan, also when called again
-  for (;;) {
-    const int id = getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
-    if (id == -1) break;
-    if (id == 'h') {
-      o.help = true;
-      continue;
-    }
-    if (id == ':') return message::MissingValue(argv[optind - 1]);
-    if (id == '?') return message::UnknownOption(argv[optind - 1]);
-    const std::string error = TakeOption(id, optarg, o, seen);
-    if (!error.empty()) return error;
-  }
+  const std::string error = ScanOptions(argc, argv, kLongOptions,
+                                        [&](int id, const std::string &value) {
+                                          return TakeOption(id, value, o, seen);
+                                        });
+  if (!error.empty()) return error;
   // getopt_long stops at "--" (taking it) or at the first other argument.
   if (optind < argc && std::string_view(argv[optind - 1]) != "--")
     return message::UnknownOption(argv[optind]);
-  const std::string error = TakeTail(argc, argv, optind, o.commandTail);
-  if (!error.empty()) return error;
+  const std::string tailError = TakeTail(argc, argv, optind, o.commandTail);
+  if (!tailError.empty()) return tailError;
   if (o.help || !o.keysGiven) return {};
   const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
   return script.error.empty() ? std::string() : message::BadKeys(script.error);
 }
 
-const char *FlpimageHelpText() {
+std::string FlpimageHelpText() {
   return R"(Usage: flpimage [--fda FLOPPY] [--fdb FLOPPY] [--dir DIR] [--keys TEXT]
-                [--screen FILE] [-- PARAMETER...]
+                [--screen FILE] [--screenshot FILE.png] [-- PARAMETER...]
        flpimage --help
 
 Runs the DOS floppy imager on a virtual PC whose floppy drives A: and B: are
@@ -119,7 +112,8 @@ writes TAVO-IMG.FIL from DIR onto the floppy.
   --fdb FLOPPY   drive B:
       FLOPPY is PATH, PATH:TYPE, PATH:ro, PATH:TYPE:ro or :TYPE.
       PATH      an image file or a block device (a block device is opened
-                exclusively, so a mounted or busy one is refused).
+                exclusively, so a mounted or busy one is refused). An
+                image file is locked for the run.
       TYPE      360K, 720K, 1.2M or 1.44M: the drive's type. Without it
                 the type follows from the size (368640, 737280, 1228800
                 or 1474560 bytes). A PATH that does not exist is created
@@ -130,7 +124,8 @@ writes TAVO-IMG.FIL from DIR onto the floppy.
       A drive not given is not installed.
   --dir DIR      the folder that is drive C:, the default drive and its
                 current directory, where TAVO-IMG.FIL and ZO.INI are
-                (default: the working directory).
+                (default: the working directory). The folder is locked
+                for the run, so a second flpimage cannot use it.
   --keys TEXT    keys to type, in order, before any from the terminal. A
                 character stands for itself; {Enter} {Esc} {F1}..{F10}
                 {PgUp} {PgDn} {Up} {Down} ... {Key XXXX} (a key word in hex)
@@ -138,7 +133,14 @@ writes TAVO-IMG.FIL from DIR onto the floppy.
                 program has asked N times whether a key is waiting (the
                 imager asks once a sector); {{ is a '{'.
   --screen FILE  when the program ends, write its final 80x25 screen to FILE
-                as UTF-8 text: 25 lines, trailing blanks removed.
+                as UTF-8 text: 25 lines, trailing blanks removed. FILE is
+                opened at the start: a regular file, never a floppy or
+                DIR's TAVO-IMG.FIL.
+  --screenshot FILE.png
+                when the program ends, write its final screen as a PNG
+                image, as a VGA text screen shows it (720x400: 9x16 cells,
+                the 16 text colours, the cursor, the Hebrew letters in the
+                glyphs the program loaded).
   -- PARAMETER...  the program's own command line, e.g. /LCD or /LCDOFF
                 (the display setting kept in DIR's ZO.INI).
   --help         this text.
@@ -149,17 +151,20 @@ Ctrl-Break for the program. Without a terminal it runs on --keys alone.
 
 Refusals, before anything is written (exit status 2): an unknown option, a
 bad FLOPPY or --keys text, a file whose size is no floppy type's and no TYPE
-given, a new image without TYPE, a path that cannot be opened or created,
-the same file or device for both drives, a floppy that is DIR's
-TAVO-IMG.FIL, a DIR that is not a folder, a mounted or busy device.
+given, a new image without TYPE, a path that cannot be opened or created, a
+read-only file or device without :ro, the same file or device for both
+drives (also a file and a loop device over it, two loop devices over one
+file, a disk and one of its partitions), a floppy that is DIR's
+TAVO-IMG.FIL (also through a link, a hard link or a loop device), a file
+behind a loop device, a mounted or busy device, an image another program
+has locked, a DIR that is not a folder or that another flpimage uses, a
+--screen or --screenshot FILE that is a floppy, DIR's TAVO-IMG.FIL or not
+a regular file.
 
-Exit status: the program's own (0 completed, 1 failed), or
-  2  refused (above)
-  3  no terminal, and the keys ran out while the program waited for a key
-  4  the virtual PC could not go on
-  5  an image or device could not be flushed to stable storage
-  128+N  stopped by signal N (SIGTERM, SIGHUP) after flushing every drive
-Every image and device is flushed to stable storage before flpimage ends.
+Exit status:
+)" + ExitStatusText(kFlpimageExitStatuses) +
+         R"(Every image and device, and what the program wrote in DIR, is flushed to
+stable storage before flpimage ends.
 )";
 }
 

@@ -14,9 +14,10 @@ struct FlpimageOptions {
   FloppyArgument drive[2];
   std::string dir = ".";  // --dir: drive C:, the current directory
   bool keysGiven = false;
-  std::string keys;         // --keys, key script syntax
-  std::string screenFile;   // --screen
-  std::string commandTail;  // the parameters after "--", as DOS passes them
+  std::string keys;            // --keys, key script syntax
+  std::string screenFile;      // --screen
+  std::string screenshotFile;  // --screenshot: the final screen as PNG
+  std::string commandTail;     // the parameters after "--", as DOS passes them
   bool help = false;
 };
 
@@ -25,6 +26,6 @@ std::string ParseFlpimageOptions(int argc, char **argv,
                                  FlpimageOptions &options);
 
 // The --help text.
-const char *FlpimageHelpText();
+std::string FlpimageHelpText();
 
 }  // namespace host

@@ -1,9 +1,8 @@
 // Command-line parsing and the help text.
 #include "host/options.h"
 
-#include <getopt.h>
-
 #include "host/errors.h"
+#include "host/option_scan.h"
 #include "vpc/key_script.h"
 
 namespace host {
@@ -37,21 +36,6 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// The option getopt_long stopped at, as typed.
-std::string Typed(char **argv) {
-  return argv[optind - 1];
-}
-
-// A long option's start that names more than one of them.
-bool Ambiguous(const std::string &typed) {
-  if (typed.rfind("--", 0) != 0) return false;
-  const std::string start = typed.substr(2, typed.find('=') - 2);
-  int matches = 0;
-  for (const option &o : kLongOptions)
-    if (o.name && std::string(o.name).rfind(start, 0) == 0) ++matches;
-  return matches > 1;
-}
-
 std::string CheckSettled(const Options &o) {
   if (o.demo && (!o.drive[0].path.empty() || !o.drive[1].path.empty()))
     return message::DemoWithDrives();
@@ -77,13 +61,10 @@ std::string TakeIde(const std::string &value, Options &o) {
 }
 
 // One option with its value; error or empty.
-std::string Take(int code, const char *value, Options &o, bool seen[]) {
-  const option *known = nullptr;
-  for (const option &opt : kLongOptions)
-    if (opt.val == code) known = &opt;
-  if (known && code != kDemo && code != kHelp && code != kVersion) {
+std::string Take(int code, const std::string &value, Options &o, bool seen[]) {
+  if (code >= kHd0 && code < kDemo) {
     if (seen[code - kHd0])
-      return message::OptionTwice("--" + std::string(known->name));
+      return message::OptionTwice(OptionName(kLongOptions, code));
     seen[code - kHd0] = true;
   }
   switch (code) {
@@ -102,8 +83,8 @@ std::string Take(int code, const char *value, Options &o, bool seen[]) {
       return TakeIde(value, o);
     case kMap:
     case kScreenshot:
-      if (!*value)
-        return message::MissingValue("--" + std::string(known->name));
+      if (value.empty())
+        return message::MissingValue(OptionName(kLongOptions, code));
       (code == kMap ? o.mapFile : o.screenshotFile) = value;
       return {};
     case kDemo:
@@ -125,26 +106,11 @@ std::string Take(int code, const char *value, Options &o, bool seen[]) {
 std::string ParseOptions(int argc, char **argv, Options &o) {
   o = {};
   bool seen[kVersion - kHd0] = {};
-  optind = 0;  // a fresh scan, also for a second call
-  opterr = 0;  // the messages are ours
-  // "+": stop at the first argument that is no option, as POSIX does; ":"
-  // tells a missing value from an unknown option.
-  for (;;) {
-    const int code = getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
-    if (code == -1) break;
-    // getopt_long names the option in optopt when it took no value, and
-    // leaves it 0 for an unknown long one.
-    if (code == '?' && optopt != 0 && Typed(argv).rfind("--", 0) == 0) {
-      const std::string typed = Typed(argv);
-      return message::TakesNoValue(typed.substr(0, typed.find('=')));
-    }
-    if (code == '?' && Ambiguous(Typed(argv)))
-      return message::Ambiguous(Typed(argv));
-    if (code == '?') return message::UnknownOption(Typed(argv));
-    if (code == ':') return message::MissingValue(Typed(argv));
-    const std::string error = Take(code, optarg, o, seen);
-    if (!error.empty()) return error;
-  }
+  const std::string error = ScanOptions(
+      argc, argv, kLongOptions, [&](int code, const std::string &value) {
+        return Take(code, value, o, seen);
+      });
+  if (!error.empty()) return error;
   if (optind < argc) return message::UnexpectedArgument(argv[optind]);
   return o.help || o.version ? std::string() : CheckSettled(o);
 }
@@ -236,7 +202,7 @@ is one of the drives or not a regular file, two of the files of --screen,
 --map (and its .target) and --screenshot that are one file.
 
 Exit status:
-)" + ExitStatusText() +
+)" + ExitStatusText(kDrvcloneExitStatuses) +
          R"(Every image and device is flushed to stable storage before drvclone ends.
 )";
 }

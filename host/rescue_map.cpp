@@ -208,11 +208,7 @@ std::string CheckOutputFiles(const std::vector<std::string> &files,
   for (const std::string &file : files) {
     const std::string clash = OutputOverDrive(file, drives);
     if (clash.empty()) continue;
-    for (HostDrive &d : drives) {
-      d.store.reset();
-      if (d.created) unlink(d.argument.path.c_str());
-    }
-    drives.clear();
+    RemoveCreated(drives);
     return clash;
   }
   return {};

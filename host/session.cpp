@@ -30,8 +30,8 @@ constexpr int kIdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
-  int screenFd = -1;  // opened and checked at the start (drvclone)
-  // drvclone's --screenshot and --map, with the pass the maps describe.
+  int screenFd = -1;  // opened and checked at the start
+  // --screenshot, and drvclone's --map with the pass the maps describe.
   std::string screenshotFile, mapFile;
   progress::Range (*passRange)() = nullptr;
   const std::vector<HostDrive> *drives = nullptr;
@@ -42,6 +42,7 @@ struct SessionState {
   vpc::BackingStore *writable[kMaxDrives] = {};
   std::string writableName[kMaxDrives];
   std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
+  std::function<std::string()> flushMore;
 };
 SessionState session;
 
@@ -178,7 +179,9 @@ void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(kExitMachineFailure);
   session.finishing = true;
   alarm(0);  // the program came back: the flush below is not to be cut off
-  const std::string flushError = vpc::Booted() ? vpc::FlushDrives() : "";
+  std::string flushError = vpc::Booted() ? vpc::FlushDrives() : "";
+  const std::string more = session.flushMore ? session.flushMore() : "";
+  if (!more.empty()) flushError += (flushError.empty() ? "" : "; ") + more;
   if (terminal::IsOpen()) {
     terminal::SetDriveLine(session.driveLine());
     terminal::Close();
@@ -313,31 +316,30 @@ void KeepWritableStores(const vpc::Config &config) {
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
                 const std::vector<vpc::Fault> &faults80,
                 progress::Range (*passRange)(), int screenFd) {
-  session.screenFd = screenFd;
-  session.screenshotFile = options.screenshotFile;
   session.mapFile = options.mapFile;
   session.passRange = passRange;
   session.drives = &drives;
+  RunFiles files;
+  files.screenFile = options.screenFile;
+  files.screenFd = screenFd;
+  files.screenshotFile = options.screenshotFile;
   for (const HostDrive &d : drives)
-    session.driveNames.emplace_back(d.number, d.argument.path);
+    files.driveNames.emplace_back(d.number, d.argument.path);
   RunMachine(
       MachineConfig(options, drives, faults80),
       [&drives, passRange] {
         return DriveLine(drives, progress::Now(passRange()));
       },
-      options.screenFile);
-}
-
-void RunMachine(const vpc::Config &config, const std::string &statusLine,
-                const std::string &screenFile) {
-  RunMachine(
-      config, [statusLine] { return statusLine; }, screenFile);
+      files);
 }
 
 void RunMachine(const vpc::Config &config,
-                std::function<std::string()> driveLine,
-                const std::string &screenFile) {
-  session.screenFile = screenFile;
+                std::function<std::string()> driveLine, const RunFiles &files) {
+  session.screenFile = files.screenFile;
+  session.screenFd = files.screenFd;
+  session.screenshotFile = files.screenshotFile;
+  session.driveNames = files.driveNames;
+  session.flushMore = files.flushMore;
   session.driveLine = std::move(driveLine);
   terminal::SetBeforeDraw(PushDrives);
   if (terminal::Available() && !terminal::Open(session.driveLine()))

@@ -14,16 +14,23 @@
 
 namespace host {
 
+// What a run writes and flushes beside its drives.
+struct RunFiles {
+  std::string screenFile;      // --screen, written at the end
+  int screenFd = -1;           // screenFile opened at the start, or -1
+  std::string screenshotFile;  // --screenshot
+  std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
+  // Flushed with the drives (flpimage's folder): an error or empty.
+  std::function<std::string()> flushMore;
+};
+
 // Boots config and runs the program on it, the terminal (when there is one)
-// showing statusLine below the screen; writes the final screen to
-// screenFile when one is named. Never returns, as RunSession.
-[[noreturn]] void RunMachine(const vpc::Config &config,
-                             const std::string &statusLine,
-                             const std::string &screenFile);
-// The same with a line made afresh at each redraw (a few times a second).
+// showing the line driveLine makes afresh at each redraw (a few times a
+// second) below the screen; writes files' final screen and picture. Never
+// returns, as RunSession.
 [[noreturn]] void RunMachine(const vpc::Config &config,
                              std::function<std::string()> driveLine,
-                             const std::string &screenFile);
+                             const RunFiles &files);
 
 // Boots the machine on drives and runs the program. Never returns: the
 // process ends with the program's exit code or a status of errors.h.

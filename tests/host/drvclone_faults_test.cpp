@@ -45,29 +45,6 @@ long LastShownSector(const std::string &screen) {
   return last;
 }
 
-// A small tmpfs at dir/name for the test, when the test may mount one.
-class SmallTmpfs {
- public:
-  SmallTmpfs(const ScratchDir &dir, const char *size) : path_(dir / "small") {
-    if (geteuid() != 0) {
-      why_ = "mounting a tmpfs needs root";
-      return;
-    }
-    mkdir(path_.c_str(), 0755);
-    const std::string options = std::string("size=") + size;
-    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0)
-      why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-  }
-  ~SmallTmpfs() {
-    if (why_.empty()) umount(path_.c_str());
-  }
-  const std::string &skipReason() const { return why_; }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_, why_;
-};
-
 // --- A target on a full disk: 20.6 MB onto 8 MiB of tmpfs.
 
 class FullTargetTest : public ::testing::TestWithParam<bool> {};  // new?
@@ -274,17 +251,6 @@ TEST(LockedImageTest, ASecondDrvcloneIsRefused) {
 
 // --- Loop devices: a file and a loop device over it, two loop devices over
 // one file, a partition of a loop device, the file behind a loop device.
-
-std::string Output(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 // An image with one partition from sector 2048 on: the boot sector's
 // partition table, type 83h.

@@ -3,12 +3,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -137,6 +141,33 @@ bool Exists(const std::string &path) {
            << "files were written or removed; now:" << names;
   }
   return ::testing::AssertionSuccess();
+}
+
+std::string Output(const std::string &command) {
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+SmallTmpfs::SmallTmpfs(const ScratchDir &dir, const char *size)
+    : path_(dir / "small") {
+  if (geteuid() != 0) {
+    why_ = "mounting a tmpfs needs root";
+    return;
+  }
+  mkdir(path_.c_str(), 0755);
+  const std::string options = std::string("size=") + size;
+  if (mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0)
+    why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+}
+
+SmallTmpfs::~SmallTmpfs() {
+  if (why_.empty()) umount(path_.c_str());
 }
 
 }  // namespace host_test

@@ -62,5 +62,19 @@ void MakeSparse(const std::string &path, uint64_t size);
 // An image of size bytes whose every sector differs from every other.
 std::string PatternImage(uint64_t size, uint8_t seed);
 bool Exists(const std::string &path);
+// What command prints, without its last line breaks.
+std::string Output(const std::string &command);
+
+// A small tmpfs at dir/small for the test, when the test may mount one.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const ScratchDir &dir, const char *size);
+  ~SmallTmpfs();
+  const std::string &skipReason() const { return why_; }
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_, why_;
+};
 
 }  // namespace host_test

@@ -3,8 +3,11 @@
 // anything is written, a locked floppy, --dir and the command tail.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "host/screenshot.h"
 #include "tests/host/drvclone_run.h"
+#include "tests/host/png_picture.h"
 
 namespace host_test {
 namespace {
@@ -111,6 +114,11 @@ TEST_P(FlpimageRefusal, LeavesEverythingAsItWas) {
   WriteFile(dir / "floppy.img", PatternImage(k360, 2));
   WriteFile(dir / "odd.img", PatternImage(100000, 3));
   WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k360, 4));
+  ASSERT_EQ(symlink("TAVO-IMG.FIL", (dir / "link.img").c_str()), 0);
+  ASSERT_EQ(link((dir / "TAVO-IMG.FIL").c_str(), (dir / "hard.img").c_str()),
+            0);
+  ASSERT_EQ(symlink("nothing.img", (dir / "dangle.img").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
   EXPECT_TRUE(Refused(dir, c.args, c.says));
 }
 
@@ -126,6 +134,41 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NewFloppyNamedAsTheImageFile",
                     {"--fdb", "tavo-img.fil:360K", "--dir", "."},
                     "a floppy cannot be its own image"},
+        RefusalCase{"LinkToTheImageFile",
+                    {"--fda", "link.img"},
+                    "a floppy cannot be its own image"},
+        RefusalCase{"HardLinkOfTheImageFile",
+                    {"--fdb", "hard.img:ro"},
+                    "a floppy cannot be its own image"},
+        RefusalCase{"TheImageFileThroughTheFolder",
+                    {"--fda", "sub/../TAVO-IMG.FIL", "--dir", "sub/.."},
+                    "a floppy cannot be its own image"},
+        RefusalCase{"NewFloppyThroughADanglingLink",
+                    {"--fda", "dangle.img:360K"},
+                    "a link to a file that does not exist"},
+        RefusalCase{"ScreenIsAFloppy",
+                    {"--fda", "floppy.img", "--screen", "floppy.img"},
+                    "--screen floppy.img: is one of the drives"},
+        RefusalCase{"ScreenIsTheImageFile",
+                    {"--fda", "floppy.img", "--screen", "link.img"},
+                    "--screen link.img: is the image file of --dir"},
+        RefusalCase{"NewScreenNamedAsTheImageFile",
+                    {"--fda", "floppy.img", "--screen", "Tavo-Img.Fil"},
+                    "--screen Tavo-Img.Fil: is the image file of --dir"},
+        RefusalCase{"ScreenNotAFile",
+                    {"--screen", "sub"},
+                    "--screen sub: not a regular file"},
+        RefusalCase{"ScreenshotIsAFloppy",
+                    {"--fdb", "floppy.img", "--screenshot", "./floppy.img"},
+                    "--screenshot ./floppy.img: is one of the drives"},
+        RefusalCase{"ScreenshotIsTheImageFile",
+                    {"--fda", "floppy.img", "--screenshot", "hard.img"},
+                    "--screenshot hard.img: is the image file of --dir"},
+        RefusalCase{"ScreenshotNotAFile",
+                    {"--screenshot", "/dev/null"},
+                    "--screenshot /dev/null: not a regular file"},
+        RefusalCase{"AmbiguousOption", {"--fd", "floppy.img"}, "is ambiguous"},
+        RefusalCase{"HelpWithAValue", {"--help=yes"}, "takes no value"},
         RefusalCase{"SizeOfNoType", {"--fda", "odd.img"}, "no floppy type"},
         RefusalCase{"NewWithoutType", {"--fda", "new.img"}, "give its type"},
         RefusalCase{
@@ -142,6 +185,47 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--", std::string(130, 'x')},
                     "DOS passes at most 126"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The final screen of a finished pass as a picture: the dots, the last
+// line and the banner's title in their colours.
+TEST(FlpimageScreenshotTest, TheFinalScreenAsVgaShowsIt) {
+  ScratchDir dir;
+  WriteFile(dir / "floppy.img", PatternImage(k360, 3));
+  const RunResult r =
+      dir.Run({"--fda", "floppy.img", "--keys", "1ia", "--screenshot",
+               "final.png", "--screen", "final.txt"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  Screenshot shot;
+  LoadScreenshot(dir / "final.png", dir / "final.txt", shot);
+  if (HasFatalFailure()) return;
+  ExpectText(shot, "Operation completed.", 7, 0);
+  ExpectText(shot, "........", 7, 0);
+  ExpectText(shot, "Floppy Cloning Utility", 11, 0);
+}
+
+TEST(FlpimageScreenshotTest, AnUnwritablePictureIsReported) {
+  ScratchDir dir;
+  WriteFile(dir / "floppy.img", PatternImage(k360, 3));
+  const RunResult r = dir.Run({"--fda", "floppy.img", "--keys", "{Esc}",
+                               "--screenshot", "nowhere/final.png"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("nowhere/final.png"), std::string::npos) << r.errors;
+}
+
+// A FIFO (or a folder) where the program opens its files would hang it or
+// mislead it.
+TEST(FlpimageProgramsFilesTest, SomethingElseUnderTheirNamesIsRefused) {
+  for (const char *name : {"TAVO-IMG.FIL", "zo.ini"}) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", PatternImage(k360, 2));
+    ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
+    const RunResult r = dir.Run({"--fda", "floppy.img", "--keys", "1ia"});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_NE(r.errors.find(std::string(name) + ": not a regular file"),
+              std::string::npos)
+        << r.errors;
+  }
+}
 
 }  // namespace
 }  // namespace host_test

@@ -3,7 +3,8 @@
 # (drive A:) into TAVO-IMG.FIL, then writes that image onto a new blank
 # floppy in drive B:, answering the questions with keys sent to the pane;
 # checks the screen (text, banner colour, the drive line), compares the
-# images, and checks that the terminal is left as it was found.
+# images, and checks that the terminal is left as it was found; then
+# SIGQUIT at a question.
 #   flpimage_tmux_test.sh FLPIMAGE
 set -euo pipefail
 flpimage=$(realpath "$1")
@@ -13,11 +14,9 @@ source "$(dirname "$0")/tmux_pane.sh"
 cd "$work"
 head -c 1474560 /dev/urandom > floppy.img
 
-# One run in a fresh pane: settings before, flpimage with arguments, its
-# status, settings after; then the three answers.
-run() {  # KEY1 KEY2 KEY3 ARGUMENT...
-  local keys=("$1" "$2" "$3")
-  shift 3
+# flpimage with arguments in a fresh pane: settings before, its status,
+# settings after; waits for the first question.
+start() {  # ARGUMENT...
   # A server of its own for each run: a new one on the old socket could
   # meet the old server still going away.
   t kill-server 2>/dev/null || true
@@ -27,6 +26,13 @@ run() {  # KEY1 KEY2 KEY3 ARGUMENT...
   write_pane_script "\"$flpimage\" $* --screen screen.txt"
   t -f /dev/null new-session -d -s "$session" -x 80 -y 27 "bash pane.sh"
   wait_for "Choose floppy type from 360K [1], 720K [2], 1.2M [3], 1.44M [4]:"
+}
+
+# One run answering the three questions.
+run() {  # KEY1 KEY2 KEY3 ARGUMENT...
+  local keys=("$1" "$2" "$3")
+  shift 3
+  start "$@"
   # The banner: light cyan (bright, 96) on black; the question light gray.
   t capture-pane -p -e -t "$session" | sed -n 1p | grep -qE $'\e\\[(0;)?96m' ||
     fail "banner colour: $(t capture-pane -p -e -t "$session" | sed -n 1p | cat -v)"
@@ -51,4 +57,19 @@ diff <(head -25 <<<"$pane" | sed 's/ *$//') screen.txt || fail "screen file"
 
 run 4 r b --fda floppy.img:ro --fdb blank.img
 cmp floppy.img blank.img || fail "the floppy in B: is not the image"
+
+# SIGQUIT at the last question (the terminal is raw: Ctrl-\ is a key, so
+# the signal is sent): status 128+3, the terminal given back, the image
+# file as it was.
+cp TAVO-IMG.FIL before.fil
+start --fda blank.img
+t send-keys -t "$session" 4
+wait_for "Produce (I)mage of floppy or (R)econstruct from image? [I/R]"
+t send-keys -t "$session" i
+wait_for "In which drive is the source (or target)? [A/B]"
+kill -QUIT "$(pgrep -f "^$flpimage --fda blank.img")"
+wait_for "AFTER"
+[[ $(cat status) == 131 ]] || fail "SIGQUIT: exit status $(cat status)"
+check_terminal_restored
+cmp before.fil TAVO-IMG.FIL || fail "SIGQUIT changed the image file"
 echo "PASS"

@@ -20,6 +20,31 @@
 namespace host {
 namespace {
 
+// Each program's exit statuses as --help shows them: within 79 columns,
+// the meaning wrapped below its start, every word kept in order.
+template <size_t N>
+void ExpectStatusTable(const ExitStatusMeaning (&table)[N]) {
+  for (const ExitStatusMeaning &m : table) {
+    const std::string text = ExitStatusLine(m);
+    std::string joined;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string line = text.substr(start, end - start);
+      EXPECT_LE(line.size(), 79u) << line;
+      joined += (joined.empty() ? "" : " ") + line.substr(9);
+    }
+    EXPECT_EQ(joined, m.meaning);
+    EXPECT_EQ(text.substr(2, std::to_string(m.status).size()),
+              std::to_string(m.status));
+  }
+}
+
+TEST(ExitStatusTest, BothTablesFitTheHelpText) {
+  ExpectStatusTable(kDrvcloneExitStatuses);
+  ExpectStatusTable(kFlpimageExitStatuses);
+}
+
 struct SpecCase {
   const char *text;
   const char *path;  // null: refused

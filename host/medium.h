@@ -1,0 +1,84 @@
+// What a drive or file really is, for the refusals both front ends make
+// before anything is written: the same medium under two names (links, hard
+// links, a loop device over a file, a partition of a disk), a file that
+// backs a loop device, an output file that would overwrite a drive.
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vpc/backing_store.h"
+
+namespace host {
+
+// A file by device and inode; a block device by device number, its whole
+// disk, and for a loop device the file behind it.
+struct MediumIdentity {
+  bool exists = false;
+  bool block = false;
+  uint64_t dev = 0, ino = 0, rdev = 0;
+  std::string canonical;  // resolved path (of the parent for a new file)
+  std::string node;       // sysfs node of a block device
+  std::string disk;       // sysfs node of its whole disk
+  bool backed = false;    // a loop device (or a partition of one) ...
+  uint64_t backingDev = 0, backingIno = 0;  // ... over this file
+};
+
+// Identifies the existing path: refused when it is neither a regular file
+// nor a block device, or a file behind a loop device. missing is set (and
+// nothing returned) when it does not exist; another failure is refused.
+std::string IdentifyExisting(const std::string &path, MediumIdentity &id,
+                             bool &missing);
+
+// Where a new file at path would be: the resolved parent with the name,
+// and for a dangling link the file it names. Empty when the parent cannot
+// be resolved.
+std::string NewFileName(const std::string &path);
+
+bool IsLink(const std::string &path);
+
+// The identity of what vpc::OpenImage opened at path, from its descriptor.
+MediumIdentity OpenedIdentity(const vpc::OpenedStore &opened,
+                              const std::string &path);
+
+// The refusal of a path vpc::OpenImage could not open.
+std::string OpenFailure(const std::string &path,
+                        const vpc::OpenedStore &opened);
+
+// The file dev/ino is medium b, or the file behind it.
+bool SameFile(uint64_t dev, uint64_t ino, const MediumIdentity &b);
+// a and b overlap: the same file or device, a file and a loop device over
+// it, two loop devices over one file, a disk and one of its partitions, or
+// two new files of one name.
+bool SameMedium(const MediumIdentity &a, const MediumIdentity &b);
+
+// The loop device a file backs ("/dev/loop3"), or empty.
+std::string LoopOver(uint64_t dev, uint64_t ino);
+
+// A medium to be written must open for writing: the refusal saying why
+// not (naming :ro where that is the fix), or empty.
+std::string CheckWritable(const std::string &path);
+
+// Opens the --screen file (empty path: none, fd -1) for writing at the end,
+// or refuses it: a block device, anything but a regular file, one of media
+// (also through a loop device), a path that cannot be created. A refused
+// file this call created is removed again.
+std::string OpenScreenOver(const std::string &path,
+                           const std::vector<MediumIdentity> &media, int &fd);
+
+// Drops the stores of drives and removes the images they created: after a
+// refusal, nothing is left written.
+template <class Drive>
+void RemoveCreated(std::vector<Drive> &drives) {
+  for (Drive &d : drives) {
+    d.store.reset();
+    if (d.created) unlink(d.argument.path.c_str());
+  }
+  drives.clear();
+}
+
+}  // namespace host

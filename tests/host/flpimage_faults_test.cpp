@@ -1,0 +1,305 @@
+// flpimage end to end under faults and hostile set-ups: the stopping
+// signals in the middle of either pass, locks on a floppy and on the
+// folder, a floppy on a full disk, loop devices over the image file.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "tests/host/drvclone_run.h"
+
+namespace host_test {
+namespace {
+
+constexpr uint64_t kSector = 512, k360 = 368640, k144 = 1474560;
+constexpr uint64_t kSectors360 = k360 / kSector;
+
+// The state letter of /proc/pid/stat ('T' stopped, 'Z' ended), or 0 when
+// there is no such process.
+char StateOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const size_t paren = line.rfind(')');
+  return paren == std::string::npos || paren + 2 >= line.size()
+             ? 0
+             : line[paren + 2];
+}
+
+// Where pid stands in its open TAVO-IMG.FIL (the bytes written while
+// imaging, read while writing back), or -1 when it has none open.
+long ImagePosition(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  DIR *dir = opendir((proc + "/fd").c_str());
+  if (!dir) return -1;
+  long pos = -1;
+  while (const dirent *e = readdir(dir)) {
+    char target[4096];
+    const std::string fd = e->d_name;
+    const ssize_t n =
+        readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string name(target, size_t(n));
+    if (name.size() < 13 || name.substr(name.size() - 13) != "/TAVO-IMG.FIL")
+      continue;
+    std::ifstream info(proc + "/fdinfo/" + fd);
+    std::string key;
+    info >> key >> pos;  // "pos: N"
+  }
+  closedir(dir);
+  return pos;
+}
+
+// Runs pid in short slices (SIGSTOP, SIGCONT) until it stands at or past
+// from in its image file, and leaves it stopped there: true. False when it
+// ended or got to end first (and it runs on).
+bool HoldAt(pid_t pid, long from, long end) {
+  for (;;) {
+    kill(pid, SIGSTOP);
+    char state = StateOf(pid);
+    while (state != 'T' && state != 't' && state != 'Z' && state != 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      state = StateOf(pid);
+    }
+    if (state == 'Z' || state == 0) return false;
+    const long pos = ImagePosition(pid);
+    if (pos >= end) break;
+    if (pos >= from) return true;
+    kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  kill(pid, SIGCONT);
+  return false;
+}
+
+// The dots and x's of the pass on the final screen (a 360K pass fits it
+// without scrolling).
+uint64_t SectorsShown(const std::string &screen) {
+  uint64_t shown = 0;
+  size_t at = screen.find("\n....");
+  for (; at != std::string::npos && at < screen.size(); ++at) {
+    const char c = screen[at];
+    if (c == '.' || c == 'x') ++shown;
+    if (c != '.' && c != 'x' && c != '\n') break;
+  }
+  return shown;
+}
+
+struct StopCase {
+  const char *name;
+  int signal;
+  bool imaging;  // else writing the image back
+};
+
+class StopSignalTest : public ::testing::TestWithParam<StopCase> {};
+
+// Stopped at a random sector of the pass: 128 + N, and the image file (or
+// the floppy) holds every sector the screen shows as done, and nothing
+// past the sector after it.
+TEST_P(StopSignalTest, KeepsWhatTheScreenShowsThenEndsWith128PlusN) {
+  const StopCase &c = GetParam();
+  const std::string floppy = PatternImage(k360, 4);
+  std::mt19937 random(std::random_device{}());
+  const long from =
+      std::uniform_int_distribution<long>(20, 600)(random) * long(kSector);
+  SCOPED_TRACE("signal at byte " + std::to_string(from));
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ScratchDir dir;
+    if (c.imaging) {
+      WriteFile(dir / "floppy.img", floppy);
+    } else {
+      WriteFile(dir / "floppy.img", std::string(k360, '\0'));
+      WriteFile(dir / "TAVO-IMG.FIL", floppy);
+    }
+    bool held = false;
+    const RunResult r = dir.RunWhile(
+        {"--fda", "floppy.img", "--keys", c.imaging ? "1ia" : "1ra", "--screen",
+         "screen.txt"},
+        0, [&] {
+          held = HoldAt(dir.child(), from, long(k360) - 8 * long(kSector));
+          if (!held) return;
+          kill(dir.child(), c.signal);
+          kill(dir.child(), SIGCONT);
+        });
+    if (!held) continue;  // the pass outran the test: once more
+    EXPECT_EQ(r.status, 128 + c.signal) << r.errors;
+    EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
+    const uint64_t shown = SectorsShown(ReadFile(dir / "screen.txt"));
+    EXPECT_GE(shown + 1, uint64_t(from) / kSector);
+    EXPECT_LT(shown, kSectors360);
+    const std::string written =
+        ReadFile(dir / (c.imaging ? "TAVO-IMG.FIL" : "floppy.img"));
+    ASSERT_GE(written.size(), shown * kSector);
+    EXPECT_TRUE(
+        written.compare(0, shown * kSector, floppy, 0, shown * kSector) == 0)
+        << "sectors shown as done are missing";
+    const uint64_t reached = (shown + 1) * kSector;
+    if (c.imaging) {
+      EXPECT_LE(written.size(), reached);
+    } else {
+      ASSERT_EQ(written.size(), k360);
+      EXPECT_EQ(written.find_first_not_of('\0', reached), std::string::npos)
+          << "written past the sector the pass reached";
+    }
+    return;
+  }
+  FAIL() << "the pass never ran long enough to be stopped in the middle";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StopSignalTest,
+    ::testing::Values(StopCase{"SIGTERMImaging", SIGTERM, true},
+                      StopCase{"SIGHUPImaging", SIGHUP, true},
+                      StopCase{"SIGQUITImaging", SIGQUIT, true},
+                      StopCase{"SIGUSR1Imaging", SIGUSR1, true},
+                      StopCase{"SIGUSR2Imaging", SIGUSR2, true},
+                      StopCase{"SIGPIPEImaging", SIGPIPE, true},
+                      StopCase{"SIGTERMWritingBack", SIGTERM, false},
+                      StopCase{"SIGHUPWritingBack", SIGHUP, false},
+                      StopCase{"SIGQUITWritingBack", SIGQUIT, false},
+                      StopCase{"SIGUSR1WritingBack", SIGUSR1, false},
+                      StopCase{"SIGUSR2WritingBack", SIGUSR2, false},
+                      StopCase{"SIGPIPEWritingBack", SIGPIPE, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- Locks: a floppy another program holds, a folder another flpimage
+// uses; refused, nothing written.
+struct LockCase {
+  const char *name;
+  const char *locked;  // what the other program holds
+  int how;
+  std::vector<std::string> args;
+  const char *says;
+};
+
+class LockTest : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(LockTest, IsRefusedWithStatus2) {
+  const LockCase &c = GetParam();
+  ScratchDir dir;
+  WriteFile(dir / "floppy.img", PatternImage(k360, 1));
+  WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k360, 2));
+  const auto before = dir.Files();
+  const int fd = open((dir / c.locked).c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, c.how | LOCK_NB), 0);
+  const RunResult r = dir.Run(c.args);
+  close(fd);
+  EXPECT_EQ(r.status, 2) << r.errors;
+  EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LockTest,
+    ::testing::Values(LockCase{"FloppyHeld",
+                               "floppy.img",
+                               LOCK_EX,
+                               {"--fda", "floppy.img", "--keys", "1ra"},
+                               "in use by another program"},
+                      LockCase{"FloppyReadBySomeone",
+                               "floppy.img",
+                               LOCK_SH,
+                               {"--fda", "floppy.img", "--keys", "1ra"},
+                               "in use by another program"},
+                      LockCase{"LockedFloppyWrittenBySomeone",
+                               "floppy.img",
+                               LOCK_EX,
+                               {"--fda", "floppy.img:ro", "--keys", "1ia"},
+                               "in use by another program"},
+                      LockCase{"FolderInUse",
+                               ".",
+                               LOCK_EX,
+                               {"--fda", "floppy.img", "--fdb", "new.img:1.44M",
+                                "--keys", "1ia"},
+                               "another flpimage is using this folder"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- A blank floppy made on a full disk: the write-back fails there, and
+// what did not reach it is summed up.
+TEST(FullDiskTest, LostWritesToAFloppyAreSummedUp) {
+  ScratchDir dir;
+  SmallTmpfs tmpfs(dir, "512k");
+  if (!tmpfs.skipReason().empty()) GTEST_SKIP() << tmpfs.skipReason();
+  WriteFile(tmpfs.path() + "/filler", std::string(384 * 1024, 'f'));
+  WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k144, 3));
+  const RunResult r = dir.Run({"--fda", "small/blank.img:1.44M", "--keys",
+                               "4ra", "--screen", "screen.txt"});
+  EXPECT_NE(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("sectors did not reach small/blank.img"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(ReadFile(dir / "screen.txt").find("Operation completed."),
+            std::string::npos);
+}
+
+// --- Loop devices over the image file and over a floppy.
+class LoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    WriteFile(dir_ / "floppy.img", PatternImage(k360, 5));
+    WriteFile(dir_ / "TAVO-IMG.FIL", PatternImage(k360, 6));
+    overImage_ = Output("losetup -f --show " + dir_ / "TAVO-IMG.FIL");
+    overFloppy_ = Output("losetup -f --show " + dir_ / "floppy.img");
+    if (overImage_.rfind("/dev/loop", 0) != 0 ||
+        overFloppy_.rfind("/dev/loop", 0) != 0)
+      GTEST_SKIP() << "cannot make loop devices: " << overImage_ << " "
+                   << overFloppy_;
+  }
+  void TearDown() override {
+    for (const std::string &loop : {overImage_, overFloppy_})
+      if (loop.rfind("/dev/loop", 0) == 0)
+        Output("losetup -d " + loop + " 2>&1");
+  }
+  ScratchDir dir_;
+  std::string overImage_, overFloppy_;
+};
+
+TEST_F(LoopTest, RefusesTheImageFileAndFilesBehindLoopDevices) {
+  const auto before = dir_.Files();
+  const struct {
+    std::vector<std::string> args;
+    const char *says;
+  } cases[] = {
+      {{"--fda", overImage_, "--keys", "1ia"},
+       "a floppy cannot be its own image"},
+      {{"--fda", "floppy.img", "--keys", "1ia"}, "backs the loop device"},
+      {{"--fda", overFloppy_, "--fdb", overImage_, "--keys", "1ia"},
+       "a floppy cannot be its own image"},
+      {{"--fda", overFloppy_, "--screen", "floppy.img"},
+       "--screen floppy.img: is one of the drives"},
+  };
+  for (const auto &c : cases) {
+    const RunResult r = dir_.Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[1] << ": " << r.errors;
+    EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
+    EXPECT_EQ(dir_.Files(), before);
+  }
+}
+
+TEST_F(LoopTest, ABusyDeviceIsRefusedAndAFreeOneImaged) {
+  const int held = open(overFloppy_.c_str(), O_RDONLY | O_EXCL);
+  ASSERT_GE(held, 0);
+  RunResult r = dir_.Run({"--fda", overFloppy_, "--keys", "1ia"});
+  close(held);
+  EXPECT_EQ(r.status, 2) << r.errors;
+  EXPECT_NE(r.errors.find("mounted or in use"), std::string::npos) << r.errors;
+  EXPECT_TRUE(ReadFile(dir_ / "TAVO-IMG.FIL") == PatternImage(k360, 6));
+
+  r = dir_.Run({"--fda", overFloppy_, "--keys", "1iay"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(ReadFile(dir_ / "TAVO-IMG.FIL") == PatternImage(k360, 5));
+}
+
+}  // namespace
+}  // namespace host_test
