@@ -8,6 +8,7 @@
 #include "host/drives.h"
 #include "host/errors.h"
 #include "host/options.h"
+#include "host/paths.h"
 #include "host/rescue_map.h"
 #include "host/session.h"
 

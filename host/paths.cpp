@@ -41,6 +41,16 @@ bool SameFileOrName(const std::string &a, const std::string &b) {
   return FileIdentity(a) == FileIdentity(b);
 }
 
+std::string CheckOutputsDiffer(const std::vector<OutputFile> &files) {
+  for (size_t i = 0; i < files.size(); ++i)
+    for (size_t j = i + 1; j < files.size(); ++j)
+      if (!files[i].path.empty() && !files[j].path.empty() &&
+          SameFileOrName(files[i].path, files[j].path))
+        return message::OutputsOneFile(files[i].option + " " + files[i].path,
+                                       files[j].option + " " + files[j].path);
+  return {};
+}
+
 std::string ShortPath(const std::string &path, size_t width) {
   if (path.size() <= width) return path;
   if (width < 5) return path.substr(path.size() - width);

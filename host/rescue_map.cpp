@@ -13,7 +13,6 @@
 #include <ctime>
 
 #include "host/errors.h"
-#include "host/paths.h"
 
 namespace host {
 
@@ -211,16 +210,6 @@ std::string CheckOutputFiles(const std::vector<std::string> &files,
     RemoveCreated(drives);
     return clash;
   }
-  return {};
-}
-
-std::string CheckOutputsDiffer(const std::vector<OutputFile> &files) {
-  for (size_t i = 0; i < files.size(); ++i)
-    for (size_t j = i + 1; j < files.size(); ++j)
-      if (!files[i].path.empty() && !files[j].path.empty() &&
-          SameFileOrName(files[i].path, files[j].path))
-        return message::OutputsOneFile(files[i].option + " " + files[i].path,
-                                       files[j].option + " " + files[j].path);
   return {};
 }
 

@@ -51,13 +51,6 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
 std::string CheckOutputFiles(const std::vector<std::string> &files,
                              std::vector<HostDrive> &drives);
 
-// The refusal of two output files of the run (each given as the option and
-// its path, "--screen FILE") that are one file; empty when all differ.
-struct OutputFile {
-  std::string option, path;
-};
-std::string CheckOutputsDiffer(const std::vector<OutputFile> &files);
-
 // Notes the start time and has the virtual PC record sector outcomes.
 void StartRescueMaps();
 // Writes file and file.target from the pass's range and the recorded

@@ -167,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ScreenshotNotAFile",
                     {"--screenshot", "/dev/null"},
                     "--screenshot /dev/null: not a regular file"},
+        // Both would be written, and one lost.
+        RefusalCase{"ScreenAndScreenshotOneFile",
+                    {"--fda", "floppy.img", "--screen", "final.txt",
+                     "--screenshot", "./final.txt"},
+                    "--screen final.txt and --screenshot ./final.txt are one "
+                    "file"},
         RefusalCase{"AmbiguousOption", {"--fd", "floppy.img"}, "is ambiguous"},
         RefusalCase{"HelpWithAValue", {"--help=yes"}, "takes no value"},
         RefusalCase{"SizeOfNoType", {"--fda", "odd.img"}, "no floppy type"},
