@@ -17,13 +17,15 @@ struct Mode {
   const char *label;
 };
 
-// Built anew for every sector; kept here, since a fresh one on the stack
-// would be cleared whole each time.
+// The progress text, kept here, since a fresh one on the stack would be
+// cleared whole each time. Everything before the sector number stays the
+// same for a whole track, so it is built once a track and only the sector's
+// digits are replaced; the characters are those of the six parts written
+// one by one.
 runtime::BString ProgressText;
+uint8_t TrackTextLength = 0;
 
-// The progress text goes to the console in one write: the same characters
-// as its six parts written one by one, with one cursor update, not six.
-void WriteProgress(const Mode &mode, uint16_t c, uint16_t h, uint16_t s) {
+void BeginTrackText(const Mode &mode, uint16_t c, uint16_t h) {
   runtime::BString &text = ProgressText;
   runtime::Assign(text, mode.label);
   runtime::AppendLiteral(text, " cylinder ");
@@ -31,14 +33,20 @@ void WriteProgress(const Mode &mode, uint16_t c, uint16_t h, uint16_t s) {
   runtime::AppendLiteral(text, ", head ");
   runtime::AppendNumber(text, h);
   runtime::AppendLiteral(text, ", sector ");
-  runtime::AppendNumber(text, s);
-  kit::WriteString(text);
+  TrackTextLength = text.length;
+}
+
+// One console write: one cursor update, not six.
+void WriteProgress(uint16_t s) {
+  runtime::Truncate(ProgressText, TrackTextLength);
+  runtime::AppendNumber(ProgressText, s);
+  kit::WriteString(ProgressText);
 }
 
 // Both transfers of one sector. In copy mode the buffer goes to the target
 // also after a failed read: it then holds zeros, save what the firmware moved.
 void CloneSector(const Mode &mode, uint16_t c, uint16_t h, uint16_t s) {
-  WriteProgress(mode, c, h, s);
+  WriteProgress(s);
   disk::DiskIO('R', SourceDrive, h, c, s, 1);
   if (!disk::DiskOK) {
     ++SourceBadCount;
@@ -66,6 +74,7 @@ bool VisitRange(const Mode &mode) {
   const disk::DriveGeometry &geometry = GeometryOf(SourceDrive);
   for (uint32_t c = FirstCylinder; c <= LastCylinder; ++c) {
     for (uint32_t h = 0; h < geometry.heads; ++h) {
+      BeginTrackText(mode, uint16_t(c), uint16_t(h));
       for (uint32_t s = 1; s <= geometry.sectors; ++s) {
         CloneSector(mode, uint16_t(c), uint16_t(h), uint16_t(s));
         if (EscPressed()) return false;

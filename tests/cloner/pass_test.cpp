@@ -318,6 +318,32 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// The progress text where its numbers change width: the sector number
+// shorter on the next track, the cylinder number longer at cylinder 10.
+TEST(ClonePass, ProgressTextFollowsEachTrack) {
+  const vpc::Geometry wide{12, 2, 12};
+  vpc::Config config = TwoDrives(wide, wide, CopyAllKeys);
+  const std::vector<Chs> bad = {{0, 1, 2}, {1, 0, 1}, {10, 0, 3}, {10, 1, 11}};
+  for (const Chs &x : bad)
+    config.drives[0].faults.push_back(vpc::AlwaysFails({x.c, x.h, x.s}));
+  const harness::Result r = harness::Run(config);
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exitCode, 0);
+
+  const std::vector<std::string> lines = DialogLines(r);
+  auto at = lines.begin();
+  for (const Chs &x : bad) {
+    const std::string line = "Copying cylinder " + std::to_string(x.c) +
+                             ", head " + std::to_string(x.h) + ", sector " +
+                             std::to_string(x.s) +
+                             ". Bad sector found on source!";
+    at = std::find(at, lines.end(), line);
+    ASSERT_NE(at, lines.end()) << line;
+  }
+  ASSERT_NE(at + 1, lines.end());
+  EXPECT_EQ(*(at + 1), "Copying cylinder 11, head 1, sector 12");
+}
+
 TEST(ClonePass, EscFinishesTheSectorInHandAndAborts) {
   const vpc::Config config =
       TwoDrives(Small, Small, std::string(CopyAllKeys) + "{Wait 5}{Esc}");
