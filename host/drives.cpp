@@ -129,6 +129,8 @@ std::string OpenScreenFile(const std::string &path,
   return error;
 }
 
+// The name says which file is which, and "ro" what may not be written:
+// both stay longest.
 std::string DriveText(const HostDrive &drive, size_t width) {
   const vpc::Geometry &g = drive.geometry;
   std::string size = SizeText(drive.store ? drive.store->Size() : 0);
@@ -137,14 +139,18 @@ std::string DriveText(const HostDrive &drive, size_t width) {
                      : drive.blockDevice ? ":dev "
                                          : ":img ";
   const std::string head = std::to_string(drive.number - 0x80) + kind;
-  const std::string tail =
-      " " + size + " " + std::to_string(g.cylinders) + "/" +
-      std::to_string(g.heads) + "/" + std::to_string(g.sectors) +
-      (drive.created ? " empty" : "") + (drive.argument.readOnly ? " ro" : "");
-  const size_t room = width > head.size() + tail.size() + 4
-                          ? width - head.size() - tail.size()
-                          : 4;
-  return head + ShortPath(drive.argument.path, room) + tail;
+  const std::string &path = drive.argument.path;
+  const std::string ro = drive.argument.readOnly ? " ro" : "";
+  const std::string geometry =
+      " " + std::to_string(g.cylinders) + "/" + std::to_string(g.heads) + "/" +
+      std::to_string(g.sectors) + (drive.created ? " empty" : "");
+  for (const std::string &tail :
+       {" " + size + geometry + ro, " " + size + ro, ro})
+    if (head.size() + path.size() + tail.size() <= width)
+      return head + path + tail;
+  const size_t room =
+      width > head.size() + ro.size() + 4 ? width - head.size() - ro.size() : 4;
+  return head + ShortPath(path, room) + ro;
 }
 
 }  // namespace host

@@ -41,8 +41,9 @@ std::string OpenScreenFile(const std::string &path,
 // One drive for the operator, compact for the status line:
 // "0:img PATH 10.3MB 20/16/63 ro" (img: a file, dev: a block device, new:
 // an image this run created, which the line also calls empty; the
-// geometry the firmware reports; ro: read-only), the path shortened in the
-// middle to keep within width characters where it can.
+// geometry the firmware reports; ro: read-only), within width characters
+// where it can: the geometry left out first, then the size, and only then
+// the path shortened in the middle.
 std::string DriveText(const HostDrive &drive, size_t width);
 
 }  // namespace host

@@ -89,6 +89,9 @@ std::string LinkToNothing(const std::string &path) {
 std::string ScreenIsADrive(const std::string &path) {
   return "--screen " + path + ": is one of the drives";
 }
+std::string OutputsOneFile(const std::string &a, const std::string &b) {
+  return a + " and " + b + " are one file: one would overwrite the other";
+}
 std::string ScreenNotAFile(const std::string &path) {
   return "--screen " + path + ": not a regular file";
 }

@@ -104,6 +104,7 @@ std::string InUse(const std::string &path);
 std::string BacksLoopDevice(const std::string &path, const std::string &loop);
 std::string LinkToNothing(const std::string &path);
 std::string ScreenIsADrive(const std::string &path);
+std::string OutputsOneFile(const std::string &a, const std::string &b);
 std::string ScreenNotAFile(const std::string &path);
 std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
 std::string RecreatingDemo();

@@ -74,7 +74,11 @@ std::string OpenEverything(const host::FlpimageOptions &options,
                            std::vector<host::HostFloppy> &floppies,
                            int &screenFd) {
   screenFd = -1;
-  std::string refused = host::OpenFloppies(options, floppies);
+  std::string refused =
+      host::CheckOutputsDiffer({{"--screen", options.screenFile},
+                                {"--screenshot", options.screenshotFile}});
+  if (!refused.empty()) return refused;
+  refused = host::OpenFloppies(options, floppies);
   if (refused.empty()) refused = host::LockFolder(options.dir);
   if (refused.empty())
     refused = host::CheckScreenshotFile(options.screenshotFile, options.dir,

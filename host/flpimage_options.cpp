@@ -159,7 +159,7 @@ TAVO-IMG.FIL (also through a link, a hard link or a loop device), a file
 behind a loop device, a mounted or busy device, an image another program
 has locked, a DIR that is not a folder or that another flpimage uses, a
 --screen or --screenshot FILE that is a floppy, DIR's TAVO-IMG.FIL or not
-a regular file.
+a regular file, or that is the other one's file.
 
 Exit status:
 )" + ExitStatusText(kFlpimageExitStatuses) +

@@ -8,6 +8,7 @@
 #include "host/drives.h"
 #include "host/errors.h"
 #include "host/options.h"
+#include "host/paths.h"
 #include "host/rescue_map.h"
 #include "host/session.h"
 
@@ -48,14 +49,19 @@ int main(int argc, char **argv) {
     drives = {demo.source, demo.target};
     faults80 = demo.sourceFaults;
   }
+  const std::string target =
+      options.mapFile.empty() ? "" : options.mapFile + ".target";
+  std::string refused =
+      host::CheckOutputsDiffer({{"--map", options.mapFile},
+                                {"--map", target},
+                                {"--screenshot", options.screenshotFile},
+                                {"--screen", options.screenFile}});
+  if (!refused.empty()) host::Refuse(refused);
   std::vector<host::HostDrive> opened;
-  std::string refused = host::OpenDrives(drives, opened);
+  refused = host::OpenDrives(drives, opened);
   if (refused.empty())
     refused = host::CheckOutputFiles(
-        {options.mapFile,
-         options.mapFile.empty() ? "" : options.mapFile + ".target",
-         options.screenshotFile},
-        opened);
+        {options.mapFile, target, options.screenshotFile}, opened);
   int screenFd = -1;
   if (refused.empty())
     refused = host::OpenScreenFile(options.screenFile, opened, screenFd);

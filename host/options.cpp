@@ -198,7 +198,8 @@ and a loop device over it, two loop devices over one file), a file behind
 a loop device, a mounted or busy device, a read-only file or device without
 :ro, an image another program has locked, a --screen FILE that is one of
 the drives or not a regular file, a --map or --screenshot file that
-is one of the drives or not a regular file.
+is one of the drives or not a regular file, two of the files of --screen,
+--map (and its .target) and --screenshot that are one file.
 
 Exit status:
 )" + ExitStatusText(kDrvcloneExitStatuses) +

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,39 @@ namespace host {
 std::string RealPath(const std::string &path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) ? std::string(resolved) : "";
+}
+
+namespace {
+
+// What a path names: its device and inode when it exists, else its folder
+// resolved and its last name.
+std::string FileIdentity(const std::string &path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0)
+    return "file " + std::to_string(st.st_dev) + ":" +
+           std::to_string(st.st_ino);
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  return "name " + RealPath(folder) + "/" + name;
+}
+
+}  // namespace
+
+bool SameFileOrName(const std::string &a, const std::string &b) {
+  return FileIdentity(a) == FileIdentity(b);
+}
+
+std::string CheckOutputsDiffer(const std::vector<OutputFile> &files) {
+  for (size_t i = 0; i < files.size(); ++i)
+    for (size_t j = i + 1; j < files.size(); ++j)
+      if (!files[i].path.empty() && !files[j].path.empty() &&
+          SameFileOrName(files[i].path, files[j].path))
+        return message::OutputsOneFile(files[i].option + " " + files[i].path,
+                                       files[j].option + " " + files[j].path);
+  return {};
 }
 
 std::string ShortPath(const std::string &path, size_t width) {

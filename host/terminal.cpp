@@ -385,11 +385,10 @@ bool WaitingForRoom() {
   wtimeout(stdscr, kRoomWaitMs);
   wint_t c = 0;
   const int got = wget_wch(stdscr, &c);
+  // This Esc answers the request only: passed on, it would end a pass or
+  // the dialog that the operator asked to go on with.
   if (got == OK && c == wint_t(pc::key::Esc & 0xFF)) {
     term.roomWaived = true;
-    vpc::ScriptItem esc;
-    esc.key = pc::key::Esc;
-    term.keys.push_back(esc);
     return false;
   }
   if (term.resized) TakeNewSize();

@@ -6,7 +6,8 @@
 # (exit_code.txt), the 25 rows left on screen (screen.txt), their attributes
 # (attributes.txt, as screen_attributes.pl renders them) and what must become
 # of the target image (target.txt: "copied" = identical to the source,
-# "unchanged" = byte for byte as before). The source must stay unchanged.
+# "unchanged" = byte for byte as before, "first-sector" = the source's first
+# sector, the rest as before). The source must stay unchanged.
 #   drvclone_test.sh DOS_DIR WORK_DIR CASE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,7 +44,7 @@ cp "$work/target.orig" "$work/hd1.img"
 
 keys=$(tr -s ' \t\r\n' ' ' <"$case_dir/keys.txt")
 exit_code=$(tr -dc '0-9' <"$case_dir/exit_code.txt")
-target=$(tr -dc '[:lower:]' <"$case_dir/target.txt")
+target=$(tr -dc '[:lower:]-' <"$case_dir/target.txt")
 
 # DOSBox has no IDE controller and its CMOS lists both drives: the census
 # waits out the identify time-out of each (8 s) before the dialog starts.
@@ -71,6 +72,10 @@ fi
 case "$target" in
   copied) want=$work/source.orig ;;
   unchanged) want=$work/target.orig ;;
+  first-sector)
+    want=$work/first-sector.want
+    { head -c 512 "$work/source.orig"; tail -c +513 "$work/target.orig"; } >"$want"
+    ;;
   *) echo "drvclone_test: target.txt says \"$target\"" >&2; exit 1 ;;
 esac
 if ! cmp "$want" "$work/hd1.img" >&2; then

@@ -52,11 +52,7 @@ TEST_P(RefusalTest, RefusesWithStatus2AndWritesNothing) {
   symlink("a.img", (dir / "link.img").c_str());
   symlink("new.img", (dir / "dangling.img").c_str());
   symlink("missing.img", (dir / "nothing.img").c_str());
-  const auto before = dir.Files();
-  const RunResult r = dir.Run(GetParam().args);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
-  EXPECT_EQ(dir.Files(), before) << "files were written or removed";
+  EXPECT_TRUE(Refused(dir, GetParam().args, GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,12 +152,8 @@ TEST(ImageSizeRefusalTest, BelowOneCylinderNeedsAGeometry) {
   ScratchDir dir;
   WriteFile(dir / "tiny.img", std::string(kCylinder - 512, 'x'));
   WriteFile(dir / "b.img", PatternImage(kSmall, 2));
-  const auto before = dir.Files();
-  const RunResult r = dir.Run({"--hd0", "tiny.img", "--hd1", "b.img"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.errors.find("less than one cylinder"), std::string::npos)
-      << r.errors;
-  EXPECT_EQ(dir.Files(), before);
+  EXPECT_TRUE(Refused(dir, {"--hd0", "tiny.img", "--hd1", "b.img"},
+                      "less than one cylinder"));
 }
 
 // A medium that refuses writing, without ":ro": the refusal names the fix.

@@ -211,18 +211,14 @@ TEST_P(LockedImageTest, IsRefusedWithStatus2) {
   ScratchDir dir;
   WriteFile(dir / "a.img", PatternImage(20 * kCylinder, 1));
   WriteFile(dir / "b.img", PatternImage(20 * kCylinder, 2));
-  const auto before = dir.Files();
   const int fd = open((dir / GetParam().locked).c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, GetParam().how | LOCK_NB), 0);
-  const RunResult r =
-      dir.Run({"--hd0", GetParam().readOnly ? "a.img:ro" : "a.img", "--hd1",
-               "b.img", "--keys", kCopyAll});
+  EXPECT_TRUE(Refused(dir,
+                      {"--hd0", GetParam().readOnly ? "a.img:ro" : "a.img",
+                       "--hd1", "b.img", "--keys", kCopyAll},
+                      "in use by another program"));
   close(fd);
-  EXPECT_EQ(r.status, 2) << r.errors;
-  EXPECT_NE(r.errors.find("in use by another program"), std::string::npos)
-      << r.errors;
-  EXPECT_EQ(dir.Files(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -329,11 +325,7 @@ TEST_P(LoopRefusalTest, IsRefusedAndNothingIsWritten) {
     args.push_back(Replace(a));
   }
   args.insert(args.end(), {"--keys", kCopyAll});
-  const auto before = dir_.Files();
-  const RunResult r = dir_.Run(args);
-  EXPECT_EQ(r.status, 2) << r.errors;
-  EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
-  EXPECT_EQ(dir_.Files(), before);
+  EXPECT_TRUE(Refused(dir_, args, GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(

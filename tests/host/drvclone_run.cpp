@@ -122,6 +122,27 @@ bool Exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+::testing::AssertionResult Refused(const ScratchDir &dir,
+                                   const std::vector<std::string> &args,
+                                   const std::string &message) {
+  const auto before = dir.Files();
+  const RunResult r = dir.Run(args);
+  if (r.status != 2)
+    return ::testing::AssertionFailure()
+           << "status " << r.status << ", not 2: " << r.errors;
+  if (r.errors.find(message) == std::string::npos)
+    return ::testing::AssertionFailure()
+           << "no \"" << message << "\" in: " << r.errors;
+  const auto after = dir.Files();
+  if (after != before) {
+    std::string names;
+    for (const auto &[name, bytes] : after) names += " " + name;
+    return ::testing::AssertionFailure()
+           << "files were written or removed; now:" << names;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::string Output(const std::string &command) {
   std::string out;
   if (FILE *p = popen(command.c_str(), "r")) {

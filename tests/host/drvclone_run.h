@@ -4,6 +4,7 @@
 // files afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -46,6 +47,13 @@ class ScratchDir {
   std::string path_;
   mutable pid_t child_ = -1;  // the run in progress
 };
+
+// Runs the program in dir with args and checks that it refused to start:
+// status 2, message in what it wrote to standard error, and no file of dir
+// written or removed (named, not shown: images are megabytes).
+::testing::AssertionResult Refused(const ScratchDir &dir,
+                                   const std::vector<std::string> &args,
+                                   const std::string &message);
 
 std::string ReadFile(const std::string &path);
 void WriteFile(const std::string &path, const std::string &bytes);

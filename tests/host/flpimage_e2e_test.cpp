@@ -119,11 +119,7 @@ TEST_P(FlpimageRefusal, LeavesEverythingAsItWas) {
             0);
   ASSERT_EQ(symlink("nothing.img", (dir / "dangle.img").c_str()), 0);
   ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
-  const auto before = dir.Files();
-  const RunResult r = dir.Run(c.args);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
-  EXPECT_TRUE(dir.Files() == before);
+  EXPECT_TRUE(Refused(dir, c.args, c.says));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ScreenshotNotAFile",
                     {"--screenshot", "/dev/null"},
                     "--screenshot /dev/null: not a regular file"},
+        // Both would be written, and one lost.
+        RefusalCase{"ScreenAndScreenshotOneFile",
+                    {"--fda", "floppy.img", "--screen", "final.txt",
+                     "--screenshot", "./final.txt"},
+                    "--screen final.txt and --screenshot ./final.txt are one "
+                    "file"},
         RefusalCase{"AmbiguousOption", {"--fd", "floppy.img"}, "is ambiguous"},
         RefusalCase{"HelpWithAValue", {"--help=yes"}, "takes no value"},
         RefusalCase{"SizeOfNoType", {"--fda", "odd.img"}, "no floppy type"},

@@ -188,15 +188,11 @@ TEST_P(LockTest, IsRefusedWithStatus2) {
   ScratchDir dir;
   WriteFile(dir / "floppy.img", PatternImage(k360, 1));
   WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k360, 2));
-  const auto before = dir.Files();
   const int fd = open((dir / c.locked).c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, c.how | LOCK_NB), 0);
-  const RunResult r = dir.Run(c.args);
+  EXPECT_TRUE(Refused(dir, c.args, c.says));
   close(fd);
-  EXPECT_EQ(r.status, 2) << r.errors;
-  EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
-  EXPECT_EQ(dir.Files(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,14 +23,7 @@ start() {  # ARGUMENT...
   runs=$((${runs:-0} + 1))
   socket="$work/tmux-$runs.sock"
   rm -f before.stty after.stty status
-  cat > pane.sh <<PANE
-stty -g > before.stty
-"$flpimage" $* --screen screen.txt
-echo \$? > status
-stty -g > after.stty
-printf 'AFTER'
-sleep 600
-PANE
+  write_pane_script "\"$flpimage\" $* --screen screen.txt"
   t -f /dev/null new-session -d -s "$session" -x 80 -y 27 "bash pane.sh"
   wait_for "Choose floppy type from 360K [1], 720K [2], 1.2M [3], 1.44M [4]:"
 }

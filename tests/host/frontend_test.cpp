@@ -317,6 +317,11 @@ TEST(DriveLineTest, DrivesGiveWayToTheProgress) {
   drives[1].argument.path = "b.img";
   EXPECT_EQ(DriveLine(drives, ""),
             "0:img a.img 10.3MB 20/16/63 | 1:img b.img 10.3MB 20/16/63");
+  // The geometry goes before the names: which file is which stays shown.
+  drives[1].argument.readOnly = true;
+  EXPECT_EQ(DriveLine(drives, "44% 168.2 MiB/s 1:02:05 left"),
+            "0:img a.img 10.3MB | 1:img b.img 10.3MB ro | 44% 168.2 MiB/s "
+            "1:02:05 left");
   drives[0].argument.path = "/very/long/path/to/the/images/of/the/source.img";
   drives[1].argument.path = "/very/long/path/to/the/images/of/the/target.img";
   const std::string progress = "44% 168.2 MiB/s 1:02:05 left";

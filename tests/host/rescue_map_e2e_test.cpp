@@ -4,6 +4,7 @@
 // move.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -259,18 +260,13 @@ TEST_P(OutputRefusalTest, RefusesAndWritesNothing) {
   ScratchDir dir;
   WriteFile(dir / "a.img", PatternImage(20 * kCylinderSectors * 512, 1));
   WriteFile(dir / "m.target", PatternImage(20 * kCylinderSectors * 512, 2));
-  const auto before = dir.Files();
+  // An earlier run's screen, and a link to it.
+  WriteFile(dir / "old.txt", "old screen\n");
+  ASSERT_EQ(symlink("old.txt", (dir / "old.lnk").c_str()), 0);
   std::vector<std::string> args = {
       "--hd0", "a.img", "--hd1", GetParam().hd1, "--keys", "n0{Enter}{Enter}y"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-  const RunResult r = dir.Run(args);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.errors.find(GetParam().message), std::string::npos) << r.errors;
-  // Compared whole, listed by name: the images are megabytes.
-  const auto after = dir.Files();
-  std::string names;
-  for (const auto &[name, bytes] : after) names += " " + name;
-  EXPECT_TRUE(after == before) << "files were written or removed:" << names;
+  EXPECT_TRUE(Refused(dir, args, GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -297,7 +293,17 @@ INSTANTIATE_TEST_SUITE_P(
         OutputRefusal{"MapWithoutValue", {"--map"}, "--map needs a value"},
         OutputRefusal{"EmptyScreenshot", {"--screenshot="}, "needs a value"},
         OutputRefusal{
-            "MapTwice", {"--map", "m", "--map", "n"}, "--map given twice"}),
+            "MapTwice", {"--map", "m", "--map", "n"}, "--map given twice"},
+        // Two outputs of the run in one file: one would overwrite the other.
+        OutputRefusal{"ScreenAndMapOneFile",
+                      {"--map", "o.txt", "--screen", "o.txt"},
+                      "--map o.txt and --screen o.txt are one file"},
+        OutputRefusal{"ScreenOverTheMapsTarget",
+                      {"--map", "o", "--screen", "./o.target"},
+                      "are one file"},
+        OutputRefusal{"ScreenshotAndScreenThroughALink",
+                      {"--screenshot", "old.txt", "--screen", "old.lnk"},
+                      "are one file"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

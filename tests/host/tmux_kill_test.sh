@@ -5,13 +5,8 @@
 #   tmux_kill_test.sh DRVCLONE
 set -euo pipefail
 drvclone=$(realpath "$1")
-work=$(mktemp -d /tmp/drvclone-kill-XXXXXX)
-socket="$work/tmux.sock"
 session=kill
-t() { tmux -S "$socket" "$@"; }
-cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- pane:"; t capture-pane -p -t "$session" || true; exit 1; }
+source "$(dirname "$0")/tmux_pane.sh"
 
 cd "$work"
 cylinders=600  # 302 MiB: the pass lasts long enough to be caught
@@ -26,23 +21,8 @@ PANE
 echo "set -g remain-on-exit on" > tmux.conf
 t -f tmux.conf new-session -d -s "$session" -x 80 -y 27 "bash pane.sh"
 
-wait_for() {
-  for _ in $(seq 200); do
-    t capture-pane -p -t "$session" | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the pane never showed: $1"
-}
-
 wait_for "Shall we proceed with the test first?"
-t send-keys -t "$session" n
-wait_for "Which drive is the source, 0 or 1?"
-t send-keys -t "$session" 0
-wait_for "To clone the entire drive press Enter."
-t send-keys -t "$session" Enter
-wait_for "Type number of first cylinder to start. Default is 0:"
-t send-keys -t "$session" Enter
-wait_for "WARNING! All data on target drive will be destroyed!"
+answer_copy_dialog
 
 # Killed once the pane shows a random cylinder of the first third.
 goal=$((10 + RANDOM % (cylinders / 3)))

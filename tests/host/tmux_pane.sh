@@ -17,6 +17,33 @@ wait_for() {
   fail "the pane never showed: $1"
 }
 
+# Writes pane.sh, the script a pane runs: the terminal settings before, the
+# command line given, its status, the settings after, then AFTER and a long
+# sleep, so that the final screen stays to be read.
+write_pane_script() {
+  cat > pane.sh <<PANE
+stty -g > before.stty
+$1
+echo \$? > status
+stty -g > after.stty
+printf 'AFTER'
+sleep 600
+PANE
+}
+
+# drvclone's dialog answered with keys sent to the pane, from the first
+# question to the last one: copy, drive 0 the source, every cylinder.
+answer_copy_dialog() {
+  t send-keys -t "$session" n
+  wait_for "Which drive is the source, 0 or 1?"
+  t send-keys -t "$session" 0
+  wait_for "To clone the entire drive press Enter."
+  t send-keys -t "$session" Enter
+  wait_for "Type number of first cylinder to start. Default is 0:"
+  t send-keys -t "$session" Enter
+  wait_for "WARNING! All data on target drive will be destroyed!"
+}
+
 # The terminal as it was found: settings, a visible cursor, and what the
 # shell printed after the program (AFTER) in plain colours: at most resets
 # to the default in front of it.

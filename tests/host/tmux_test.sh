@@ -8,7 +8,9 @@
 # - mouse clicks at the source and translation questions;
 # - 80 x 25: the drive line in the title and printed after the end;
 # - 60 x 20: the request for a bigger terminal, and the run going on after
-#   a resize.
+#   a resize;
+# - a shrink at the source question: the Esc that waives the request is not
+#   the program's Esc.
 #   tmux_test.sh DRVCLONE
 set -euo pipefail
 drvclone=$(realpath "$1")
@@ -20,14 +22,7 @@ cd "$work"
 head -c $((20 * 16 * 63 * 512)) /dev/urandom > source.img
 
 # The pane runs a shell script: settings before, drvclone, settings after.
-cat > pane.sh <<PANE
-stty -g > before.stty
-"$drvclone" --hd0 source.img --hd1 target.img:20/16/63 --screen screen.txt
-echo \$? > status
-stty -g > after.stty
-printf 'AFTER'
-sleep 600
-PANE
+write_pane_script "\"$drvclone\" --hd0 source.img --hd1 target.img:20/16/63 --screen screen.txt"
 t -f /dev/null new-session -d -s "$session" -x 80 -y 27 "bash pane.sh"
 
 wait_for "Shall we proceed with the test first?"
@@ -40,14 +35,7 @@ t capture-pane -p -e -t "$session" | sed -n 3p | grep -qF $'\e[93m\e[44m' ||
   t capture-pane -p -e -t "$session" | sed -n 3p | grep -qE $'\e\\[(0;)?93;44m' ||
   fail "banner colours"
 
-t send-keys -t "$session" n
-wait_for "Which drive is the source, 0 or 1?"
-t send-keys -t "$session" 0
-wait_for "To clone the entire drive press Enter."
-t send-keys -t "$session" Enter
-wait_for "Type number of first cylinder to start. Default is 0:"
-t send-keys -t "$session" Enter
-wait_for "WARNING! All data on target drive will be destroyed!"
+answer_copy_dialog
 t send-keys -t "$session" y
 wait_for "AFTER"
 
@@ -157,4 +145,19 @@ wait_for "Shall we proceed with the test first?"
 send F3
 wait_for "AFTER"
 [[ $(cat status) == 0 ]] || fail "exit status $(cat status) after the resize"
+
+# The request says Esc goes on as it is: at the source question (where Esc
+# would end the run with status 1) that Esc must not reach the program.
+pane shrunk 80 27 --hd0 source.img --hd1 target.img
+wait_for "Shall we proceed with the test first?"
+send n
+wait_for "Which drive is the source, 0 or 1?"
+t resize-window -t shrunk -x 60 -y 20
+wait_for "needs a terminal of at least 80 x 25"
+send "$(printf '\x1b')"
+t resize-window -t shrunk -x 80 -y 27
+sleep 0.3
+send F3
+wait_for "AFTER"
+[[ $(cat status) == 0 ]] || fail "exit status $(cat status): the waiving Esc reached the program"
 echo "PASS"
