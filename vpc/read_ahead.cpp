@@ -95,6 +95,7 @@ bool ReadAhead::NextWindowHolds(uint64_t offset) {
 
 bool ReadAhead::ReadSlow(uint64_t offset, void *dst, size_t count) {
   if (offset >= size_ || count > size_ - offset) return false;
+  if (offset + count > shortEnd_.load(std::memory_order_relaxed)) return false;
   StartThread();
   std::unique_lock<std::mutex> lock(filler_.Mutex());
   const Window &head = windows_[head_];
@@ -151,7 +152,11 @@ void ReadAhead::Fill() {
     w.start = at;
     w.bytes = got;
     w.ready.store(true, std::memory_order_release);
-    if (got < want) fillAt_ = kNowhere;
+    if (got < want) {
+      fillAt_ = kNowhere;
+      if (at + got < shortEnd_.load(std::memory_order_relaxed))
+        shortEnd_.store(at + got, std::memory_order_relaxed);
+    }
     if (readerWaiting_) filler_.Changed().notify_all();
   }
 }

@@ -40,6 +40,7 @@ class ReadAhead {
   }
   // Forgets every window: the bytes behind them have been written.
   void Invalidate() {
+    shortEnd_.store(kNowhere, std::memory_order_relaxed);
     if (running_) InvalidateRun();
   }
   // Ends the thread; later reads start it again.
@@ -78,6 +79,9 @@ class ReadAhead {
   bool fillFailed_ = false;
   bool fillerIdle_ = false, readerWaiting_ = false, stop_ = false;
   bool running_ = false;  // a run was started and not given up since
+  // Where a fill found the medium ending early (it shrank under us): reads
+  // from there on are the caller's at once, not a new run each.
+  std::atomic<uint64_t> shortEnd_{kNowhere};
   WorkerThread filler_;
 };
 
