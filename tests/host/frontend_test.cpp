@@ -45,7 +45,7 @@ TEST(ExitStatusTest, BothTablesFitTheHelpText) {
   ExpectStatusTable(kFlpimageExitStatuses);
 }
 
-struct SpecCase {
+struct DriveArgumentCase {
   const char *text;
   const char *path;  // null: refused
   bool hasGeometry;
@@ -53,10 +53,10 @@ struct SpecCase {
   bool readOnly;
 };
 
-class DriveArgumentTest : public ::testing::TestWithParam<SpecCase> {};
+class DriveArgumentTest : public ::testing::TestWithParam<DriveArgumentCase> {};
 
 TEST_P(DriveArgumentTest, Parses) {
-  const SpecCase &c = GetParam();
+  const DriveArgumentCase &c = GetParam();
   DriveArgument argument;
   const std::string error = ParseDriveArgument(c.text, argument);
   if (!c.path) {
@@ -77,24 +77,24 @@ TEST_P(DriveArgumentTest, Parses) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DriveArgumentTest,
     ::testing::Values(
-        SpecCase{"disk.img", "disk.img", false, {}, false},
-        SpecCase{"disk.img:ro", "disk.img", false, {}, true},
-        SpecCase{
+        DriveArgumentCase{"disk.img", "disk.img", false, {}, false},
+        DriveArgumentCase{"disk.img:ro", "disk.img", false, {}, true},
+        DriveArgumentCase{
             "disk.img:1024/16/63", "disk.img", true, {1024, 16, 63}, false},
-        SpecCase{"/dev/sdb:1/256/1:ro", "/dev/sdb", true, {1, 256, 1}, true},
+        DriveArgumentCase{"/dev/sdb:1/256/1:ro", "/dev/sdb", true, {1, 256, 1}, true},
         // Colons that are not a geometry or the mark belong to the path.
-        SpecCase{"a:b.img", "a:b.img", false, {}, false},
-        SpecCase{"a:ro:20/16/63", "a:ro", true, {20, 16, 63}, false},
-        SpecCase{"x.img:rw", "x.img:rw", false, {}, false},
-        SpecCase{"x.img:1025/16/63", nullptr, false, {}, false},
-        SpecCase{"x.img:20/257/63", nullptr, false, {}, false},
-        SpecCase{"x.img:20/16/64", nullptr, false, {}, false},
-        SpecCase{"x.img:20/0/63", nullptr, false, {}, false},
-        SpecCase{"x.img:20//63", nullptr, false, {}, false},
-        SpecCase{"x.img:20/16/63/1", nullptr, false, {}, false},
-        SpecCase{"x.img:99999999/16/63", nullptr, false, {}, false},
-        SpecCase{":20/16/63", nullptr, false, {}, false},
-        SpecCase{"", nullptr, false, {}, false}));
+        DriveArgumentCase{"a:b.img", "a:b.img", false, {}, false},
+        DriveArgumentCase{"a:ro:20/16/63", "a:ro", true, {20, 16, 63}, false},
+        DriveArgumentCase{"x.img:rw", "x.img:rw", false, {}, false},
+        DriveArgumentCase{"x.img:1025/16/63", nullptr, false, {}, false},
+        DriveArgumentCase{"x.img:20/257/63", nullptr, false, {}, false},
+        DriveArgumentCase{"x.img:20/16/64", nullptr, false, {}, false},
+        DriveArgumentCase{"x.img:20/0/63", nullptr, false, {}, false},
+        DriveArgumentCase{"x.img:20//63", nullptr, false, {}, false},
+        DriveArgumentCase{"x.img:20/16/63/1", nullptr, false, {}, false},
+        DriveArgumentCase{"x.img:99999999/16/63", nullptr, false, {}, false},
+        DriveArgumentCase{":20/16/63", nullptr, false, {}, false},
+        DriveArgumentCase{"", nullptr, false, {}, false}));
 
 struct SizeCase {
   uint64_t size;
