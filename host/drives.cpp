@@ -37,17 +37,10 @@ void TakeOpened(HostDrive &drive, const vpc::OpenedStore &opened) {
 
 std::string OpenExisting(HostDrive &drive) {
   const DriveArgument &argument = drive.argument;
-  if (drive.identity.block) {
-    const std::string busy = CheckNotInUse(argument.path);
-    if (!busy.empty()) return busy;
-  }
-  if (!argument.readOnly) {
-    const std::string refused = CheckWritable(argument.path);
-    if (!refused.empty()) return refused;
-  }
-  const vpc::OpenedStore opened =
-      vpc::OpenImage(argument.path, argument.readOnly);
-  if (!opened.store) return OpenFailure(argument.path, opened);
+  vpc::OpenedStore opened;
+  const std::string refused = OpenExistingMedium(
+      argument.path, argument.readOnly, drive.identity, opened);
+  if (!refused.empty()) return refused;
   TakeOpened(drive, opened);
   if (argument.hasGeometry) {
     drive.geometry = argument.geometry;

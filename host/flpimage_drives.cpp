@@ -147,16 +147,10 @@ void TakeOpened(HostFloppy &floppy, const vpc::OpenedStore &opened) {
 
 std::string OpenExisting(HostFloppy &floppy) {
   const FloppyArgument &a = floppy.argument;
-  if (floppy.identity.block) {
-    const std::string busy = CheckNotInUse(a.path);
-    if (!busy.empty()) return busy;
-  }
-  if (!a.readOnly) {
-    const std::string refused = CheckWritable(a.path);
-    if (!refused.empty()) return refused;
-  }
-  const vpc::OpenedStore opened = vpc::OpenImage(a.path, a.readOnly);
-  if (!opened.store) return OpenFailure(a.path, opened);
+  vpc::OpenedStore opened;
+  const std::string refused =
+      OpenExistingMedium(a.path, a.readOnly, floppy.identity, opened);
+  if (!refused.empty()) return refused;
   TakeOpened(floppy, opened);
   return TakeKind(floppy, opened.store->Size());
 }

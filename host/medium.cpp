@@ -203,6 +203,22 @@ std::string CheckWritable(const std::string &path) {
   return {};
 }
 
+std::string OpenExistingMedium(const std::string &path, bool readOnly,
+                               const MediumIdentity &id,
+                               vpc::OpenedStore &opened) {
+  if (id.block) {
+    const std::string busy = CheckNotInUse(path);
+    if (!busy.empty()) return busy;
+  }
+  if (!readOnly) {
+    const std::string refused = CheckWritable(path);
+    if (!refused.empty()) return refused;
+  }
+  opened = vpc::OpenImage(path, readOnly);
+  if (!opened.store) return OpenFailure(path, opened);
+  return {};
+}
+
 std::string OpenScreenOver(const std::string &path,
                            const std::vector<MediumIdentity> &media, int &fd) {
   fd = -1;

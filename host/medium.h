@@ -63,6 +63,13 @@ std::string LoopOver(uint64_t dev, uint64_t ino);
 // not (naming :ro where that is the fix), or empty.
 std::string CheckWritable(const std::string &path);
 
+// Opens an existing medium identified as id: a block device must not be in
+// use, a medium to be written must open for writing. The refusal, or empty
+// with opened holding the store.
+std::string OpenExistingMedium(const std::string &path, bool readOnly,
+                               const MediumIdentity &id,
+                               vpc::OpenedStore &opened);
+
 // Opens the --screen file (empty path: none, fd -1) for writing at the end,
 // or refuses it: a block device, anything but a regular file, one of media
 // (also through a loop device), a path that cannot be created. A refused
