@@ -8,6 +8,7 @@
 #include "disk/disk_state.h"
 #include "disk/drive_is_remote.h"
 #include "disk/file_exists.h"
+#include "disk/file_io.h"
 #include "disk/machine/machine.h"
 #include "disk/program_arguments.h"
 #include "runtime/runtime.h"
@@ -75,12 +76,12 @@ void ChooseConfigDir(char letter, bool remote) {
 bool ReadDisplayRecord() {
   for (uint16_t i = 0; i < RecordSize; ++i) SectorBuffer[i] = 0;
   console::FileOpenMode = ReadOnlyOpen;
-  const machine::DosResult file =
-      machine::DosOpen(ConfigFilePath.text, console::FileOpenMode);
+  FileHandle file;
   bool read = false;
-  if (!file.carry) {
-    read = !machine::DosRead(file.ax, SectorBuffer, RecordSize).carry;
-    machine::DosClose(file.ax);
+  if (OpenFile(ConfigFilePath.text, console::FileOpenMode, file)) {
+    uint16_t done;
+    read = ReadFile(file, SectorBuffer, RecordSize, done);
+    CloseFile(file);
   }
   console::FileOpenMode = console::ChosenOpenMode;
   return read;
@@ -109,11 +110,11 @@ Switch CommandLineSwitch() {
 void WriteDisplayRecord(bool on) {
   machine::DosSetAttributes(ConfigFilePath.text, NoAttributes);
   SectorBuffer[LcdByte] = on ? 1 : 0;
-  const machine::DosResult file =
-      machine::DosOpen(ConfigFilePath.text, console::FileOpenMode);
-  if (!file.carry) {
-    machine::DosWrite(file.ax, SectorBuffer, RecordSize);
-    machine::DosClose(file.ax);
+  FileHandle file;
+  if (OpenFile(ConfigFilePath.text, console::FileOpenMode, file)) {
+    uint16_t done;
+    WriteFile(file, SectorBuffer, RecordSize, done);
+    CloseFile(file);
   }
   machine::DosSetAttributes(ConfigFilePath.text, ReadOnly);
 }
