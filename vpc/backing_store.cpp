@@ -110,24 +110,35 @@ bool AllZero(const uint8_t *bytes, size_t count) {
 
 // Runs fdatasync once every kSyncEvery bytes written, so that the device
 // flushes its cache during the pass and the final fsync finds little left
-// to do. It runs where the writes are made: on the writer thread, beside
-// the emulation. (Kernel AIO could keep the wait off any thread, but an AIO
-// context costs every run about 45 ms when the process ends.)
+// to do, then drops the synced range from the page cache: a long pass
+// reuses the same few pages instead of filling memory with the target
+// (pages new to the page cache cost more to make than the copy itself on
+// some virtual machines). It runs where the writes are made: on the writer
+// thread, beside the emulation. (Kernel AIO could keep the wait off any
+// thread, but an AIO context costs every run about 45 ms when the process
+// ends.)
 class PeriodicSync {
  public:
-  // After count more bytes went to fd; returns the error of a sync that
-  // failed.
-  StoreError Nudge(int fd, size_t count) {
+  // After count more bytes at offset went to fd; returns the error of a
+  // sync that failed.
+  StoreError Nudge(int fd, uint64_t offset, size_t count) {
+    from_ = std::min(from_, offset);
+    to_ = std::max(to_, offset + count);
     unsynced_ += count;
     if (unsynced_ < kSyncEvery) return {};
+    const uint64_t from = from_, to = to_;
     unsynced_ = 0;
-    return fdatasync(fd) == 0 || errno == EINVAL ? StoreError()
-                                                 : std::strerror(errno);
+    from_ = UINT64_MAX;
+    to_ = 0;
+    if (fdatasync(fd) != 0 && errno != EINVAL) return std::strerror(errno);
+    posix_fadvise(fd, off_t(from), off_t(to - from), POSIX_FADV_DONTNEED);
+    return {};
   }
 
  private:
   static constexpr uint64_t kSyncEvery = uint64_t(64) << 20;
   uint64_t unsynced_ = 0;
+  uint64_t from_ = UINT64_MAX, to_ = 0;  // what was written since the sync
 };
 
 // An image file or block device. Reads come from read-ahead windows that a
@@ -434,7 +445,7 @@ void FileStore::MarkWritten(uint64_t offset, size_t count) {
 // sync is the writer thread's alone until the next Push.
 void FileStore::Written(uint64_t offset, size_t count) {
   sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
-  const StoreError synced = sync_.Nudge(fd_, count);
+  const StoreError synced = sync_.Nudge(fd_, offset, count);
   if (!synced.empty() && syncFailure_.empty()) syncFailure_ = synced;
 }
 
@@ -492,7 +503,7 @@ StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
       offset, src, count, [this](uint64_t at, const uint8_t *run, size_t n) {
         return WriteRun(at, run, n);
       });
-  const StoreError synced = sync_.Nudge(fd_, count);
+  const StoreError synced = sync_.Nudge(fd_, offset, count);
   if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
   return error;
 }

@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -383,6 +386,49 @@ INSTANTIATE_TEST_SUITE_P(
                     LockCase{"ReaderThenWriter", true, false, true},
                     LockCase{"ReaderThenReader", true, true, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Pages of the image held in the page cache, by mincore over a mapping
+// that is never touched.
+uint64_t CachedBytes(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return ~0ull;
+  const size_t size = size_t(st.st_size), page = size_t(sysconf(_SC_PAGESIZE));
+  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return ~0ull;
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  const int result = mincore(map, size, resident.data());
+  munmap(map, size);
+  if (result != 0) return ~0ull;
+  return uint64_t(std::count_if(resident.begin(), resident.end(),
+                                [](unsigned char r) { return r & 1; })) *
+         page;
+}
+
+// A long pass must not fill memory with the target: what was synced is
+// dropped from the page cache, and only the writes since the last sync
+// (every 64 MiB) may stay there.
+TEST_F(ImageFile, LongWriteKeepsOnlyItsLastStretchInThePageCache) {
+  struct statfs fs;
+  ASSERT_EQ(statfs(dir_.c_str(), &fs), 0);
+  if (fs.f_type == TMPFS_MAGIC) GTEST_SKIP() << "tmpfs keeps files in memory";
+  constexpr uint64_t size = 160u << 20, step = 1u << 16;
+  vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
+  ASSERT_EQ(s.error, "");
+  std::vector<uint8_t> data(step);
+  for (uint64_t at = 0; at < size; at += step) {
+    std::fill(data.begin(), data.end(), uint8_t(at / step | 1));
+    ASSERT_EQ(s.store->Write(at, data.data(), step), "");
+  }
+  ASSERT_EQ(s.store->Flush(), "");
+  EXPECT_LE(CachedBytes(path_), 64u << 20);
+  uint8_t b = 0;
+  ASSERT_EQ(s.store->Read(size - 1, &b, 1), "");
+  EXPECT_EQ(b, uint8_t((size - 1) / step | 1));
+  ASSERT_EQ(s.store->Read(0, &b, 1), "");  // from the medium
+  EXPECT_EQ(b, 1);
+}
 
 TEST_F(ImageFile, NoImageIsCreatedThroughADanglingLink) {
   const std::string link = dir_ + "/link.img";
