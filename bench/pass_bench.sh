@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # drvclone's copy and test passes against their peers on the same files, in
-# paired runs that take turns: the copy pass against `dd bs=1M conv=fsync`,
-# the test pass against `cmp` of the two images. Two image pairs: 1024/16/63
+# paired runs that take turns, the first of each pair alternating: the copy
+# pass against `dd bs=1M conv=fsync`, the test pass against `cmp` of the two
+# images. Two image pairs: 1024/16/63
 # (504 MiB) and 1024/255/63 (7.84 GiB), or the largest pair the folder has
 # room for. Reports the median time of each, the median of the per-pair
 # ratios, drvclone's peak resident memory, and, where valgrind is installed,
@@ -53,36 +54,63 @@ drvclone_pass=("$drvclone" --hd0 source.img --hd1)
 dd_copy=(dd if=source.img of=target.img bs=1M conv=notrunc,fsync)
 
 # Copy pass and dd in turns, each on a fresh sparse target; the target
-# must equal the source after every run.
+# must equal the source after every run. The one that goes first changes
+# from pair to pair: a run is timed a little differently after the other
+# tool than after itself.
+copy_ours() {  # heads bytes
+  fresh_target "$2"
+  measure "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$copy_keys"
+  cmp -s source.img target.img || { echo "drvclone: target differs"; exit 1; }
+  t=$elapsed
+  peaks+="$peak"$'\n'
+}
+copy_theirs() {  # heads bytes
+  fresh_target "$2"
+  measure "${dd_copy[@]}"
+  cmp -s source.img target.img || { echo "dd: target differs"; exit 1; }
+  u=$elapsed
+}
 bench_copy() {  # heads bytes
-  local ours="" theirs="" ratios="" peaks="" i t
+  local ours="" theirs="" ratios="" peaks="" i t u
   for ((i = 0; i < runs; i++)); do
-    fresh_target "$2"
-    measure "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$copy_keys"
-    cmp -s source.img target.img || { echo "drvclone: target differs"; exit 1; }
-    t=$elapsed
-    peaks+="$peak"$'\n'
-    fresh_target "$2"
-    measure "${dd_copy[@]}"
-    cmp -s source.img target.img || { echo "dd: target differs"; exit 1; }
+    if ((i % 2)); then
+      copy_theirs "$@"
+      copy_ours "$@"
+    else
+      copy_ours "$@"
+      copy_theirs "$@"
+    fi
     ours+="$t"$'\n'
-    theirs+="$elapsed"$'\n'
-    ratios+="$(ratio "$t" "$elapsed")"$'\n'
+    theirs+="$u"$'\n'
+    ratios+="$(ratio "$t" "$u")"$'\n'
   done
   report "copy pass" "dd bs=1M conv=fsync" "$ours" "$theirs" "$ratios" "$peaks"
 }
 
-# Test pass and cmp in turns on the two equal images the copy left.
+# Test pass and cmp in turns on the two equal images the copy left, the
+# first changing from pair to pair as above.
+test_ours() {  # heads
+  measure "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$test_keys"
+  t=$elapsed
+  peaks+="$peak"$'\n'
+}
+test_theirs() {
+  measure cmp source.img target.img
+  u=$elapsed
+}
 bench_test() {  # heads
-  local ours="" theirs="" ratios="" peaks="" i t
+  local ours="" theirs="" ratios="" peaks="" i t u
   for ((i = 0; i < runs; i++)); do
-    measure "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$test_keys"
-    t=$elapsed
-    peaks+="$peak"$'\n'
-    measure cmp source.img target.img
+    if ((i % 2)); then
+      test_theirs
+      test_ours "$1"
+    else
+      test_ours "$1"
+      test_theirs
+    fi
     ours+="$t"$'\n'
-    theirs+="$elapsed"$'\n'
-    ratios+="$(ratio "$t" "$elapsed")"$'\n'
+    theirs+="$u"$'\n'
+    ratios+="$(ratio "$t" "$u")"$'\n'
   done
   report "test pass" "cmp" "$ours" "$theirs" "$ratios" "$peaks"
 }
