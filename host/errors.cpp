@@ -101,6 +101,9 @@ std::string WritesLost(const std::string &path, uint64_t count,
          ", the first of them sector " + std::to_string(first) +
          " (counted from 0)";
 }
+std::string UnusedImageRemoved(const std::string &path) {
+  return path + ": nothing was written to this new image; removed";
+}
 std::string RecreatingDemo() {
   return "./demo exists; recreating its source.img and target.img";
 }

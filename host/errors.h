@@ -107,6 +107,7 @@ std::string ScreenIsADrive(const std::string &path);
 std::string OutputsOneFile(const std::string &a, const std::string &b);
 std::string ScreenNotAFile(const std::string &path);
 std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
+std::string UnusedImageRemoved(const std::string &path);
 std::string RecreatingDemo();
 std::string KeysRanOut();
 std::string FlushFailed(const std::string &why);

@@ -117,7 +117,8 @@ writes TAVO-IMG.FIL from DIR onto the floppy.
       TYPE      360K, 720K, 1.2M or 1.44M: the drive's type. Without it
                 the type follows from the size (368640, 737280, 1228800
                 or 1474560 bytes). A PATH that does not exist is created
-                as a blank (all-zero) floppy of TYPE.
+                as a blank (all-zero) floppy of TYPE, and removed again at
+                the end when the run wrote nothing to it.
       :ro       the floppy's write tab is locked: writes fail as on a
                 write-protected floppy, and the file is opened read-only.
       :TYPE     alone: a drive of TYPE with no floppy in it.

@@ -144,9 +144,11 @@ devices. The options set up that PC; the cloner asks its own questions.
                 else 255; cylinders = size / (heads x 63 x 512), at most
                 1024 (all the firmware can report). A PATH that does not
                 exist is created as a sparse image of C x H x S x 512 bytes
-                (so a new image needs C/H/S). An image smaller than its
-                geometry is accepted: sectors past its end answer "sector
-                not found" to reads and writes; it is never grown.
+                (so a new image needs C/H/S), and removed again at the end
+                when the run wrote nothing to it (and no --map describes
+                it). An image smaller than its geometry is accepted:
+                sectors past its end answer "sector not found" to reads
+                and writes; it is never grown.
       :ro       read-only: the firmware answers every write with
                 "write protected" and the file is opened read-only.
   --keys TEXT    keys to type, in order, before any from the terminal. A

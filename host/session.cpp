@@ -1,6 +1,7 @@
 // The run: hooks, signals and endings.
 #include "host/session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -43,6 +44,7 @@ struct SessionState {
   std::string writableName[kMaxDrives];
   std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
   std::function<std::string()> flushMore;
+  std::vector<RunFiles::NewImage> newImages;
 };
 SessionState session;
 
@@ -172,6 +174,20 @@ vpc::HostHooks Hooks() {
   return hooks;
 }
 
+// Removes the new images no write was asked of, while this run still holds
+// them: only the very file it created, never one put in its place.
+void RemoveUnusedImages() {
+  for (const RunFiles::NewImage &image : session.newImages) {
+    const vpc::BackingStore *store = vpc::DriveStore(image.number);
+    struct stat st;
+    if (!store || store->WriteAsked() || stat(image.path.c_str(), &st) != 0 ||
+        uint64_t(st.st_dev) != image.dev || uint64_t(st.st_ino) != image.ino)
+      continue;
+    if (unlink(image.path.c_str()) == 0)
+      Report(message::UnusedImageRemoved(image.path));
+  }
+}
+
 // The orderly end of every run: drives flushed (before the final screen
 // shows anything more), terminal, screen file, what was lost, then the
 // status. A run that lost writes never ends with success.
@@ -205,6 +221,7 @@ void Finish(int status, const std::string &failure) {
       status = kExitFlushFailed;
     }
   }
+  if (vpc::Booted() && session.mapFile.empty()) RemoveUnusedImages();
   if (ReportLostWrites() && status == 0) status = kExitWritesLost;
   std::fflush(nullptr);
   std::_Exit(status);
@@ -323,8 +340,12 @@ void RunSession(const Options &options, const std::vector<HostDrive> &drives,
   files.screenFile = options.screenFile;
   files.screenFd = screenFd;
   files.screenshotFile = options.screenshotFile;
-  for (const HostDrive &d : drives)
+  for (const HostDrive &d : drives) {
     files.driveNames.emplace_back(d.number, d.argument.path);
+    if (d.created)
+      files.newImages.push_back(
+          {d.number, d.argument.path, d.identity.dev, d.identity.ino});
+  }
   RunMachine(
       MachineConfig(options, drives, faults80),
       [&drives, passRange] {
@@ -340,6 +361,7 @@ void RunMachine(const vpc::Config &config,
   session.screenshotFile = files.screenshotFile;
   session.driveNames = files.driveNames;
   session.flushMore = files.flushMore;
+  session.newImages = files.newImages;
   session.driveLine = std::move(driveLine);
   terminal::SetBeforeDraw(PushDrives);
   if (terminal::Available() && !terminal::Open(session.driveLine()))

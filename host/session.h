@@ -22,6 +22,15 @@ struct RunFiles {
   std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
   // Flushed with the drives (flpimage's folder): an error or empty.
   std::function<std::string()> flushMore;
+  // The images this run created. One that was never asked for a write is
+  // removed at the end (unless a --map describes it), so that a run that
+  // stopped before writing leaves no new file behind.
+  struct NewImage {
+    uint8_t number = 0;
+    std::string path;
+    uint64_t dev = 0, ino = 0;  // of the file created
+  };
+  std::vector<NewImage> newImages;
 };
 
 // Boots config and runs the program on it, the terminal (when there is one)

@@ -58,6 +58,7 @@ class MemoryStore : public BackingStore {
     if (!InRange(offset, count, bytes_.size()))
       return RangeError(offset, count, bytes_.size());
     if (count) std::memcpy(bytes_.data() + offset, src, count);
+    writeAsked_ = writeAsked_ || count;
     return {};
   }
   void Push() override {}
@@ -292,6 +293,7 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
   if (readOnly_) return path_ + ": opened read-only";
   if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
   if (count == 0) return {};
+  writeAsked_ = true;
   const auto *bytes = static_cast<const uint8_t *>(src);
   if (!StillAHole(offset, bytes, count)) {
     const StoreError error = SecureRoom(offset, count);

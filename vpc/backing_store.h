@@ -46,9 +46,15 @@ class BackingStore {
   virtual void FlushFromSignal() = 0;
   // What did not reach the medium, so far.
   virtual LostSectors Lost() const = 0;
+  // True once a write of at least one byte was asked for, whatever came
+  // of it.
+  bool WriteAsked() const { return writeAsked_; }
   // The store's bytes in memory when reads and writes may use them directly
   // (a memory store), else null: the fast path of the disk firmware.
   virtual uint8_t *Data() = 0;
+
+ protected:
+  bool writeAsked_ = false;
 };
 
 // A store of size zero bytes in memory.

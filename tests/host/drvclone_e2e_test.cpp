@@ -296,6 +296,65 @@ TEST_F(RunTest, EscInTheMiddleOfAPassStopsIt) {
   EXPECT_TRUE(target.substr(600 * 512) == target_.substr(600 * 512));
 }
 
+// A new target image is left only where the run wrote to it or a map
+// describes it; one removed is named on standard error.
+struct NewImageCase {
+  const char *name;
+  const char *keys;
+  bool map;
+  bool kept;
+};
+
+class NewImageTest : public ::testing::TestWithParam<NewImageCase> {};
+
+TEST_P(NewImageTest, IsKeptOnlyWhenWrittenOrMapped) {
+  const NewImageCase &c = GetParam();
+  ScratchDir dir;
+  const std::string source = PatternImage(kSmall, 1);
+  WriteFile(dir / "source.img", source);
+  std::vector<std::string> args = {
+      "--hd0", "source.img", "--hd1", "new.img:20/16/63", "--keys", c.keys};
+  if (c.map) args.insert(args.end(), {"--map", "pass.map"});
+  const RunResult r = dir.Run(args);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  struct stat st;
+  EXPECT_EQ(stat((dir / "new.img").c_str(), &st) == 0, c.kept);
+  EXPECT_EQ(r.errors.find("new.img: nothing was written to this new image; "
+                          "removed") != std::string::npos,
+            !c.kept)
+      << r.errors;
+  if (c.kept && !c.map) {
+    EXPECT_TRUE(ReadFile(dir / "new.img") == source);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewImageTest,
+    ::testing::Values(NewImageCase{"QuitAtTheFirstQuestion", "{F3}", false,
+                                   false},
+                      NewImageCase{"TestPassOnly", kTestAll, false, false},
+                      NewImageCase{"TestPassWithAMap", kTestAll, true, true},
+                      NewImageCase{"Copy", kCopyAll, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A file put in the new image's place meanwhile is somebody else's: kept.
+// The run is a long test pass (7.84 GiB, sparse), stopped by SIGTERM.
+TEST(NewImageTest, AFileInItsPlaceIsNeverRemoved) {
+  ScratchDir dir;
+  MakeSparse(dir / "source.img", 1024 * 255 * 63 * uint64_t(512));
+  WriteFile(dir / "other.img", "somebody else's");
+  const RunResult r = dir.RunWhile({"--hd0", "source.img", "--hd1",
+                                    "new.img:1024/255/63", "--keys", kTestAll},
+                                   300, [&] {
+                                     rename((dir / "other.img").c_str(),
+                                            (dir / "new.img").c_str());
+                                     kill(dir.child(), SIGTERM);
+                                   });
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.errors;
+  EXPECT_EQ(ReadFile(dir / "new.img"), "somebody else's");
+  EXPECT_EQ(r.errors.find("removed"), std::string::npos) << r.errors;
+}
+
 // A long pass stopped by SIGTERM or SIGHUP: 128 + the signal, the copy so
 // far flushed to the image. The pass is of the largest geometry, 7.84 GiB
 // of a sparse source onto a new image (whose holes need no writes), so that

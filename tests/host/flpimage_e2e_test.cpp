@@ -35,6 +35,20 @@ TEST(FlpimageEndToEnd, ImagesAFloppyAndWritesItBack) {
   EXPECT_TRUE(ReadFile(dir / "floppy.img") == floppy);
 }
 
+// A blank floppy made for the run that is only read is removed again, and
+// said so; one written to stays (above).
+TEST(FlpimageEndToEnd, BlankFloppyOnlyReadIsRemovedAgain) {
+  ScratchDir dir;
+  const RunResult r = dir.Run({"--fdb", "blank.img:1.44M", "--keys", "4ib"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(ReadFile(dir / "TAVO-IMG.FIL"), std::string(k144, '\0'));
+  EXPECT_FALSE(Exists(dir / "blank.img"));
+  EXPECT_NE(r.errors.find(
+                "blank.img: nothing was written to this new image; removed"),
+            std::string::npos)
+      << r.errors;
+}
+
 TEST(FlpimageEndToEnd, DirHoldsTheImageAndTheCommandTailReachesZoIni) {
   ScratchDir dir;
   ASSERT_EQ(mkdir((dir / "images").c_str(), 0755), 0);

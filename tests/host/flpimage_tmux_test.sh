@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # flpimage in a real terminal: a tmux pane of 80 x 27. Images floppy.img
-# (drive A:) into TAVO-IMG.FIL, then writes that image onto a new blank
+# (drive A:) into TAVO-IMG.FIL, then writes that image onto a blank
 # floppy in drive B:, answering the questions with keys sent to the pane;
 # checks the screen (text, banner colour, the drive line), compares the
 # images, and checks that the terminal is left as it was found; then
@@ -13,6 +13,7 @@ source "$(dirname "$0")/tmux_pane.sh"
 
 cd "$work"
 head -c 1474560 /dev/urandom > floppy.img
+truncate -s 1474560 blank.img  # a blank floppy in drive B:
 
 # flpimage with arguments in a fresh pane: settings before, its status,
 # settings after; waits for the first question.
@@ -46,7 +47,7 @@ run() {  # KEY1 KEY2 KEY3 ARGUMENT...
   check_terminal_restored
 }
 
-run 4 i a --fda floppy.img --fdb blank.img:1.44M
+run 4 i a --fda floppy.img --fdb blank.img
 cmp floppy.img TAVO-IMG.FIL || fail "TAVO-IMG.FIL is not the floppy"
 pane=$(t capture-pane -p -t "$session")
 row26=$(sed -n 26p <<<"$pane")
