@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vpc {
 
@@ -27,9 +30,39 @@ WriteBehind::~WriteBehind() {
   writer_.Join();
 }
 
+namespace {
+
+constexpr size_t kCacheLine = 64;
+
+// Copies whole 16-byte units past the cache: the lines of a chunk were last
+// read by the writer thread, most likely on another core, and a plain store
+// would first fetch each of them back (measured on a long copy: about a
+// fifth of its time). The stores are weakly ordered: Fence makes them
+// visible before a chunk changes hands.
+void StreamCopy(uint8_t *to, const void *from, size_t count) {
+#if defined(__SSE2__)
+  if ((reinterpret_cast<uintptr_t>(to) | count) % 16 == 0) {
+    const auto *in = static_cast<const __m128i *>(from);
+    auto *out = reinterpret_cast<__m128i *>(to);
+    for (size_t i = 0; i < count / 16; ++i)
+      _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
+    return;
+  }
+#endif
+  std::memcpy(to, from, count);
+}
+
+void Fence() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
+}  // namespace
+
 // The length grows after the bytes are in, for WriteOutFromSignal.
 void WriteBehind::Hold(Chunk &c, size_t at, const void *src, size_t count) {
-  std::memcpy(c.data.get() + at, src, count);
+  StreamCopy(c.data.get() + at, src, count);
   if (at + count > c.bytes.load(std::memory_order_relaxed))
     c.bytes.store(at + count, std::memory_order_release);
 }
@@ -62,6 +95,7 @@ void WriteBehind::WriteSlow(uint64_t offset, const void *src, size_t count) {
 void WriteBehind::HandOver() {
   Chunk &c = chunks_[filling_];
   if (c.bytes.load(std::memory_order_relaxed) == 0) return;
+  Fence();
   std::unique_lock<std::mutex> lock(writer_.Mutex());
   c.state.store(State::Queued, std::memory_order_release);
   queued_.fetch_add(1, std::memory_order_release);
@@ -107,7 +141,9 @@ void WriteBehind::StartThread() {
   if (writer_.Inherited()) writer_.Abandon();
   for (unsigned i = 0; i < kChunks; ++i) {
     Chunk &c = chunks_[i];
-    if (!c.data) c.data.reset(new uint8_t[kChunkBytes]);
+    if (!c.data)
+      c.data.reset(
+          static_cast<uint8_t *>(std::aligned_alloc(kCacheLine, kChunkBytes)));
     if (i != filling_) c.bytes.store(0, std::memory_order_relaxed);
     c.state.store(State::Free, std::memory_order_relaxed);
   }
@@ -161,6 +197,7 @@ void WriteBehind::WriteChunks() {
 }
 
 void WriteBehind::WriteOutFromSignal() {
+  Fence();
   const unsigned first = writing_.load(std::memory_order_relaxed);
   for (unsigned i = 0; i < kChunks; ++i) {
     Chunk &c = chunks_[(first + i) % kChunks];

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,8 +65,11 @@ class WriteBehind {
 
  private:
   enum class State : uint8_t { Free, Queued };
+  struct FreeChunk {
+    void operator()(uint8_t *bytes) const { std::free(bytes); }
+  };
   struct Chunk {
-    std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint8_t[], FreeChunk> data;  // cache-line aligned
     uint64_t offset = 0;
     std::atomic<size_t> bytes{0};
     std::atomic<State> state{State::Free};
