@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "vpc/read_ahead.h"
+#include "vpc/worker_thread.h"
 #include "vpc/write_behind.h"
 
 namespace vpc {
@@ -109,37 +110,113 @@ bool AllZero(const uint8_t *bytes, size_t count) {
          (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
 }
 
-// Runs fdatasync once every kSyncEvery bytes written, so that the device
-// flushes its cache during the pass and the final fsync finds little left
-// to do, then drops the synced range from the page cache: a long pass
-// reuses the same few pages instead of filling memory with the target
-// (pages new to the page cache cost more to make than the copy itself on
-// some virtual machines). It runs where the writes are made: on the writer
-// thread, beside the emulation. (Kernel AIO could keep the wait off any
-// thread, but an AIO context costs every run about 45 ms when the process
-// ends.)
-class PeriodicSync {
+// Syncs the image once every kSyncEvery bytes written, on a thread of its
+// own so that neither the writes nor the emulation wait for the device:
+// the device flushes its cache during the pass, and the final fsync finds
+// little left to do. Each sync then drops the stretch it covered from the
+// page cache: a long pass reuses the same few pages instead of filling
+// memory with the target (pages new to the page cache cost more to make
+// than the copy itself on some virtual machines). A stretch that fills up
+// while the last sync is still going joins the next. (Kernel AIO could keep
+// the wait off any thread, but an AIO context costs every run about 45 ms
+// when the process ends.)
+class BackgroundSync {
  public:
-  // After count more bytes at offset went to fd; returns the error of a
-  // sync that failed.
-  StoreError Nudge(int fd, uint64_t offset, size_t count) {
+  explicit BackgroundSync(int fd) : fd_(fd) {}
+  ~BackgroundSync() { Stop(); }
+  BackgroundSync(const BackgroundSync &) = delete;
+  BackgroundSync &operator=(const BackgroundSync &) = delete;
+
+  // After count more bytes at offset went to the kernel; from one thread
+  // at a time (the writer's, or the emulation's when the store writes at
+  // once).
+  void Nudge(uint64_t offset, size_t count) {
     from_ = std::min(from_, offset);
     to_ = std::max(to_, offset + count);
     unsynced_ += count;
-    if (unsynced_ < kSyncEvery) return {};
-    const uint64_t from = from_, to = to_;
+    if (unsynced_ < kSyncEvery) return;
+    if (!syncer_.Running()) Start();
+    std::lock_guard<std::mutex> lock(syncer_.Mutex());
+    if (busy_) return;
+    syncFrom_ = from_;
+    syncTo_ = to_;
+    busy_ = true;
     unsynced_ = 0;
     from_ = UINT64_MAX;
     to_ = 0;
-    if (fdatasync(fd) != 0 && errno != EINVAL) return std::strerror(errno);
-    posix_fadvise(fd, off_t(from), off_t(to - from), POSIX_FADV_DONTNEED);
-    return {};
+    syncer_.Changed().notify_all();
+  }
+  // The first sync that failed since the last call, without waiting.
+  StoreError TakeFailure() {
+    if (!syncer_.Running()) return {};
+    std::lock_guard<std::mutex> lock(syncer_.Mutex());
+    StoreError failure;
+    failure.swap(failure_);
+    return failure;
+  }
+  // Waits for a sync under way; then, the store being synced whole, drops
+  // what was written since from the page cache too.
+  void Settle() {
+    if (syncer_.Running()) {
+      std::unique_lock<std::mutex> lock(syncer_.Mutex());
+      syncer_.Changed().wait(lock, [&] { return !busy_; });
+    }
+    if (from_ < to_) Drop(from_, to_);
+    unsynced_ = 0;
+    from_ = UINT64_MAX;
+    to_ = 0;
+  }
+  // Ends the thread, once its sync is done.
+  void Stop() {
+    if (syncer_.Inherited()) syncer_.Abandon();
+    if (!syncer_.Running()) return;
+    {
+      std::lock_guard<std::mutex> lock(syncer_.Mutex());
+      stop_ = true;
+    }
+    syncer_.Changed().notify_all();
+    syncer_.Join();
+    stop_ = false;
   }
 
  private:
   static constexpr uint64_t kSyncEvery = uint64_t(64) << 20;
+
+  // Again in a child after fork, which inherits no thread.
+  void Start() {
+    if (syncer_.Inherited()) syncer_.Abandon();
+    busy_ = false;
+    syncer_.Start([this] { Run(); });
+  }
+  void Drop(uint64_t from, uint64_t to) const {
+    posix_fadvise(fd_, off_t(from), off_t(to - from), POSIX_FADV_DONTNEED);
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(syncer_.Mutex());
+    for (;;) {
+      syncer_.Changed().wait(lock, [&] { return stop_ || busy_; });
+      if (!busy_) return;
+      const uint64_t from = syncFrom_, to = syncTo_;
+      lock.unlock();
+      const bool synced = fdatasync(fd_) == 0 || errno == EINVAL;
+      const int why = errno;
+      if (synced) Drop(from, to);
+      lock.lock();
+      if (!synced && failure_.empty()) failure_ = std::strerror(why);
+      busy_ = false;
+      syncer_.Changed().notify_all();
+    }
+  }
+
+  const int fd_;
+  // The nudging thread's: what was written since the last sync began.
   uint64_t unsynced_ = 0;
-  uint64_t from_ = UINT64_MAX, to_ = 0;  // what was written since the sync
+  uint64_t from_ = UINT64_MAX, to_ = 0;
+  // Under the syncer's lock.
+  bool busy_ = false, stop_ = false;
+  uint64_t syncFrom_ = 0, syncTo_ = 0;
+  StoreError failure_;
+  WorkerThread syncer_;
 };
 
 // An image file or block device. Reads come from read-ahead windows that a
@@ -147,7 +224,8 @@ class PeriodicSync {
 // an error), from a window of the medium read with pread at once. Writes
 // go to write-behind chunks of consecutive sectors that a thread hands to
 // the kernel in large pwrite calls, each followed by an early start of its
-// writeback, with a periodic sync; Push waits for them. Before a write is
+// writeback, with a periodic sync on a third thread; Push waits for the
+// writes, not the sync. Before a write is
 // taken, its room in a regular file is reserved (fallocate, a chunk ahead):
 // a chunk then never holds a write the filesystem has no room for.
 class FileStore : public BackingStore {
@@ -163,7 +241,8 @@ class FileStore : public BackingStore {
         window_(new uint8_t[kWindow]),
         readAhead_(fd, size),
         lost_(AlignUp(size, kSector) / kSector),
-        written_(AlignUp(size, kSector) / kSector) {
+        written_(AlignUp(size, kSector) / kSector),
+        sync_(fd) {
     if (!readOnly_)
       writes_.reset(new WriteBehind(fd, [this](uint64_t offset, size_t count) {
         Written(offset, count);
@@ -174,6 +253,7 @@ class FileStore : public BackingStore {
     Flush();
     writes_.reset();
     readAhead_.Stop();
+    sync_.Stop();
     close(fd_);
   }
 
@@ -232,8 +312,7 @@ class FileStore : public BackingStore {
   SectorSet written_;                     // of a new image: written by this run
   StoreError failure_;  // the first handed-over write that failed since the
                         // last flush
-  PeriodicSync sync_;
-  StoreError syncFailure_;  // the writer thread's, taken by Push
+  BackgroundSync sync_;
 };
 
 StoreError FileStore::Read(uint64_t offset, void *dst, size_t count) {
@@ -316,9 +395,8 @@ void FileStore::Push() {
   if (!writes_) return;
   for (const WriteFailure &f : writes_->Drain())
     Failed(f.offset, f.bytes, WriteError(f.offset, f.bytes, f.error), false);
-  if (!syncFailure_.empty() && failure_.empty())
-    failure_ = path_ + ": " + syncFailure_;
-  syncFailure_.clear();
+  const StoreError synced = sync_.TakeFailure();
+  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
 }
 
 // Writes out the chunks, then waits for the device.
@@ -328,6 +406,9 @@ StoreError FileStore::Flush() {
   if (created_) ReleaseRoom();
   if (fsync(fd_) != 0 && errno != EINVAL && failure_.empty())
     failure_ = path_ + ": " + std::strerror(errno);
+  sync_.Settle();
+  const StoreError synced = sync_.TakeFailure();
+  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
   StoreError error;
   error.swap(failure_);
   return error;
@@ -443,12 +524,10 @@ void FileStore::MarkWritten(uint64_t offset, size_t count) {
   if (created_) written_.Put(first, last, true);
 }
 
-// On the writer thread, after a range went to the kernel; the background
-// sync is the writer thread's alone until the next Push.
+// On the writer thread, after a range went to the kernel.
 void FileStore::Written(uint64_t offset, size_t count) {
   sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
-  const StoreError synced = sync_.Nudge(fd_, offset, count);
-  if (!synced.empty() && syncFailure_.empty()) syncFailure_ = synced;
+  sync_.Nudge(offset, count);
 }
 
 // Written at once, where room cannot be reserved.
@@ -505,8 +584,7 @@ StoreError FileStore::WriteOut(uint64_t offset, const uint8_t *src,
       offset, src, count, [this](uint64_t at, const uint8_t *run, size_t n) {
         return WriteRun(at, run, n);
       });
-  const StoreError synced = sync_.Nudge(fd_, offset, count);
-  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
+  sync_.Nudge(offset, count);
   return error;
 }
 

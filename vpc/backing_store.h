@@ -82,9 +82,9 @@ struct OpenedStore {
 // taken, so that a full disk fails the very sector that has no room, and a
 // file cut short fails writes past its new end instead of growing it again.
 // A filesystem that cannot reserve has every write passed to the kernel at
-// once. Every 64 MiB written are synced and then dropped from the page
-// cache, so that a long pass holds only the last of them there. Flush
-// writes the rest and runs fsync.
+// once. Every 64 MiB written are synced by a thread of the store and then
+// dropped from the page cache, so that a long pass holds only the last of
+// them there. Flush writes the rest, runs fsync and drops it all.
 //
 // A regular file is locked (flock: exclusive when writable, shared when
 // read-only) for as long as the store is open; a file locked by another
