@@ -169,14 +169,7 @@ class BackgroundSync {
   // Ends the thread, once its sync is done.
   void Stop() {
     if (syncer_.Inherited()) syncer_.Abandon();
-    if (!syncer_.Running()) return;
-    {
-      std::lock_guard<std::mutex> lock(syncer_.Mutex());
-      stop_ = true;
-    }
-    syncer_.Changed().notify_all();
-    syncer_.Join();
-    stop_ = false;
+    if (syncer_.Running()) syncer_.Stop(stop_);
   }
 
  private:

@@ -28,13 +28,7 @@ void ReadAhead::CopyOut(const Window &w, uint64_t offset, void *dst,
 void ReadAhead::Stop() {
   if (filler_.Inherited()) filler_.Abandon();
   if (!filler_.Running()) return;
-  {
-    std::lock_guard<std::mutex> lock(filler_.Mutex());
-    stop_ = true;
-  }
-  filler_.Changed().notify_all();
-  filler_.Join();
-  stop_ = false;
+  filler_.Stop(stop_);
   Restart(kNowhere);
 }
 

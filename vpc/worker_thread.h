@@ -50,6 +50,17 @@ class WorkerThread {
     thread_->join();
     thread_.reset();
   }
+  // Asks the thread to end by setting stop under the lock, waits for it,
+  // and clears stop for a thread started later.
+  void Stop(bool &stop) {
+    {
+      std::lock_guard<std::mutex> lock(Mutex());
+      stop = true;
+    }
+    Changed().notify_all();
+    Join();
+    stop = false;
+  }
 
   std::mutex &Mutex() { return sync_->mutex; }
   std::condition_variable &Changed() { return sync_->changed; }

@@ -21,13 +21,7 @@ WriteBehind::WriteBehind(int fd, std::function<void(uint64_t, size_t)> written)
 
 WriteBehind::~WriteBehind() {
   Drain();
-  if (!writer_.Running()) return;
-  {
-    std::lock_guard<std::mutex> lock(writer_.Mutex());
-    stop_ = true;
-  }
-  writer_.Changed().notify_all();
-  writer_.Join();
+  if (writer_.Running()) writer_.Stop(stop_);
 }
 
 namespace {
