@@ -218,9 +218,9 @@ class BackgroundSync {
 // go to write-behind chunks of consecutive sectors that a thread hands to
 // the kernel in large pwrite calls, each followed by an early start of its
 // writeback, with a periodic sync on a third thread; Push waits for the
-// writes, not the sync. Before a write is
-// taken, its room in a regular file is reserved (fallocate, a chunk ahead):
-// a chunk then never holds a write the filesystem has no room for.
+// writes, not the sync. Before a write is taken, its room in a regular file
+// is reserved (fallocate, a chunk ahead): a chunk then never holds a write
+// the filesystem has no room for.
 class FileStore : public BackingStore {
  public:
   FileStore(std::string path, int fd, uint64_t size, bool readOnly,

@@ -30,8 +30,8 @@ constexpr size_t kCacheLine = 64;
 
 // Copies whole 16-byte units past the cache: the lines of a chunk were last
 // read by the writer thread, most likely on another core, and a plain store
-// would first fetch each of them back (measured on a long copy: about a
-// fifth of its time). The stores are weakly ordered: Fence makes them
+// would first fetch each of them back (measured on a long copy: a tenth
+// to a fifth of its time). The stores are weakly ordered: Fence makes them
 // visible before a chunk changes hands.
 void StreamCopy(uint8_t *to, const void *from, size_t count) {
 #if defined(__SSE2__)
