@@ -27,14 +27,6 @@ std::string Identify(const DriveArgument &argument, MediumIdentity &id) {
   return {};
 }
 
-// What was opened, from the opened descriptor rather than the name.
-void TakeOpened(HostDrive &drive, const vpc::OpenedStore &opened) {
-  drive.store = opened.store;
-  drive.created = opened.created;
-  drive.blockDevice = opened.blockDevice;
-  drive.identity = OpenedIdentity(opened, drive.argument.path);
-}
-
 std::string OpenExisting(HostDrive &drive) {
   const DriveArgument &argument = drive.argument;
   vpc::OpenedStore opened;

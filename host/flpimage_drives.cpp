@@ -139,12 +139,6 @@ std::string TakeKind(HostFloppy &floppy, uint64_t size) {
          "(PATH:1.44M)";
 }
 
-void TakeOpened(HostFloppy &floppy, const vpc::OpenedStore &opened) {
-  floppy.store = opened.store;
-  floppy.blockDevice = opened.blockDevice;
-  floppy.identity = OpenedIdentity(opened, floppy.argument.path);
-}
-
 std::string OpenExisting(HostFloppy &floppy) {
   const FloppyArgument &a = floppy.argument;
   vpc::OpenedStore opened;

@@ -62,12 +62,7 @@ host::RunFiles FilesOf(const host::FlpimageOptions &options,
   files.screenFile = options.screenFile;
   files.screenFd = screenFd;
   files.screenshotFile = options.screenshotFile;
-  for (const host::HostFloppy &f : floppies) {
-    files.driveNames.emplace_back(f.number, f.argument.path);
-    if (f.created)
-      files.newImages.push_back(
-          {f.number, f.argument.path, f.identity.dev, f.identity.ino});
-  }
+  host::AddDrives(files, floppies);
   files.flushMore = [folder] { return host::SyncFolder(folder); };
   return files;
 }

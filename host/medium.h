@@ -77,6 +77,16 @@ std::string OpenExistingMedium(const std::string &path, bool readOnly,
 std::string OpenScreenOver(const std::string &path,
                            const std::vector<MediumIdentity> &media, int &fd);
 
+// What was opened, from the opened descriptor rather than the name, taken
+// into a drive (drvclone's or flpimage's).
+template <class Drive>
+void TakeOpened(Drive &drive, const vpc::OpenedStore &opened) {
+  drive.store = opened.store;
+  drive.created = opened.created;
+  drive.blockDevice = opened.blockDevice;
+  drive.identity = OpenedIdentity(opened, drive.argument.path);
+}
+
 // Drops the stores of drives and removes the images they created: after a
 // refusal, nothing is left written.
 template <class Drive>

@@ -340,12 +340,7 @@ void RunSession(const Options &options, const std::vector<HostDrive> &drives,
   files.screenFile = options.screenFile;
   files.screenFd = screenFd;
   files.screenshotFile = options.screenshotFile;
-  for (const HostDrive &d : drives) {
-    files.driveNames.emplace_back(d.number, d.argument.path);
-    if (d.created)
-      files.newImages.push_back(
-          {d.number, d.argument.path, d.identity.dev, d.identity.ino});
-  }
+  AddDrives(files, drives);
   RunMachine(
       MachineConfig(options, drives, faults80),
       [&drives, passRange] {

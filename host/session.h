@@ -33,6 +33,18 @@ struct RunFiles {
   std::vector<NewImage> newImages;
 };
 
+// Names each of drives (drvclone's or flpimage's) for the run's messages
+// and notes the images it created.
+template <class Drive>
+void AddDrives(RunFiles &files, const std::vector<Drive> &drives) {
+  for (const Drive &d : drives) {
+    files.driveNames.emplace_back(d.number, d.argument.path);
+    if (d.created)
+      files.newImages.push_back(
+          {d.number, d.argument.path, d.identity.dev, d.identity.ino});
+  }
+}
+
 // Boots config and runs the program on it, the terminal (when there is one)
 // showing the line driveLine makes afresh at each redraw (a few times a
 // second) below the screen; writes files' final screen and picture. Never
