@@ -268,6 +268,7 @@ class FileStore : public BackingStore {
   static constexpr size_t kWindow = size_t(1) << 20;
   static constexpr uint64_t kRoomChunk = uint64_t(4) << 20;
 
+  void TakeSyncFailure();
   StoreError FillWindow(uint64_t offset);
   void UpdateWindow(uint64_t offset, const void *src, size_t count);
   bool StillAHole(uint64_t offset, const uint8_t *bytes, size_t count) const;
@@ -388,6 +389,11 @@ void FileStore::Push() {
   if (!writes_) return;
   for (const WriteFailure &f : writes_->Drain())
     Failed(f.offset, f.bytes, WriteError(f.offset, f.bytes, f.error), false);
+  TakeSyncFailure();
+}
+
+// A failed background sync is one of the failures the next flush reports.
+void FileStore::TakeSyncFailure() {
   const StoreError synced = sync_.TakeFailure();
   if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
 }
@@ -400,8 +406,7 @@ StoreError FileStore::Flush() {
   if (fsync(fd_) != 0 && errno != EINVAL && failure_.empty())
     failure_ = path_ + ": " + std::strerror(errno);
   sync_.Settle();
-  const StoreError synced = sync_.TakeFailure();
-  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
+  TakeSyncFailure();
   StoreError error;
   error.swap(failure_);
   return error;
