@@ -37,20 +37,33 @@ std::string FirstLine(const std::string &path) {
   return line;
 }
 
-// The file behind a loop device; a deleted one cannot be compared and is
-// left out.
+// Loop devices stacked deeper than this are not followed further.
+constexpr int kLoopDepth = 16;
+
+// Follows a loop device (or a partition of one) down to what finally backs
+// it: through a loop over a loop device or over a partition of one, to a
+// file, or to a block device that is no loop device, whose nodes id then
+// holds. A file deleted since cannot be compared and ends the walk.
 void FindLoopBacking(MediumIdentity &id) {
-  if (id.disk.empty()) return;
-  const std::string file = FirstLine(id.disk + "/loop/backing_file");
-  struct stat st;
-  if (file.empty() || stat(file.c_str(), &st) != 0) return;
-  id.backed = true;
-  id.backingDev = st.st_dev;
-  id.backingIno = st.st_ino;
+  for (int depth = 0; depth < kLoopDepth && !id.disk.empty(); ++depth) {
+    const std::string file = FirstLine(id.disk + "/loop/backing_file");
+    struct stat st;
+    if (file.empty() || stat(file.c_str(), &st) != 0) return;
+    if (!S_ISBLK(st.st_mode)) {
+      id.backed = true;
+      id.backingDev = st.st_dev;
+      id.backingIno = st.st_ino;
+      return;
+    }
+    id.base = st.st_rdev;
+    id.node = SysfsNode(st.st_rdev);
+    id.disk = WholeDisk(id.node);
+  }
 }
 
 void FindBlockNodes(MediumIdentity &id) {
   if (!id.block) return;
+  id.base = id.rdev;
   id.node = SysfsNode(dev_t(id.rdev));
   id.disk = WholeDisk(id.node);
   FindLoopBacking(id);
@@ -167,10 +180,11 @@ bool SameMedium(const MediumIdentity &a, const MediumIdentity &b) {
   if (!a.block) return SameFile(a.dev, a.ino, b);
   if (!b.block) return SameFile(b.dev, b.ino, a);
   if (a.rdev == b.rdev) return true;
-  // Two loop devices over one file.
-  if (a.backed && b.backed && a.backingDev == b.backingDev &&
-      a.backingIno == b.backingIno)
-    return true;
+  // Loop devices over one file, at any offset.
+  if (a.backed || b.backed)
+    return a.backed && b.backed && a.backingDev == b.backingDev &&
+           a.backingIno == b.backingIno;
+  if (a.base == b.base) return true;
   // A whole disk and one of its partitions overlap.
   return !a.disk.empty() && a.disk == b.disk &&
          (a.node == a.disk || b.node == b.disk);

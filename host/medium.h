@@ -15,16 +15,18 @@
 
 namespace host {
 
-// A file by device and inode; a block device by device number, its whole
-// disk, and for a loop device the file behind it.
+// A file by device and inode; a block device by device number and by what
+// finally backs it, through loop devices stacked over one another: a file,
+// or a block device that is no loop device, with its whole disk.
 struct MediumIdentity {
   bool exists = false;
   bool block = false;
   uint64_t dev = 0, ino = 0, rdev = 0;
   std::string canonical;  // resolved path (of the parent for a new file)
-  std::string node;       // sysfs node of a block device
+  uint64_t base = 0;      // the device number of the block device under it
+  std::string node;       // sysfs node of that block device
   std::string disk;       // sysfs node of its whole disk
-  bool backed = false;    // a loop device (or a partition of one) ...
+  bool backed = false;    // loop devices (or partitions of one) ...
   uint64_t backingDev = 0, backingIno = 0;  // ... over this file
 };
 

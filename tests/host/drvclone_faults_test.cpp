@@ -282,30 +282,53 @@ class LoopTest : public ::testing::Test {
     loop2_ = Output("losetup -f --show '" + (dir_ / "src.img") + "' 2>&1");
     if (loop2_.compare(0, 9, "/dev/loop") != 0)
       GTEST_SKIP() << "cannot make a second loop device: " << loop2_;
+    // Stacked: a loop over the first loop device, one over the file from
+    // its second cylinder on.
+    stacked_ = Attach(loop_);
+    offset_ = Attach("-o " + std::to_string(kCylinder) + " '" +
+                     (dir_ / "src.img") + "'");
+    if (stacked_.empty() || offset_.empty())
+      GTEST_SKIP() << "cannot stack loop devices";
     // The partition, where the kernel scans the table (some containers
-    // do not).
+    // do not), and a loop over it.
     const std::string node = loop_ + "p1";
     for (int i = 0; i < 30 && !Exists(node); ++i) usleep(10000);
     if (Exists(node)) partition_ = node;
+    if (!partition_.empty()) overPartition_ = Attach(partition_);
   }
   void TearDown() override {
-    for (const std::string &loop : {loop_, loop2_})
+    // The upper loops first: a lower one stays busy under them.
+    for (const std::string &loop :
+         {overPartition_, stacked_, offset_, loop_, loop2_})
       if (loop.compare(0, 9, "/dev/loop") == 0)
         Output("losetup -d '" + loop + "'");
   }
+  // A loop device over what (a path, with losetup's options), or empty.
+  static std::string Attach(const std::string &what) {
+    const std::string loop = Output("losetup -f --show " + what + " 2>&1");
+    return loop.compare(0, 9, "/dev/loop") == 0 ? loop : "";
+  }
+  // arg with the device it names in place of its name; empty when the
+  // kernel made no such device.
   std::string Replace(std::string arg) const {
     for (const auto &[name, value] :
          {std::pair<std::string, std::string>{"LOOP2", loop2_},
           {"LOOP", loop_},
+          {"STACKED", stacked_},
+          {"OFFSET", offset_},
+          {"OVERPART", overPartition_},
           {"PART", partition_}})
       if (arg.compare(0, name.size(), name) == 0)
-        arg = value + arg.substr(name.size());
+        return value.empty() ? "" : value + arg.substr(name.size());
     return arg;
   }
 
   static constexpr uint64_t kSize = 20 * kCylinder;
   ScratchDir dir_;
   std::string loop_, loop2_, partition_;
+  std::string stacked_;        // a loop over loop_
+  std::string offset_;         // a loop over src.img from its 2nd cylinder
+  std::string overPartition_;  // a loop over partition_
 };
 
 struct LoopRefusal {
@@ -320,9 +343,9 @@ class LoopRefusalTest : public LoopTest,
 TEST_P(LoopRefusalTest, IsRefusedAndNothingIsWritten) {
   std::vector<std::string> args;
   for (const std::string &a : GetParam().args) {
-    if (a.compare(0, 4, "PART") == 0 && partition_.empty())
-      GTEST_SKIP() << "the kernel made no partition of " << loop_;
     args.push_back(Replace(a));
+    if (args.back().empty())
+      GTEST_SKIP() << "the kernel made no partition of " << loop_;
   }
   args.insert(args.end(), {"--keys", kCopyAll});
   EXPECT_TRUE(Refused(dir_, args, GetParam().message));
@@ -357,7 +380,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "not a regular file"},
         LoopRefusal{"ScreenIsTheFileBehindADrive",
                     {"--hd0", "b.img", "--hd1", "LOOP", "--screen", "src.img"},
-                    "is one of the drives"}),
+                    "is one of the drives"},
+        // Stacked loop devices are the file that finally backs them.
+        LoopRefusal{"LoopAndALoopOverIt",
+                    {"--hd0", "LOOP:ro", "--hd1", "STACKED"},
+                    "are the same file or device"},
+        LoopRefusal{"LoopOverALoopAndAnotherLoop",
+                    {"--hd0", "STACKED", "--hd1", "LOOP2"},
+                    "are the same file or device"},
+        LoopRefusal{"LoopOverALoopAndALoopAtAnOffset",
+                    {"--hd0", "OFFSET:ro", "--hd1", "STACKED"},
+                    "are the same file or device"},
+        LoopRefusal{"LoopAtAnOffsetAndItsFile",
+                    {"--hd0", "OFFSET", "--hd1", "src.img"},
+                    "backs the loop device"},
+        LoopRefusal{"LoopOverAPartitionAndTheOtherLoop",
+                    {"--hd0", "OVERPART", "--hd1", "LOOP2"},
+                    "are the same file or device"},
+        LoopRefusal{"LoopOverAPartitionAndAStackedLoop",
+                    {"--hd0", "STACKED:ro", "--hd1", "OVERPART"},
+                    "are the same file or device"},
+        LoopRefusal{
+            "ScreenIsTheFileBehindALoopOverALoop",
+            {"--hd0", "b.img", "--hd1", "STACKED", "--screen", "src.img"},
+            "is one of the drives"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A loop device itself is a drive like any other.

@@ -251,14 +251,23 @@ class LoopTest : public ::testing::Test {
         overFloppy_.rfind("/dev/loop", 0) != 0)
       GTEST_SKIP() << "cannot make loop devices: " << overImage_ << " "
                    << overFloppy_;
+    // Stacked over the image file: a loop over its loop device, and one
+    // over the file from its second sector on.
+    stacked_ = Output("losetup -f --show " + overImage_);
+    offset_ = Output("losetup -f --show -o 512 " + dir_ / "TAVO-IMG.FIL");
+    if (stacked_.rfind("/dev/loop", 0) != 0 ||
+        offset_.rfind("/dev/loop", 0) != 0)
+      GTEST_SKIP() << "cannot stack loop devices: " << stacked_ << " "
+                   << offset_;
   }
   void TearDown() override {
-    for (const std::string &loop : {overImage_, overFloppy_})
+    // The upper loop first: the one under it stays busy.
+    for (const std::string &loop : {stacked_, offset_, overImage_, overFloppy_})
       if (loop.rfind("/dev/loop", 0) == 0)
         Output("losetup -d " + loop + " 2>&1");
   }
   ScratchDir dir_;
-  std::string overImage_, overFloppy_;
+  std::string overImage_, overFloppy_, stacked_, offset_;
 };
 
 TEST_F(LoopTest, RefusesTheImageFileAndFilesBehindLoopDevices) {
@@ -274,6 +283,10 @@ TEST_F(LoopTest, RefusesTheImageFileAndFilesBehindLoopDevices) {
        "a floppy cannot be its own image"},
       {{"--fda", overFloppy_, "--screen", "floppy.img"},
        "--screen floppy.img: is one of the drives"},
+      {{"--fda", stacked_, "--keys", "1iay"},
+       "a floppy cannot be its own image"},
+      {{"--fdb", offset_ + ":360K", "--keys", "1iby"},
+       "a floppy cannot be its own image"},
   };
   for (const auto &c : cases) {
     const RunResult r = dir_.Run(c.args);
