@@ -16,6 +16,8 @@ namespace host {
 namespace {
 
 std::string Identify(const DriveArgument &argument, MediumIdentity &id) {
+  const std::string held = CheckNotInHeldFolder(argument.path, argument.path);
+  if (!held.empty()) return held;
   bool missing = false;
   const std::string error = IdentifyExisting(argument.path, id, missing);
   if (!missing) return error;

@@ -95,6 +95,17 @@ std::string OutputsOneFile(const std::string &a, const std::string &b) {
 std::string ScreenNotAFile(const std::string &path) {
   return "--screen " + path + ": not a regular file";
 }
+std::string LockedByAnother(const std::string &file) {
+  return file + ": is in use by another program (locked)";
+}
+std::string InHeldFolder(const std::string &file, const std::string &name) {
+  return file + ": is " + name +
+         " of the folder a running flpimage uses, which writes it";
+}
+std::string OutputIsFolderFile(const std::string &output,
+                               const std::string &what) {
+  return output + ": is " + what + " of --dir; it would be overwritten";
+}
 std::string WritesLost(const std::string &path, uint64_t count,
                        uint64_t first) {
   return std::to_string(count) + " sectors did not reach " + path +

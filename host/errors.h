@@ -106,6 +106,14 @@ std::string LinkToNothing(const std::string &path);
 std::string ScreenIsADrive(const std::string &path);
 std::string OutputsOneFile(const std::string &a, const std::string &b);
 std::string ScreenNotAFile(const std::string &path);
+std::string LockedByAnother(const std::string &file);
+// file is name (TAVO-IMG.FIL or ZO.INI) of a folder a running flpimage
+// holds.
+std::string InHeldFolder(const std::string &file, const std::string &name);
+// An output file of flpimage ("--screen FILE") that is what (its image
+// file, its settings file) of --dir.
+std::string OutputIsFolderFile(const std::string &output,
+                               const std::string &what);
 std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
 std::string UnusedImageRemoved(const std::string &path);
 std::string RecreatingDemo();

@@ -30,6 +30,8 @@ std::string DirName(const std::string &path) {
 }
 
 std::string Identify(const FloppyArgument &a, MediumIdentity &id) {
+  const std::string held = CheckNotInHeldFolder(a.path, a.path);
+  if (!held.empty()) return held;
   bool missing = false;
   const std::string error = IdentifyExisting(a.path, id, missing);
   if (!missing) return error;
@@ -44,21 +46,24 @@ std::string Identify(const FloppyArgument &a, MediumIdentity &id) {
   return {};
 }
 
-// A new file whose name DOS takes for the image file's in the folder, in
-// any letter case.
-bool NamesTheImageFile(const MediumIdentity &id, const std::string &root) {
+// A new file whose name DOS takes for name in the folder, in any letter
+// case.
+bool NamesFolderFile(const MediumIdentity &id, const std::string &root,
+                     const char *name) {
   return !id.exists && DirName(id.canonical) == root + "/" &&
-         strcasecmp(BaseName(id.canonical).c_str(), kImageFileName) == 0;
+         strcasecmp(BaseName(id.canonical).c_str(), name) == 0;
 }
 
-// The folder's image file, found as DOS finds it (in any letter case): the
-// files of that name that exist, as what they are.
-std::vector<MediumIdentity> ImageFilesOf(const std::string &root) {
+// The folder's file name (its image file, ZO.INI), found as DOS finds it
+// (in any letter case): the files of that name that exist, as what they
+// are.
+std::vector<MediumIdentity> FilesNamed(const std::string &root,
+                                       const char *name) {
   std::vector<MediumIdentity> found;
   DIR *dir = opendir(root.c_str());
   if (!dir) return found;
   while (const dirent *entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, kImageFileName) != 0) continue;
+    if (strcasecmp(entry->d_name, name) != 0) continue;
     MediumIdentity id;
     bool missing = false;
     IdentifyExisting(root + "/" + entry->d_name, id, missing);
@@ -66,11 +71,6 @@ std::vector<MediumIdentity> ImageFilesOf(const std::string &root) {
   }
   closedir(dir);
   return found;
-}
-
-bool IsProgramsFile(const char *name) {
-  return strcasecmp(name, kImageFileName) == 0 ||
-         strcasecmp(name, kSettingsFileName) == 0;
 }
 
 // Calls visit with the path of each entry of folder that the program opens
@@ -82,7 +82,7 @@ std::string ForEachProgramsFile(
   if (!dir) return message::CannotOpen(folder, ErrorOf(errno));
   std::string error;
   while (const dirent *entry = readdir(dir))
-    if (error.empty() && IsProgramsFile(entry->d_name))
+    if (error.empty() && IsFolderFileName(entry->d_name))
       error = visit(folder + "/" + entry->d_name);
   closedir(dir);
   return error;
@@ -122,9 +122,9 @@ std::string CheckOverlaps(const HostFloppy &floppy,
         SameMedium(other.identity, id))
       return other.argument.path + " and " + floppy.argument.path +
              " are the same file or device; drives A: and B: must differ";
-  if (NamesTheImageFile(id, root))
+  if (NamesFolderFile(id, root, kImageFileName))
     return IsTheImageFile(floppy.argument.path, root);
-  for (const MediumIdentity &image : ImageFilesOf(root))
+  for (const MediumIdentity &image : FilesNamed(root, kImageFileName))
     if (SameMedium(image, id))
       return IsTheImageFile(floppy.argument.path, root);
   return {};
@@ -216,30 +216,51 @@ std::string OpenAll(std::vector<HostFloppy> &floppies, const std::string &dir) {
 // be.
 std::vector<MediumIdentity> MediaOf(const std::vector<HostFloppy> &floppies,
                                     const std::string &root) {
-  std::vector<MediumIdentity> media = ImageFilesOf(root);
+  std::vector<MediumIdentity> media = FilesNamed(root, kImageFileName);
   for (const HostFloppy &f : floppies)
     if (f.store) media.push_back(f.identity);
   return media;
 }
 
-// The refusal of an output file that would be the folder's image file (by
-// name when it does not exist yet), or empty.
-std::string OutputIsTheImageFile(const std::string &option,
-                                 const std::string &path,
-                                 const std::string &root) {
-  bool is = false;
+// Whether path is the folder's file name (by name when it does not exist
+// yet).
+bool IsFolderFile(const std::string &path, const std::string &root,
+                  const char *name) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    for (const MediumIdentity &image : ImageFilesOf(root))
-      is = is || SameFile(st.st_dev, st.st_ino, image);
-  } else {
+  if (stat(path.c_str(), &st) != 0) {
     MediumIdentity id;
     id.canonical = NewFileName(path);
-    is = NamesTheImageFile(id, root);
+    return NamesFolderFile(id, root, name);
   }
-  return is ? option + " " + path +
-                  ": is the image file of --dir; it would be overwritten"
-            : "";
+  for (const MediumIdentity &file : FilesNamed(root, name))
+    if (SameFile(st.st_dev, st.st_ino, file)) return true;
+  return false;
+}
+
+// The refusal of an output file that would be the folder's image file or
+// its ZO.INI, or empty.
+std::string OutputIsFolderFile(const std::string &option,
+                               const std::string &path,
+                               const std::string &root) {
+  const std::string output = option + " " + path;
+  if (IsFolderFile(path, root, kImageFileName))
+    return message::OutputIsFolderFile(output, "the image file");
+  if (IsFolderFile(path, root, kSettingsFileName))
+    return message::OutputIsFolderFile(
+        output, std::string("the settings file ") + kSettingsFileName);
+  return {};
+}
+
+// Locks a file of the folder for the run; a link is left alone, as the
+// program never follows one.
+std::string LockFolderFile(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {};  // held to the end
+  const int error = errno;
+  close(fd);
+  if (error == EWOULDBLOCK) return message::LockedByAnother(path);
+  return message::CannotOpen(path, ErrorOf(error));
 }
 
 }  // namespace
@@ -256,7 +277,8 @@ std::string OpenFloppies(const FlpimageOptions &options,
 std::string LockFolder(const std::string &folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return message::CannotOpen(folder, ErrorOf(errno));
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {};  // held to the end
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0)  // held to the end
+    return ForEachProgramsFile(folder, LockFolderFile);
   const int error = errno;
   close(fd);
   if (error == EWOULDBLOCK)
@@ -269,7 +291,7 @@ std::string OpenFlpimageScreen(const std::string &path,
                                std::vector<HostFloppy> &floppies, int &fd) {
   fd = -1;
   const std::string root = RealPath(folder);
-  std::string error = OutputIsTheImageFile("--screen", path, root);
+  std::string error = OutputIsFolderFile("--screen", path, root);
   if (error.empty()) error = OpenScreenOver(path, MediaOf(floppies, root), fd);
   if (!error.empty()) RemoveCreated(floppies);
   return error;
@@ -280,14 +302,16 @@ std::string CheckScreenshotFile(const std::string &path,
                                 std::vector<HostFloppy> &floppies) {
   if (path.empty()) return {};
   const std::string root = RealPath(folder);
-  std::string error = OutputIsTheImageFile("--screenshot", path, root);
+  const std::string output = "--screenshot " + path;
+  std::string error = OutputIsFolderFile("--screenshot", path, root);
+  if (error.empty()) error = CheckNotInHeldFolder(output, path);
   struct stat st;
   if (error.empty() && stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode))
-      error = "--screenshot " + path + ": not a regular file";
+    if (!S_ISREG(st.st_mode)) error = output + ": not a regular file";
     for (const MediumIdentity &m : MediaOf(floppies, root))
       if (error.empty() && SameFile(st.st_dev, st.st_ino, m))
-        error = "--screenshot " + path + ": is one of the drives";
+        error = output + ": is one of the drives";
+    if (error.empty()) error = CheckNotLocked(output, path);
   }
   if (!error.empty()) RemoveCreated(floppies);
   return error;

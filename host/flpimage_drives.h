@@ -24,13 +24,6 @@ struct HostFloppy {
   MediumIdentity identity;  // of what was opened
 };
 
-// The image file's name in the folder (DOS names are upper case; the folder
-// may hold it in any case).
-constexpr const char *kImageFileName = "TAVO-IMG.FIL";
-// The suite's configuration file, whose display setting the program may
-// write.
-constexpr const char *kSettingsFileName = "ZO.INI";
-
 // Opens the drives options gives, after checking them all and the folder
 // (--dir) whose image file none may be (also through links, hard links, a
 // loop device): nothing is created or written when an error (returned;
@@ -38,20 +31,22 @@ constexpr const char *kSettingsFileName = "ZO.INI";
 std::string OpenFloppies(const FlpimageOptions &options,
                          std::vector<HostFloppy> &floppies);
 
-// Locks the folder for the run (flock on the folder, held until the
-// process ends), so that a second flpimage cannot write the same image
-// file; the refusal or empty.
+// Locks the folder and the files of it the program opens that exist
+// (flock, held until the process ends; the program's own truncation keeps
+// the file), so that a second flpimage cannot write the same image file
+// and drvclone takes none of them as a drive or an output file; the
+// refusal (one held by another program) or empty.
 std::string LockFolder(const std::string &folder);
 
-// Opens the --screen file like drvclone's, also never one of the folder's
-// image file; a refusal removes the floppies this run created.
+// Opens the --screen file like drvclone's, also never the folder's image
+// file or ZO.INI; a refusal removes the floppies this run created.
 std::string OpenFlpimageScreen(const std::string &path,
                                const std::string &folder,
                                std::vector<HostFloppy> &floppies, int &fd);
 
 // The refusal of a --screenshot file that is a floppy, the folder's image
-// file or not a regular file; a refusal removes the floppies this run
-// created.
+// file or ZO.INI, not a regular file, or locked by another program; a
+// refusal removes the floppies this run created.
 std::string CheckScreenshotFile(const std::string &path,
                                 const std::string &folder,
                                 std::vector<HostFloppy> &floppies);

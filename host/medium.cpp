@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -61,6 +63,21 @@ void FindLoopBacking(MediumIdentity &id) {
   }
 }
 
+// The folder file DOS takes name for, in any letter case, or null.
+const char *FolderFileOf(const std::string &name) {
+  for (const char *file : {kImageFileName, kSettingsFileName})
+    if (strcasecmp(name.c_str(), file) == 0) return file;
+  return nullptr;
+}
+
+// Whether another program holds a lock on what fd opened that conflicts
+// with how (LOCK_EX: any lock; LOCK_SH: an exclusive one, as flpimage
+// holds its folder). flock is taken on the file, whichever name opened it.
+bool HeldByAnother(int fd, int how = LOCK_EX) {
+  if (flock(fd, how | LOCK_NB) == 0) return flock(fd, LOCK_UN) != 0;
+  return errno == EWOULDBLOCK;
+}
+
 void FindBlockNodes(MediumIdentity &id) {
   if (!id.block) return;
   id.base = id.rdev;
@@ -79,7 +96,7 @@ std::string CheckScreen(const std::string &path, int fd,
     if (SameFile(st.st_dev, st.st_ino, m)) return message::ScreenIsADrive(path);
   const std::string loop = LoopOver(st.st_dev, st.st_ino);
   if (!loop.empty()) return message::BacksLoopDevice(path, loop);
-  return {};
+  return HeldByAnother(fd) ? message::LockedByAnother("--screen " + path) : "";
 }
 
 // Opens path for the final screen; created tells whether this call made it.
@@ -210,6 +227,37 @@ std::string LoopOver(uint64_t dev, uint64_t ino) {
   return found;
 }
 
+bool IsFolderFileName(const std::string &name) {
+  return FolderFileOf(name) != nullptr;
+}
+
+std::string CheckNotInHeldFolder(const std::string &label,
+                                 const std::string &path) {
+  struct stat st;
+  const std::string name =
+      stat(path.c_str(), &st) == 0 ? RealPath(path) : NewFileName(path);
+  const size_t slash = name.rfind('/');
+  const char *file = slash == std::string::npos
+                         ? nullptr
+                         : FolderFileOf(name.substr(slash + 1));
+  if (!file) return {};
+  const int fd = open(name.substr(0, slash + 1).c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const bool held = HeldByAnother(fd, LOCK_SH);
+  close(fd);
+  return held ? message::InHeldFolder(label, file) : "";
+}
+
+std::string CheckNotLocked(const std::string &label, const std::string &path) {
+  const int fd =
+      open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  const bool held = HeldByAnother(fd);
+  close(fd);
+  return held ? message::LockedByAnother(label) : "";
+}
+
 std::string CheckWritable(const std::string &path) {
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return message::CannotOpenForWriting(path, ErrorOf(errno));
@@ -238,7 +286,8 @@ std::string OpenScreenOver(const std::string &path,
   fd = -1;
   if (path.empty()) return {};
   bool created = false;
-  std::string error = OpenScreen(path, fd, created);
+  std::string error = CheckNotInHeldFolder("--screen " + path, path);
+  if (error.empty()) error = OpenScreen(path, fd, created);
   if (error.empty()) error = CheckScreen(path, fd, media);
   if (error.empty()) return {};
   if (fd >= 0) close(fd);

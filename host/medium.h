@@ -61,6 +61,22 @@ bool SameMedium(const MediumIdentity &a, const MediumIdentity &b);
 // The loop device a file backs ("/dev/loop3"), or empty.
 std::string LoopOver(uint64_t dev, uint64_t ino);
 
+// The files flpimage opens in its folder (--dir), in any letter case: its
+// image file and the suite's configuration file, whose display setting the
+// program may write.
+constexpr const char *kImageFileName = "TAVO-IMG.FIL";
+constexpr const char *kSettingsFileName = "ZO.INI";
+bool IsFolderFileName(const std::string &name);
+
+// A running flpimage holds its folder and the folder's files locked (flock,
+// as the drives are). Refusals (naming label) or empty: a path named as a
+// folder file in a folder a running flpimage holds, even before the
+// program creates that file; an existing file another program holds
+// locked (once this process's own media have been told apart).
+std::string CheckNotInHeldFolder(const std::string &label,
+                                 const std::string &path);
+std::string CheckNotLocked(const std::string &label, const std::string &path);
+
 // A medium to be written must open for writing: the refusal saying why
 // not (naming :ro where that is the fix), or empty.
 std::string CheckWritable(const std::string &path);
@@ -74,8 +90,9 @@ std::string OpenExistingMedium(const std::string &path, bool readOnly,
 
 // Opens the --screen file (empty path: none, fd -1) for writing at the end,
 // or refuses it: a block device, anything but a regular file, one of media
-// (also through a loop device), a path that cannot be created. A refused
-// file this call created is removed again.
+// (also through a loop device), a file a running flpimage holds or another
+// program has locked, a path that cannot be created. A refused file this
+// call created is removed again.
 std::string OpenScreenOver(const std::string &path,
                            const std::vector<MediumIdentity> &media, int &fd);
 

@@ -205,7 +205,10 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
 std::string CheckOutputFiles(const std::vector<std::string> &files,
                              std::vector<HostDrive> &drives) {
   for (const std::string &file : files) {
-    const std::string clash = OutputOverDrive(file, drives);
+    if (file.empty()) continue;
+    std::string clash = OutputOverDrive(file, drives);
+    if (clash.empty()) clash = CheckNotInHeldFolder(file, file);
+    if (clash.empty()) clash = CheckNotLocked(file, file);
     if (clash.empty()) continue;
     RemoveCreated(drives);
     return clash;

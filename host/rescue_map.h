@@ -45,9 +45,11 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
                     const MapHeader &header);
 
 // The refusal of an output file of the run (a map, its .target, the
-// screenshot) that is one of the drives or not a regular file: writing it
-// would overwrite the image or device. A refusal also removes the images
-// this run created, so that nothing is left written. Empty: no refusal.
+// screenshot) that is one of the drives, not a regular file, a file of a
+// running flpimage's folder or locked by another program: writing it would
+// overwrite the image or device, or another program's file. A refusal also
+// removes the images this run created, so that nothing is left written. Empty:
+// no refusal.
 std::string CheckOutputFiles(const std::vector<std::string> &files,
                              std::vector<HostDrive> &drives);
 

@@ -230,6 +230,26 @@ INSTANTIATE_TEST_SUITE_P(
                                true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// An output file another program holds (a running flpimage's image file
+// under another name, say) is refused as a drive would be.
+TEST(LockedImageTest, AnOutputFileAnotherProgramHoldsIsRefused) {
+  for (const char *option : {"--map", "--screen", "--screenshot"}) {
+    SCOPED_TRACE(option);
+    ScratchDir dir;
+    WriteFile(dir / "a.img", PatternImage(20 * kCylinder, 1));
+    WriteFile(dir / "b.img", PatternImage(20 * kCylinder, 2));
+    WriteFile(dir / "held.txt", "another program's");
+    const int fd = open((dir / "held.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
+    EXPECT_TRUE(Refused(dir,
+                        {"--hd0", "a.img", "--hd1", "b.img", "--keys", kCopyAll,
+                         option, "held.txt"},
+                        "held.txt: is in use by another program"));
+    close(fd);
+  }
+}
+
 // A second drvclone on an image the first one has open.
 TEST(LockedImageTest, ASecondDrvcloneIsRefused) {
   ScratchDir dir;

@@ -21,8 +21,10 @@
 namespace host_test {
 
 namespace {
+// What the program under test, and another one, wrote to standard error.
 constexpr const char *kErrors = ".drvclone-errors";
-}
+constexpr const char *kOtherErrors = ".other-errors";
+}  // namespace
 
 ScratchDir::ScratchDir() {
   char name[] = "/tmp/drvclone-test-XXXXXX";
@@ -45,25 +47,37 @@ RunResult ScratchDir::Run(const std::vector<std::string> &args, int signal,
 RunResult ScratchDir::RunWhile(const std::vector<std::string> &args,
                                int afterMs,
                                const std::function<void()> &during) const {
-  const std::string errorsPath = *this / kErrors;
+  return Start(PROGRAM_PATH, kErrors, child_, args, afterMs, during);
+}
+
+RunResult ScratchDir::RunOther(const std::string &program,
+                               const std::vector<std::string> &args) const {
+  return Start(program, kOtherErrors, other_, args, -1, [] {});
+}
+
+RunResult ScratchDir::Start(const std::string &program, const char *errors,
+                            std::atomic<pid_t> &started,
+                            const std::vector<std::string> &args, int afterMs,
+                            const std::function<void()> &during) const {
+  const std::string errorsPath = *this / errors;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(path_.c_str()) != 0) _exit(126);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open("/dev/null", O_WRONLY);
-    const int err = open(kErrors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(PROGRAM_PATH));
+    argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &a : args)
       argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    execv(PROGRAM_PATH, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
-  child_ = pid;
+  started = pid;
   if (afterMs >= 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
     during();
@@ -82,7 +96,8 @@ std::map<std::string, std::string> ScratchDir::Files() const {
   DIR *dir = opendir(path_.c_str());
   while (dirent *e = readdir(dir)) {
     const std::string name = e->d_name;
-    if (name == "." || name == ".." || name == kErrors) continue;
+    if (name == "." || name == ".." || name == kErrors || name == kOtherErrors)
+      continue;
     files[name] = ReadFile(*this / name);
   }
   closedir(dir);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,15 +38,24 @@ class ScratchDir {
   // (in this process, while drvclone runs).
   RunResult RunWhile(const std::vector<std::string> &args, int afterMs,
                      const std::function<void()> &during) const;
+  // Runs another program (its path) here with args, as Run does; it may run
+  // while the program under test does, and from another thread.
+  RunResult RunOther(const std::string &program,
+                     const std::vector<std::string> &args) const;
 
   pid_t child() const { return child_; }  // of the latest run
+  pid_t other() const { return other_; }  // of the latest RunOther, or -1
 
   // Every file here (not the output files of Run) with its bytes.
   std::map<std::string, std::string> Files() const;
 
  private:
+  RunResult Start(const std::string &program, const char *errors,
+                  std::atomic<pid_t> &pid, const std::vector<std::string> &args,
+                  int afterMs, const std::function<void()> &during) const;
   std::string path_;
-  mutable pid_t child_ = -1;  // the run in progress
+  mutable std::atomic<pid_t> child_ = -1;  // the run in progress
+  mutable std::atomic<pid_t> other_ = -1;  // RunOther's
 };
 
 // Runs the program in dir with args and checks that it refused to start:

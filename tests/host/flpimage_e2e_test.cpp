@@ -133,6 +133,8 @@ TEST_P(FlpimageRefusal, LeavesEverythingAsItWas) {
             0);
   ASSERT_EQ(symlink("nothing.img", (dir / "dangle.img").c_str()), 0);
   ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  WriteFile(dir / "ZO.INI", std::string(23, 'z'));
+  ASSERT_EQ(link((dir / "ZO.INI").c_str(), (dir / "settings.lnk").c_str()), 0);
   EXPECT_TRUE(Refused(dir, c.args, c.says));
 }
 
@@ -172,6 +174,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ScreenNotAFile",
                     {"--screen", "sub"},
                     "--screen sub: not a regular file"},
+        // The screen text would replace the settings.
+        RefusalCase{"ScreenIsTheSettingsFile",
+                    {"--fda", "floppy.img", "--screen", "ZO.INI"},
+                    "--screen ZO.INI: is the settings file ZO.INI of --dir"},
+        RefusalCase{
+            "NewScreenNamedAsTheSettingsFile",
+            {"--fda", "floppy.img", "--dir", "sub", "--screen", "sub/zo.ini"},
+            "--screen sub/zo.ini: is the settings file ZO.INI"},
+        RefusalCase{"ScreenshotIsTheSettingsFile",
+                    {"--fda", "floppy.img", "--screenshot", "settings.lnk"},
+                    "--screenshot settings.lnk: is the settings file ZO.INI"},
         RefusalCase{"ScreenshotIsAFloppy",
                     {"--fdb", "floppy.img", "--screenshot", "./floppy.img"},
                     "--screenshot ./floppy.img: is one of the drives"},

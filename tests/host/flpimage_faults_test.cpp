@@ -36,7 +36,8 @@ char StateOf(pid_t pid) {
 }
 
 // Where pid stands in its open TAVO-IMG.FIL (the bytes written while
-// imaging, read while writing back), or -1 when it has none open.
+// imaging, read while writing back), or -1 when it has none open. The
+// front end's lock holds the file open too, never moving from 0.
 long ImagePosition(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   DIR *dir = opendir((proc + "/fd").c_str());
@@ -53,7 +54,9 @@ long ImagePosition(pid_t pid) {
       continue;
     std::ifstream info(proc + "/fdinfo/" + fd);
     std::string key;
-    info >> key >> pos;  // "pos: N"
+    long at = -1;
+    info >> key >> at;  // "pos: N"
+    pos = std::max(pos, at);
   }
   closedir(dir);
   return pos;
@@ -188,6 +191,7 @@ TEST_P(LockTest, IsRefusedWithStatus2) {
   ScratchDir dir;
   WriteFile(dir / "floppy.img", PatternImage(k360, 1));
   WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k360, 2));
+  WriteFile(dir / "ZO.INI", std::string(23, 'z'));
   const int fd = open((dir / c.locked).c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, c.how | LOCK_NB), 0);
@@ -212,6 +216,35 @@ INSTANTIATE_TEST_SUITE_P(
                                LOCK_EX,
                                {"--fda", "floppy.img:ro", "--keys", "1ia"},
                                "in use by another program"},
+                      // The folder's files, another program's drives.
+                      LockCase{"ImageFileHeld",
+                               "TAVO-IMG.FIL",
+                               LOCK_EX,
+                               {"--fda", "floppy.img", "--keys", "1ra"},
+                               "TAVO-IMG.FIL: is in use by another program"},
+                      LockCase{"ImageFileReadBySomeone",
+                               "TAVO-IMG.FIL",
+                               LOCK_SH,
+                               {"--fda", "floppy.img", "--keys", "1iay"},
+                               "TAVO-IMG.FIL: is in use by another program"},
+                      LockCase{"SettingsFileHeld",
+                               "ZO.INI",
+                               LOCK_EX,
+                               {"--fda", "floppy.img", "--keys", "1iay", "--",
+                                "/LCD"},
+                               "ZO.INI: is in use by another program"},
+                      LockCase{"ScreenHeld",
+                               "floppy.img",
+                               LOCK_EX,
+                               {"--screen", "floppy.img"},
+                               "--screen floppy.img: is in use by another "
+                               "program"},
+                      LockCase{"ScreenshotHeld",
+                               "floppy.img",
+                               LOCK_EX,
+                               {"--screenshot", "floppy.img"},
+                               "--screenshot floppy.img: is in use by "
+                               "another program"},
                       LockCase{"FolderInUse",
                                ".",
                                LOCK_EX,
@@ -219,6 +252,115 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--keys", "1ia"},
                                "another flpimage is using this folder"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --- drvclone and flpimage side by side: neither takes a file the other
+// one writes.
+constexpr const char *kCopyAll = "n0{Enter}{Enter}y";
+constexpr uint64_t kCylinder = 16 * 63 * kSector;
+
+// drvclone, run while flpimage stands in the middle of imaging floppy.img:
+// the folder's files are neither drives nor output files, the image file
+// created during the run as well as the one it overwrites.
+class BesideFlpimageTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BesideFlpimageTest, DrvcloneTakesNoFileOfTheFolder) {
+  const bool overwrite = GetParam();
+  const std::string floppy = PatternImage(k360, 8);
+  const std::string settings = std::string(16, 'z') + std::string(7, '\0');
+  const std::vector<std::vector<std::string>> drvclone = {
+      {"--hd0", "TAVO-IMG.FIL:ro", "--hd1", "copy.img:1/16/63"},
+      {"--hd0", "a.img", "--hd1", "TAVO-IMG.FIL:1/16/63"},
+      {"--hd0", "a.img", "--hd1", "zo.ini:1/16/63"},
+      {"--hd0", "a.img", "--hd1", "b.img", "--map", "ZO.INI"},
+      {"--hd0", "a.img", "--hd1", "b.img", "--screen", "TAVO-IMG.FIL"},
+      {"--hd0", "a.img", "--hd1", "b.img", "--screenshot", "Tavo-Img.Fil"},
+  };
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", floppy);
+    WriteFile(dir / "ZO.INI", settings);
+    WriteFile(dir / "a.img", PatternImage(kCylinder, 1));
+    WriteFile(dir / "b.img", PatternImage(kCylinder, 2));
+    if (overwrite) WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k360, 9));
+    std::vector<RunResult> refused;
+    bool held = false;
+    const RunResult r = dir.RunWhile(
+        {"--fda", "floppy.img", "--keys", overwrite ? "1iay" : "1ia"}, 0, [&] {
+          const pid_t flpimage = dir.child();
+          held = HoldAt(flpimage, 16 * long(kSector), long(k360) / 2);
+          if (held)
+            for (const std::vector<std::string> &args : drvclone) {
+              std::vector<std::string> all = args;
+              all.insert(all.end(), {"--keys", kCopyAll});
+              refused.push_back(dir.RunOther(DRVCLONE_PATH, all));
+            }
+          kill(flpimage, SIGCONT);
+        });
+    if (!held) continue;  // the pass outran the test: once more
+    for (size_t i = 0; i < refused.size(); ++i) {
+      SCOPED_TRACE(drvclone[i][1] + " " + drvclone[i][3] + " " +
+                   (drvclone[i].size() > 4 ? drvclone[i][4] : ""));
+      EXPECT_EQ(refused[i].status, 2) << refused[i].errors;
+      EXPECT_NE(refused[i].errors.find("of the folder a running flpimage uses"),
+                std::string::npos)
+          << refused[i].errors;
+    }
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(ReadFile(dir / "TAVO-IMG.FIL") == floppy);
+    EXPECT_EQ(ReadFile(dir / "ZO.INI"), settings);
+    EXPECT_FALSE(Exists(dir / "copy.img"));
+    EXPECT_FALSE(Exists(dir / "zo.ini"));
+    EXPECT_TRUE(ReadFile(dir / "b.img") == PatternImage(kCylinder, 2));
+    return;
+  }
+  FAIL() << "the pass never ran long enough to be held in the middle";
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageFile, BesideFlpimageTest, ::testing::Bool(),
+                         [](const auto &info) {
+                           return info.param ? "Overwritten" : "New";
+                         });
+
+// flpimage started while drvclone copies onto b.img, with the folder's
+// TAVO-IMG.FIL a hard link of b.img: refused, the target left whole.
+TEST(BesideDrvcloneTest, AnImageFileThatIsDrvclonesTargetIsRefused) {
+  ScratchDir dir;
+  WriteFile(dir / "floppy.img", PatternImage(k144, 3));
+  MakeSparse(dir / "a.img", 1024 * kCylinder);
+  MakeSparse(dir / "b.img", 1024 * kCylinder);
+  ASSERT_EQ(link((dir / "b.img").c_str(), (dir / "TAVO-IMG.FIL").c_str()), 0);
+  RunResult drvclone;
+  std::thread copy([&] {
+    drvclone = dir.RunOther(DRVCLONE_PATH, {"--hd0", "a.img", "--hd1", "b.img",
+                                            "--keys", kCopyAll});
+  });
+  // Until drvclone holds b.img: then it is stopped there.
+  const int probe = open((dir / "b.img").c_str(), O_RDONLY);
+  bool holds = false;
+  for (int i = 0; i < 10000 && probe >= 0 && !holds; ++i) {
+    holds = flock(probe, LOCK_SH | LOCK_NB) != 0;
+    if (!holds) flock(probe, LOCK_UN), usleep(1000);
+  }
+  if (probe >= 0) close(probe);
+  // (other() is set by the thread right after the fork.)
+  for (int i = 0; i < 1000 && dir.other() <= 0; ++i) usleep(1000);
+  const pid_t running = dir.other();
+  if (running > 0 && holds) kill(running, SIGSTOP);
+  const RunResult flpimage = dir.Run({"--fda", "floppy.img", "--keys", "4iay"});
+  if (running > 0) {
+    kill(running, SIGTERM);
+    kill(running, SIGCONT);
+  }
+  copy.join();
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(holds) << "drvclone never held b.img: " << drvclone.errors;
+  EXPECT_EQ(drvclone.status, 128 + SIGTERM) << drvclone.errors;
+  EXPECT_EQ(flpimage.status, 2) << flpimage.errors;
+  EXPECT_NE(flpimage.errors.find("TAVO-IMG.FIL: is in use by another program"),
+            std::string::npos)
+      << flpimage.errors;
+  EXPECT_EQ(ReadFile(dir / "b.img").size(), 1024 * kCylinder);
+}
 
 // --- A blank floppy made on a full disk: the write-back fails there, and
 // what did not reach it is summed up.
