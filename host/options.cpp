@@ -196,12 +196,14 @@ Refusals, before anything is written (exit status 2): an unknown option, a
 bad DRIVE or --keys text, a geometry the firmware cannot report, a new image
 without a geometry, a path that cannot be opened or created, the same file
 or device for both drives (also a disk and one of its partitions, a file
-and a loop device over it, two loop devices over one file), a file behind
-a loop device, a mounted or busy device, a read-only file or device without
-:ro, an image another program has locked, a --screen FILE that is one of
-the drives or not a regular file, a --map or --screenshot file that
-is one of the drives or not a regular file, two of the files of --screen,
---map (and its .target) and --screenshot that are one file.
+and a loop device over it, loop devices over one file, stacked or not), a
+file behind a loop device, a mounted or busy device, a read-only file or
+device without :ro, an image or output file another program has locked, a
+drive or output file that is TAVO-IMG.FIL or ZO.INI of the folder of a
+running flpimage, a --screen FILE that is one of the drives or not a
+regular file, a --map or --screenshot file that is one of the drives or
+not a regular file, two of the files of --screen, --map (and its .target)
+and --screenshot that are one file.
 
 Exit status:
 )" + ExitStatusText(kDrvcloneExitStatuses) +
