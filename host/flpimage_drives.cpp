@@ -112,7 +112,23 @@ std::string IsTheImageFile(const std::string &path, const std::string &root) {
          "); a floppy cannot be its own image";
 }
 
-// The floppy against the folder's image file and the other drive.
+std::string IsTheSettingsFile(const std::string &path,
+                              const std::string &root) {
+  return path + " is " + kSettingsFileName + " of --dir (" + root + "/" +
+         kSettingsFileName + "), whose settings the program reads and writes";
+}
+
+// Whether the floppy is the folder's file name, or will be.
+bool IsFolderMedium(const MediumIdentity &id, const std::string &root,
+                    const char *name) {
+  if (NamesFolderFile(id, root, name)) return true;
+  for (const MediumIdentity &file : FilesNamed(root, name))
+    if (SameMedium(file, id)) return true;
+  return false;
+}
+
+// The floppy against the folder's image file, its ZO.INI and the other
+// drive.
 std::string CheckOverlaps(const HostFloppy &floppy,
                           const std::vector<HostFloppy> &others,
                           const std::string &root) {
@@ -122,11 +138,10 @@ std::string CheckOverlaps(const HostFloppy &floppy,
         SameMedium(other.identity, id))
       return other.argument.path + " and " + floppy.argument.path +
              " are the same file or device; drives A: and B: must differ";
-  if (NamesFolderFile(id, root, kImageFileName))
+  if (IsFolderMedium(id, root, kImageFileName))
     return IsTheImageFile(floppy.argument.path, root);
-  for (const MediumIdentity &image : FilesNamed(root, kImageFileName))
-    if (SameMedium(image, id))
-      return IsTheImageFile(floppy.argument.path, root);
+  if (IsFolderMedium(id, root, kSettingsFileName))
+    return IsTheSettingsFile(floppy.argument.path, root);
   return {};
 }
 

@@ -156,12 +156,12 @@ given, a new image without TYPE, a path that cannot be opened or created, a
 read-only file or device without :ro, the same file or device for both
 drives (also a file and a loop device over it, loop devices over one file,
 stacked or not, a disk and one of its partitions), a floppy that is DIR's
-TAVO-IMG.FIL (also through a link, a hard link or loop devices), a file
-behind a loop device, a mounted or busy device, an image or a file of DIR
-another program has locked, a DIR that is not a folder or that another
-flpimage uses, a --screen or --screenshot FILE that is a floppy, DIR's
-TAVO-IMG.FIL or ZO.INI, locked by another program or not a regular file,
-or that is the other one's file.
+TAVO-IMG.FIL (also through a link, a hard link or loop devices) or ZO.INI,
+a file behind a loop device, a mounted or busy device, an image or a file
+of DIR another program has locked, a DIR that is not a folder or that
+another flpimage uses, a --screen or --screenshot FILE that is a floppy,
+DIR's TAVO-IMG.FIL or ZO.INI, locked by another program or not a regular
+file, or that is the other one's file.
 
 Exit status:
 )" + ExitStatusText(kFlpimageExitStatuses) +
