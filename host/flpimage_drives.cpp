@@ -241,15 +241,11 @@ std::vector<MediumIdentity> MediaOf(const std::vector<HostFloppy> &floppies,
 // yet).
 bool IsFolderFile(const std::string &path, const std::string &root,
                   const char *name) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    MediumIdentity id;
-    id.canonical = NewFileName(path);
-    return NamesFolderFile(id, root, name);
-  }
-  for (const MediumIdentity &file : FilesNamed(root, name))
-    if (SameFile(st.st_dev, st.st_ino, file)) return true;
-  return false;
+  MediumIdentity id;
+  bool missing = false;
+  IdentifyExisting(path, id, missing);
+  if (!id.exists) id.canonical = NewFileName(path);
+  return IsFolderMedium(id, root, name);
 }
 
 // The refusal of an output file that would be the folder's image file or
