@@ -20,8 +20,12 @@ struct DriveGeometry {
 
 // ---- State
 
-// The only transfer buffer: every read lands here, every write comes from here.
-extern uint8_t SectorBuffer[SectorSize];
+// Room for the transfer buffer: two sectors, of which SectorBuffer is the one
+// that lies within one 64 KiB block of physical memory (PlaceSectorBuffer).
+extern uint8_t SectorRoom[2 * SectorSize];
+// The only transfer buffer, SectorSize bytes: every read lands here, every
+// write comes from here.
+extern uint8_t *SectorBuffer;
 // True when the last transfer moved its sector.
 extern bool DiskOK;
 

@@ -5,7 +5,8 @@
 
 namespace disk {
 
-// The runtime, the screen kit, its mouse, OpenConsole, then StartupCensus.
+// The transfer buffer's place, the runtime, the screen kit, its mouse,
+// OpenConsole, then StartupCensus.
 void StartServices();
 
 }  // namespace disk

@@ -4,6 +4,7 @@
 #include "disk/direct_disk_io.h"
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "runtime/runtime.h"
 
 namespace disk {
@@ -70,9 +71,17 @@ bool IsRead(char op) {
   return op == 'R' || op == 'r';
 }
 
+// The room holds 1024 bytes, so at most one boundary falls inside it, and
+// never inside both halves.
+void PlaceSectorBuffer() {
+  const bool firstCrosses =
+      pc::dma::Crosses(machine::LinearAddress(SectorRoom), SectorSize);
+  SectorBuffer = firstCrosses ? SectorRoom + SectorSize : SectorRoom;
+}
+
 // A loop of fixed length compiles to wide stores.
 void ClearSectorBuffer() {
-  for (uint8_t &byte : SectorBuffer) byte = 0;
+  for (uint16_t i = 0; i < SectorSize; ++i) SectorBuffer[i] = 0;
 }
 
 void GetDriveParams(uint8_t drive) {

@@ -14,6 +14,12 @@ namespace disk {
 // op names a read: 'R' or 'r'.
 bool IsRead(char op);
 
+// Points SectorBuffer at the half of SectorRoom that does not cross a 64 KiB
+// physical boundary where DOS loaded the program: the firmware's DMA cannot
+// cross one and refuses such a transfer (status 09h) outright. Run once at
+// start-up, before the first transfer.
+void PlaceSectorBuffer();
+
 // Fills SectorBuffer with zero bytes, as every read does first.
 void ClearSectorBuffer();
 

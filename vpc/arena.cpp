@@ -9,6 +9,8 @@ namespace vpc {
 namespace {
 
 constexpr uint16_t FirstMcb = layout::Environment - 1;
+// The owner DOS writes in the control blocks of its own memory.
+constexpr uint16_t DosOwner = 0x0008;
 
 struct Mcb {
   uint16_t segment;  // of the control block itself
@@ -82,12 +84,16 @@ void Fail(Regs &r, uint16_t code) {
 
 }  // namespace
 
-void ResetArena(uint16_t freeParagraphs) {
-  constexpr uint16_t most = layout::ArenaLimit - layout::Arena - 1;
+void ResetArena(uint16_t psp, uint16_t freeParagraphs) {
+  const uint16_t arena = uint16_t(psp + layout::PspParagraphs);
+  const uint16_t most = uint16_t(layout::ArenaLimit - arena - 1);
   if (freeParagraphs > most) freeParagraphs = most;
-  WriteMcb({FirstMcb, 'M', layout::Psp, layout::EnvironmentParagraphs});
-  WriteMcb({layout::Psp - 1, 'M', layout::Psp, layout::PspParagraphs});
-  WriteMcb({layout::Arena, 'Z', 0, freeParagraphs});
+  WriteMcb({FirstMcb, 'M', psp, layout::EnvironmentParagraphs});
+  constexpr uint16_t below = layout::LowestPsp - 1;
+  if (psp > layout::LowestPsp)
+    WriteMcb({below, 'M', DosOwner, uint16_t(psp - 1 - layout::LowestPsp)});
+  WriteMcb({uint16_t(psp - 1), 'M', psp, layout::PspParagraphs});
+  WriteMcb({arena, 'Z', 0, freeParagraphs});
 }
 
 void Int21_48(Regs &r) {
@@ -100,7 +106,7 @@ void Int21_48(Regs &r) {
       WriteMcb(m);
       if (m.size >= r.bx) {
         Split(m, r.bx);
-        m.owner = layout::Psp;
+        m.owner = memory.psp;
         WriteMcb(m);
         r.carry = false;
         r.ax = uint16_t(m.segment + 1);

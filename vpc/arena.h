@@ -14,9 +14,11 @@ constexpr uint16_t ArenaTrashed = 7;
 constexpr uint16_t NotEnoughMemory = 8;
 constexpr uint16_t BadBlock = 9;
 
-// Lays out the environment's and the program's blocks and one free block of
-// freeParagraphs (capped at the end of conventional memory).
-void ResetArena(uint16_t freeParagraphs);
+// Lays out the environment's block, DOS's own below psp when the program
+// is loaded higher than the lowest segment, the program's block at psp and
+// one free block of freeParagraphs (capped at the end of conventional
+// memory).
+void ResetArena(uint16_t psp, uint16_t freeParagraphs);
 
 // The services on registers: 48h BX paragraphs; 49h ES block; 4Ah ES block,
 // BX new size. Success: carry clear, AX the block (48h). Failure: carry,

@@ -141,10 +141,13 @@ struct Config {
                                           "PATH=C:\\DOS"};
   std::string programPath = "C:\\PROGRAM.COM";  // full, upper case
   std::string commandTail;                      // as typed, after the name
-  uint16_t heapParagraphs = 0x8C00;             // free DOS memory (560 KiB)
-  bool breakChecking = false;                   // 3300h state at start
-  std::vector<uint8_t> remoteDrives;            // 4409h: 1 = A
-  std::vector<FolderDrive> folders;             // the file services' drives
+  // The segment DOS loads the program at: its PSP, and CS = DS = ES = SS
+  // (0300h to 8FFFh).
+  uint16_t loadSegment = 0x0300;
+  uint16_t heapParagraphs = 0x8C00;   // free DOS memory (560 KiB)
+  bool breakChecking = false;         // 3300h state at start
+  std::vector<uint8_t> remoteDrives;  // 4409h: 1 = A
+  std::vector<FolderDrive> folders;   // the file services' drives
   char defaultDrive = 'C';
   uint8_t windowsAnswer = 0;  // AL of 2Fh 1600h (0: no Windows)
   uint8_t shareAnswer = 0;    // AL of 2Fh 1000h (FFh: SHARE loaded)

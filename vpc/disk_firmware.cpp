@@ -1,6 +1,7 @@
 // Interrupt 13h. The status codes and the condition behind each are in
 // disk_status.h; the order of the checks is that of a real BIOS: the drive,
-// the count, the medium, then each sector's address and its faults.
+// the count, the medium, a floppy buffer's DMA boundary, then each sector's
+// address and its faults.
 #include "vpc/disk_firmware.h"
 
 #include <cstring>
@@ -55,6 +56,13 @@ Chs Decode(const Drive &d, const Regs &r) {
   return at;
 }
 
+// The floppy controller moves its data by DMA, which cannot cross a 64 KiB
+// physical boundary; the hard drives of this PC move theirs through ports.
+bool CrossesDmaBoundary(const Drive &d, const Regs &r, uint8_t count) {
+  return d.IsFloppy() && pc::dma::Crosses(Wrap(Linear(r.es, r.bx)),
+                                          uint32_t(count) * SectorSize);
+}
+
 // Moves one sector; a fault moves its partial bytes and fails.
 uint8_t TransferSector(Drive &d, Chs at, bool write, uint8_t *buffer) {
   if (!Addressable(d, at)) return disk_status::SectorNotFound;
@@ -86,6 +94,10 @@ void Transfer(Regs &r, void *buffer, bool write) {
   if (media != disk_status::Ok) {
     NoteRefusedSectors(number, d->geometry, at, count, write);
     return Finish(r, number, media);
+  }
+  if (CrossesDmaBoundary(*d, r, count)) {
+    NoteRefusedSectors(number, d->geometry, at, count, write);
+    return Finish(r, number, disk_status::DmaBoundary);
   }
   auto *bytes = static_cast<uint8_t *>(buffer);
   for (uint8_t done = 0; done < count; ++done) {

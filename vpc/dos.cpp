@@ -82,7 +82,7 @@ void Int21_44(Regs &r) {
 }
 
 void Int21_62(Regs &r) {
-  r.bx = layout::Psp;
+  r.bx = memory.psp;
 }
 
 void Int21_4C(Regs &r) {

@@ -243,7 +243,7 @@ void FillDta(const DosPath &pattern, uint8_t mask, uint16_t index,
   if (files.dta)
     std::memcpy(files.dta, dta, DtaSize);
   else
-    CopyIn(layout::Psp, DefaultDta, dta, DtaSize);
+    CopyIn(memory.psp, DefaultDta, dta, DtaSize);
 }
 
 // Hidden, system and directory entries are found only when the mask asks

@@ -79,27 +79,29 @@ void InitEnvironment(const Config &config) {
 }
 
 void InitPsp(const Config &config) {
-  WriteWord(layout::Psp, 0x00, 0x20CD);  // INT 20h
-  WriteWord(layout::Psp, 0x02, layout::ArenaLimit);
-  WriteWord(layout::Psp, pc::psp::Environment, layout::Environment);
+  const uint16_t psp = memory.psp;
+  WriteWord(psp, 0x00, 0x20CD);  // INT 20h
+  WriteWord(psp, 0x02, layout::ArenaLimit);
+  WriteWord(psp, pc::psp::Environment, layout::Environment);
   const std::string &tail = config.commandTail;
   const uint8_t length = uint8_t(tail.size() > 126 ? 126 : tail.size());
-  WriteByte(layout::Psp, pc::psp::Tail, length);
+  WriteByte(psp, pc::psp::Tail, length);
   for (uint8_t i = 0; i < length; ++i)
-    WriteByte(layout::Psp, uint16_t(pc::psp::Tail + 1 + i), uint8_t(tail[i]));
-  WriteByte(layout::Psp, uint16_t(pc::psp::Tail + 1 + length), 0x0D);
+    WriteByte(psp, uint16_t(pc::psp::Tail + 1 + i), uint8_t(tail[i]));
+  WriteByte(psp, uint16_t(pc::psp::Tail + 1 + length), 0x0D);
 }
 
 }  // namespace
 
 void ResetMemory(const Config &config) {
   memory.bytes.assign(0x100000, 0);
+  memory.psp = config.loadSegment;
   InitVectors();
   InitDataArea(config);
   WriteByte(pc::rom::Segment, pc::rom::ModelByte, config.modelByte);
   InitEnvironment(config);
   InitPsp(config);
-  ResetArena(config.heapParagraphs);
+  ResetArena(memory.psp, config.heapParagraphs);
 }
 
 }  // namespace vpc

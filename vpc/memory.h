@@ -19,18 +19,30 @@ namespace bda = pc::bda;
 namespace layout {
 constexpr uint16_t Environment = 0x0200;  // 0FFh paragraphs
 constexpr uint16_t EnvironmentParagraphs = 0x00FF;
-constexpr uint16_t Psp = 0x0300;  // the program's 64 KiB
+constexpr uint16_t ArenaLimit = 0xA000;  // end of conventional memory
+// The program's 64 KiB block, its PSP at the load segment (Config), the MCB
+// of the first free block right after it. Loaded above the lowest segment,
+// the block has DOS's own memory below it.
+constexpr uint16_t LowestPsp = 0x0300;
 constexpr uint16_t PspParagraphs = 0x1000;
-constexpr uint16_t Arena = 0x1300;            // MCB of the first free block
-constexpr uint16_t ArenaLimit = 0xA000;       // end of conventional memory
+constexpr uint16_t HighestPsp = ArenaLimit - PspParagraphs - 1;
 constexpr uint16_t FirmwareVectors = 0xE000;  // F000:E000h + 4 * vector
 constexpr uint16_t FloppyTable = 0xEFC7;      // the diskette parameter table
 }  // namespace layout
 
 struct MemoryState {
-  std::vector<uint8_t> bytes;  // the address space, 1 MiB
+  std::vector<uint8_t> bytes;        // the address space, 1 MiB
+  uint16_t psp = layout::LowestPsp;  // the program's segment
 };
 extern MemoryState memory;
+
+// The offset of a byte of the program's data in the program's segment. The
+// program's data are host memory; the low 16 bits of the host address stand
+// for the offset, in every place that needs one (ES:BX of a disk transfer,
+// DS x 16 + offset for the program).
+inline uint16_t NearOffset(const void *data) {
+  return uint16_t(reinterpret_cast<uintptr_t>(data));
+}
 
 inline uint32_t Linear(uint16_t segment, uint16_t offset) {
   return (uint32_t(segment) << 4) + offset;  // up to 10FFEFh: see Wrap
@@ -62,6 +74,7 @@ void CopyIn(uint16_t segment, uint16_t offset, const void *src, uint32_t count);
 
 // Builds the address space for config: vectors at firmware addresses, the
 // firmware data area, the ROM model byte, DOS's environment, PSP and arena.
+// The load segment must lie within LowestPsp and HighestPsp (Boot checks).
 // Video memory is the video device's.
 void ResetMemory(const Config &config);
 

@@ -93,6 +93,8 @@ Status DiskTransfer(uint8_t ah, uint8_t al, uint16_t cx, uint8_t dh, uint8_t dl,
   Regs r = Ax(Word(ah, al));
   r.cx = cx;
   r.dx = Word(dh, dl);
+  r.es = vpc::memory.psp;
+  r.bx = vpc::NearOffset(buffer);
   Run(0x13, r, [buffer](Regs &x) { vpc::Int13(x, buffer); });
   vpc::CurrentTraffic().NoteDiskTransfer(ah, cx, dh, dl);
   return {r.ah(), r.carry};
@@ -409,6 +411,10 @@ void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
   vpc::NoteActivity();
   vpc::WriteWord(segment, offset, value);
+}
+
+uint32_t LinearAddress(const void *data) {
+  return vpc::Linear(vpc::memory.psp, vpc::NearOffset(data));
 }
 
 void CopyFromFar(void *dst, uint16_t segment, uint16_t offset, uint16_t count) {

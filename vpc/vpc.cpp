@@ -24,6 +24,9 @@ Traffic traffic;
 
 std::string Boot(const Config &config) {
   booted = false;
+  if (config.loadSegment < layout::LowestPsp ||
+      config.loadSegment > layout::HighestPsp)
+    return "load segment outside 0300h to 8FFFh";
   traffic = {};
   traffic.enabled = config.recordTraffic;
   traffic.limit = config.trafficLimit;

@@ -39,8 +39,8 @@ Status DiskReset(uint8_t dl);
 
 // 02h read / 03h write sectors (ah selects). AL count, CX packed cylinder and
 // sector, DH head, DL drive, ES:BX = buffer. Returns AH status and carry.
-Status DiskTransfer(uint8_t ah, uint8_t al, uint16_t cx, uint8_t dh,
-                    uint8_t dl, void *buffer);
+Status DiskTransfer(uint8_t ah, uint8_t al, uint16_t cx, uint8_t dh, uint8_t dl,
+                    void *buffer);
 
 // Registers after 08h get drive parameters.
 struct DriveParamsRegs {
@@ -176,11 +176,11 @@ struct DosTimeRegs {
 
 DosTimeRegs DosGetTime();  // 2Ch
 
-FarPtr DosGetVector(uint8_t al);             // 35h
+FarPtr DosGetVector(uint8_t al);               // 35h
 void DosSetVector(uint8_t al, FarPtr vector);  // 25h
 
-uint8_t DosGetBreak();           // 3300h: DL = extended Ctrl-Break checking
-void DosSetBreak(uint8_t dl);    // 3301h
+uint8_t DosGetBreak();         // 3300h: DL = extended Ctrl-Break checking
+void DosSetBreak(uint8_t dl);  // 3301h
 
 // Registers after 4409h is drive remote.
 struct DosIoctlRegs {
@@ -218,8 +218,8 @@ DosResult DosFindFirst(const char *name, uint16_t cx);  // 4Eh: CX attributes
 DosResult DosGetAttributes(const char *name);  // 4300h: AX = CX attributes
 DosResult DosSetAttributes(const char *name, uint16_t cx);  // 4301h
 DosResult DosOpen(const char *name, uint8_t al);  // 3Dh: AL access and sharing
-DosResult DosCreate(const char *name, uint16_t cx);  // 3Ch: truncates
-DosResult DosRead(uint16_t bx, void *buffer, uint16_t cx);         // 3Fh
+DosResult DosCreate(const char *name, uint16_t cx);         // 3Ch: truncates
+DosResult DosRead(uint16_t bx, void *buffer, uint16_t cx);  // 3Fh
 DosResult DosWrite(uint16_t bx, const void *buffer, uint16_t cx);  // 40h
 DosResult DosClose(uint16_t bx);                                   // 3Eh
 
@@ -275,6 +275,10 @@ uint8_t PeekByte(uint16_t segment, uint16_t offset);
 uint16_t PeekWord(uint16_t segment, uint16_t offset);
 void PokeByte(uint16_t segment, uint16_t offset, uint8_t value);
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+
+// The physical address of a byte of the program's own data: DS x 16 + its
+// offset.
+uint32_t LinearAddress(const void *data);
 
 // Copies between far memory and the program's own data.
 void CopyFromFar(void *dst, uint16_t segment, uint16_t offset, uint16_t count);

@@ -99,6 +99,16 @@ constexpr uint8_t ErrorAborted = 0x04, ErrorIdNotFound = 0x10,
 constexpr uint16_t WordsPerSector = 256;
 }  // namespace ide
 
+// The DMA controller moves a transfer within one 64 KiB block of physical
+// memory: its address counter does not carry into the page register.
+namespace dma {
+constexpr uint32_t PageBytes = 0x10000;
+// bytes from physical address linear run across a page boundary.
+constexpr bool Crosses(uint32_t linear, uint32_t bytes) {
+  return linear % PageBytes + bytes > PageBytes;
+}
+}  // namespace dma
+
 // The first sector of a hard drive: four partition entries, each opening
 // with its boot indicator, and the signature in its last two bytes.
 namespace mbr {

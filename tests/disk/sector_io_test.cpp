@@ -13,6 +13,7 @@
 #include "disk/disk_state.h"
 #include "runtime/runtime.h"
 #include "tests/harness/harness.h"
+#include "vpc/memory.h"
 
 namespace {
 
@@ -25,8 +26,10 @@ uint8_t PatternByte(size_t offset) {
 
 class SectorIO : public testing::Test {
  protected:
-  void Boot(std::vector<vpc::Fault> faults80 = {}) {
+  void Boot(std::vector<vpc::Fault> faults80 = {},
+            uint16_t loadSegment = vpc::Config{}.loadSegment) {
     vpc::Config config;
+    config.loadSegment = loadSegment;
     vpc::DriveConfig d80 = vpc::HardDrive(0x80, 4, 2, 3);
     std::vector<uint8_t> bytes(4 * 2 * 3 * 512);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = PatternByte(i);
@@ -42,6 +45,7 @@ class SectorIO : public testing::Test {
     ASSERT_EQ(machine_->bootError(), "");
     console::RunningUnderNT = false;
     disk::DirectIOAllowed = false;
+    disk::PlaceSectorBuffer();
     machine_->traffic().Clear();
   }
   void TearDown() override { machine_.reset(); }
@@ -55,7 +59,7 @@ class SectorIO : public testing::Test {
     return ahs;
   }
   void FillBuffer(uint8_t value) {
-    std::memset(disk::SectorBuffer, value, sizeof disk::SectorBuffer);
+    std::memset(disk::SectorBuffer, value, disk::SectorSize);
   }
   bool BufferHolds(size_t lba) {
     for (size_t i = 0; i < 512; ++i)
@@ -63,8 +67,8 @@ class SectorIO : public testing::Test {
     return true;
   }
   bool BufferIs(uint8_t value) {
-    for (uint8_t b : disk::SectorBuffer)
-      if (b != value) return false;
+    for (uint16_t i = 0; i < disk::SectorSize; ++i)
+      if (disk::SectorBuffer[i] != value) return false;
     return true;
   }
 
@@ -253,5 +257,55 @@ TEST_F(SectorIO, RunningUnderNTRefusesDrivesAboveOne) {
   EXPECT_TRUE(disk::DiskOK);
   EXPECT_EQ(Ahs(), std::vector<uint8_t>{0x02});
 }
+
+// The load segment at which the byte at p lands on physical address
+// physical, or up to 15 bytes above it.
+uint16_t SegmentPutting(const void *p, uint32_t physical) {
+  return uint16_t((physical - vpc::NearOffset(p) + 15) / 16);
+}
+
+// Wherever DOS loads the program, SectorBuffer lies within one 64 KiB block
+// of physical memory, so a floppy transfer is never refused for its buffer.
+struct Placement {
+  const char *name;
+  uint16_t roomOffset;  // the byte of SectorRoom put just below a boundary
+  uint32_t physical;
+  uint16_t bufferOffset;  // SectorBuffer's place in SectorRoom
+};
+
+class BufferPlacement : public SectorIO,
+                        public testing::WithParamInterface<Placement> {};
+
+TEST_P(BufferPlacement, KeepsFloppyTransfersWithinOneBlock) {
+  const Placement &p = GetParam();
+  const uint16_t segment =
+      SegmentPutting(disk::SectorRoom + p.roomOffset, p.physical);
+  Boot({}, segment);
+  EXPECT_EQ(disk::SectorBuffer, disk::SectorRoom + p.bufferOffset);
+  const uint32_t start =
+      uint32_t(segment) * 16 + vpc::NearOffset(disk::SectorBuffer);
+  EXPECT_EQ(start / 0x10000, (start + disk::SectorSize - 1) / 0x10000);
+
+  disk::DiskIO('R', 0x00, 0, 0, 1, 1);
+  EXPECT_TRUE(disk::DiskOK);
+  const std::vector<vpc::Entry> reads = Disk(0x02);
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_EQ(reads[0].out.ah(), 0x00);
+  EXPECT_EQ(reads[0].in.es, segment);
+  EXPECT_EQ(reads[0].in.bx, vpc::NearOffset(disk::SectorBuffer));
+  FillBuffer(0x5A);
+  disk::DiskIO('W', 0x00, 0, 0, 2, 1);
+  EXPECT_TRUE(disk::DiskOK);
+  EXPECT_EQ(Disk(0x03).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, BufferPlacement,
+    testing::Values(
+        // 100h bytes below 30000h: the first half would cross.
+        Placement{"FirstHalfAcross", 0, 0x2FF00, 512},
+        Placement{"SecondHalfAcross", 512, 0x2FF00, 0},
+        Placement{"NeitherAcross", 0, 0x31000, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <filesystem>
 
+#include "disk/disk_state.h"
 #include "tests/floppy/scenario.h"
+#include "vpc/memory.h"
 
 namespace floppy_test {
 namespace {
@@ -43,6 +45,46 @@ TEST_P(EveryType, ImagedAndWrittenBackByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Types, EveryType, ::testing::ValuesIn(Types),
                          [](const auto &info) {
                            return std::string("Type") + info.param.key;
+                         });
+
+// Where DOS loads the program decides where the transfer buffer lies in
+// physical memory; a floppy transfer across a 64 KiB boundary is refused by
+// the firmware. Each case puts one half of the buffer's room 100h bytes
+// below 30000h: the first half is where a buffer at a fixed offset sits.
+class LoadSegment : public testing::TestWithParam<uint16_t> {};
+
+TEST_P(LoadSegment, ImageMadeAndWrittenBackWherever) {
+  const Type &t = Types[0];
+  const uint32_t at = 0x2FF00 - vpc::NearOffset(disk::SectorRoom + GetParam());
+  const uint16_t segment = uint16_t((at + 15) / 16);
+  Folder folder;
+  vpc::Config config = Machine(folder, t, DialogKeys(t, 'i'));
+  config.loadSegment = segment;
+  const harness::Result made = harness::Run(config);
+  ASSERT_EQ(made.failure, "");
+  EXPECT_EQ(made.exitCode, 0);
+  const Bytes floppy = Pattern(t.Bytes(), 1);
+  EXPECT_TRUE(folder.ReadImage() == floppy);
+  EXPECT_EQ(Progress(made, ProducingStartRow), std::string(720, '.'));
+  for (const vpc::Entry &e : FloppyTransfers(made, 0x02)) {
+    EXPECT_EQ(e.in.es, segment);
+    ASSERT_EQ(e.out.ah(), 0x00);
+  }
+
+  vpc::Config back = Machine(folder, t, DialogKeys(t, 'r', 'b'));
+  back.loadSegment = segment;
+  back.drives.push_back(FloppyWith(0x01, t, Bytes(t.Bytes(), 0)));
+  const harness::Result written = harness::Run(back);
+  ASSERT_EQ(written.failure, "");
+  EXPECT_EQ(written.exitCode, 0);
+  EXPECT_TRUE(written.drive(0x01) == floppy);
+  EXPECT_EQ(written.Row(FinalRow(written)), "Operation completed.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Halves, LoadSegment, testing::Values(0, 512),
+                         [](const auto &info) {
+                           return info.param == 0 ? "FirstHalfAcross"
+                                                  : "SecondHalfAcross";
                          });
 
 TEST(ProduceImage, ProgressShowsOneMarkPerSectorOnAFreshLine) {

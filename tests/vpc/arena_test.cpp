@@ -69,4 +69,43 @@ TEST(ArenaDefault, LeavesAboutFiveHundredSixtyKib) {
   EXPECT_EQ(machine::DosAllocate(0xFFFF).bx, 0x8C00);
 }
 
+// Loaded higher, the program has DOS's memory below it and its 64 KiB block
+// at the load segment; heap blocks come from above it, up to the end of
+// conventional memory.
+TEST(ArenaLoadSegment, ProgramBlockAtTheSegmentHeapAboveIt) {
+  vpc::Config c;
+  c.loadSegment = 0x2345;
+  c.commandTail = " A:";
+  harness::Machine m(c);
+  ASSERT_EQ(m.bootError(), "");
+  EXPECT_EQ(machine::DosGetPsp(), 0x2345);
+  EXPECT_EQ(machine::PeekByte(0x2345, 0x80), 3);
+  EXPECT_EQ(machine::PeekByte(0x2345, 0x82), 'A');
+  const machine::DosMemoryRegs most = machine::DosAllocate(0xFFFF);
+  EXPECT_EQ(most.bx, 0xA000 - 0x3345 - 1);
+  const machine::DosMemoryRegs block = machine::DosAllocate(0x10);
+  ASSERT_FALSE(block.carry);
+  EXPECT_EQ(block.ax, 0x3346);
+  // The chain: DOS's block below (owner 0008h), then the program's.
+  EXPECT_EQ(machine::PeekByte(0x02FF, 0), 'M');
+  EXPECT_EQ(machine::PeekWord(0x02FF, 1), 0x0008);
+  EXPECT_EQ(machine::PeekWord(0x02FF, 3), 0x2344 - 0x0300);
+  EXPECT_EQ(machine::PeekWord(0x2344, 1), 0x2345);
+  EXPECT_EQ(machine::PeekWord(0x2344, 3), 0x1000);
+  EXPECT_FALSE(machine::DosResize(0x2345, 0x800).carry);
+}
+
+TEST(ArenaLoadSegment, SegmentsWithoutRoomAreRefusedAtBoot) {
+  for (uint16_t segment : {0x02FF, 0x9000}) {
+    vpc::Config c;
+    c.loadSegment = segment;
+    harness::Machine m(c);
+    EXPECT_NE(m.bootError(), "") << std::hex << segment;
+  }
+  vpc::Config highest;
+  highest.loadSegment = 0x8FFF;
+  harness::Machine m(highest);
+  EXPECT_EQ(m.bootError(), "");
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // Interrupt 13h on the virtual PC: transfers, geometry queries, media and
 // faults, each case on a freshly booted machine through the seam.
+#include "vpc/disk_firmware.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,6 +67,13 @@ struct TransferCase {
 
 class Transfer : public testing::TestWithParam<TransferCase> {};
 
+// A buffer at a 4 KiB host address: its offset on the virtual PC (the low
+// 16 bits) then keeps four sectors within one 64 KiB block of physical
+// memory, so that no floppy case meets the DMA boundary by chance.
+struct alignas(4096) PageBuffer {
+  std::array<uint8_t, 4 * Sector> bytes;
+};
+
 // The offset of a sector on a drive of h heads and s sectors.
 size_t Offset(uint16_t c, uint8_t h, uint8_t s, uint8_t heads,
               uint8_t sectors) {
@@ -80,7 +90,9 @@ TEST_P(Transfer, GivesTheStatusAndMovesTheBytes) {
       Pattern((floppy ? 80 * 2 * 18 : 10 * 4 * 17) * Sector);
   const size_t at = floppy ? Offset(t.cylinder, t.head, t.sector, 2, 18)
                            : Offset(t.cylinder, t.head, t.sector, 4, 17);
-  std::vector<uint8_t> buffer(4 * Sector, 0xEE);
+  PageBuffer page;
+  std::array<uint8_t, 4 *Sector> &buffer = page.bytes;
+  buffer.fill(0xEE);
   const machine::Status s =
       machine::DiskTransfer(t.function, t.count, PackCx(t.cylinder, t.sector),
                             t.head, t.drive, buffer.data());
@@ -169,6 +181,82 @@ TEST(DiskFaults, StatusIsKeptInTheFirmwareDataArea) {
   EXPECT_EQ(machine::PeekByte(0x40, 0x74), 0x03);
   machine::DiskTransfer(0x02, 1, PackCx(0, 1), 0, 0x01, buffer.data());
   EXPECT_EQ(machine::PeekByte(0x40, 0x41), 0x80);
+}
+
+// A floppy buffer whose physical address range, ES x 16 + BX over AL
+// sectors, runs across a 64 KiB boundary is refused before anything moves;
+// hard drives move their data through ports and take any buffer.
+struct BoundaryCase {
+  const char *name;
+  uint8_t function, drive;
+  uint16_t es, bx;
+  uint8_t count;
+  uint8_t ah;  // expected status
+};
+
+class DmaBoundary : public testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(DmaBoundary, DecidesOnThePhysicalRange) {
+  const BoundaryCase &b = GetParam();
+  harness::Machine m(Machine());
+  ASSERT_EQ(m.bootError(), "");
+  vpc::BackingStore *store = vpc::DriveStore(b.drive);
+  std::vector<uint8_t> before(b.count * Sector), after(b.count * Sector);
+  ASSERT_EQ(store->Read(0, before.data(), before.size()), "");
+  std::vector<uint8_t> buffer(b.count * Sector, 0xEE);
+  vpc::Regs r;
+  r.ax = uint16_t(b.function << 8 | b.count);
+  r.cx = PackCx(0, 1);
+  r.dx = b.drive;
+  r.es = b.es;
+  r.bx = b.bx;
+  vpc::Int13(r, buffer.data());
+  EXPECT_EQ(r.ah(), b.ah);
+  EXPECT_EQ(r.carry, b.ah != 0);
+  EXPECT_EQ(r.al(), b.ah == 0 ? b.count : 0);
+  EXPECT_EQ(machine::PeekByte(0x40, b.drive < 0x80 ? 0x41 : 0x74), b.ah);
+  ASSERT_EQ(store->Read(0, after.data(), after.size()), "");
+  const bool moved = b.ah == 0;
+  if (b.function == 0x02) {
+    EXPECT_EQ(buffer == before, moved);
+    EXPECT_EQ(buffer == std::vector<uint8_t>(buffer.size(), 0xEE), !moved);
+  } else {
+    EXPECT_EQ(after == buffer, moved);
+    EXPECT_EQ(after == before, !moved);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DmaBoundary,
+    testing::Values(
+        // 2FF00h to 300FFh runs across 30000h; 21000h to 211FFh does not.
+        BoundaryCase{"ReadAcross", 0x02, 0x00, 0x2000, 0xFF00, 1, 0x09},
+        BoundaryCase{"ReadWithin", 0x02, 0x00, 0x2000, 0x1000, 1, 0x00},
+        BoundaryCase{"WriteAcross", 0x03, 0x00, 0x2000, 0xFF00, 1, 0x09},
+        BoundaryCase{"WriteWithin", 0x03, 0x00, 0x2000, 0x1000, 1, 0x00},
+        // The same physical address through another segment.
+        BoundaryCase{"SegmentDecidesToo", 0x02, 0x00, 0x2FF0, 0x0000, 1, 0x09},
+        // Ending on the last byte below the boundary is within.
+        BoundaryCase{"EndsAtTheBoundary", 0x02, 0x00, 0x2000, 0xFE00, 1, 0x00},
+        BoundaryCase{"OneByteOver", 0x02, 0x00, 0x2000, 0xFE01, 1, 0x09},
+        // Only the second of two sectors would cross: the whole is refused.
+        BoundaryCase{"SecondSectorAcross", 0x02, 0x00, 0x2000, 0xFD00, 2, 0x09},
+        BoundaryCase{"HardDriveAcross", 0x02, 0x80, 0x2000, 0xFF00, 1, 0x00},
+        BoundaryCase{"HardDriveWriteAcross", 0x03, 0x80, 0x2000, 0xFF00, 1,
+                     0x00}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DmaBoundary, AnEmptyFloppyDriveAnswersForTheMediumFirst) {
+  harness::Machine m(Machine());
+  std::vector<uint8_t> buffer(Sector);
+  vpc::Regs r;
+  r.ax = 0x0201;
+  r.cx = PackCx(0, 1);
+  r.dx = 0x0001;
+  r.es = 0x2000;
+  r.bx = 0xFF00;
+  vpc::Int13(r, buffer.data());
+  EXPECT_EQ(r.ah(), 0x80);
 }
 
 struct ParamsCase {

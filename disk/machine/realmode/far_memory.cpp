@@ -103,4 +103,12 @@ void CopyFar(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
 
 #undef COPY_BYTES
 
+// In the tiny model a near pointer is the offset in DS.
+uint32_t LinearAddress(const void *data) {
+  uint16_t ds;
+  asm("movw %%ds, %0" : "=r"(ds));
+  return (uint32_t(ds) << 4) +
+         static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
+}
+
 }  // namespace machine
