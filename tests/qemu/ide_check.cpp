@@ -13,17 +13,25 @@
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
+#include "disk/machine/realmode/processor_floor.h"
 #include "disk/machine/realmode/stack_and_bss.h"
 #include "disk/probe_drive.h"
 #include "disk/scan_partition_table.h"
 #include "disk/sector_io.h"
 
-// Loaded with CS = DS = ES = SS = 1000h: the stack and .bss as for a .COM,
-// then the checks.
+// Loaded with CS = DS = ES = SS = 1000h: the programs' processor floor (a
+// processor below it ends QEMU with status 3), the stack and .bss as for a
+// .COM, then the checks.
 asm(R"(
     .section .startup, "ax", @progbits
     .globl _start
 _start:
+)" REALMODE_PROCESSOR_CHECK R"(
+    jne 2f
+    movb $1, %al
+    movw $0x501, %dx
+    outb %al, %dx
+2:
 )" REALMODE_STACK_AND_BSS R"(
     calll qemu_main
 1:  hlt

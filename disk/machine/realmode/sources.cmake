@@ -8,6 +8,7 @@ set(REALMODE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/mouse_driver.cpp
     ${CMAKE_CURRENT_LIST_DIR}/multiplex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ports.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/processor_floor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/system_services.cpp
     ${CMAKE_CURRENT_LIST_DIR}/video_firmware.cpp)
