@@ -1,7 +1,8 @@
 // A test-only program booted from a floppy in QEMU (loaded by boot.S at
 // 1000:0100h, like a .COM): the drive probe, the direct transfers and the
 // partition-table scan of the disk services, run against QEMU's own
-// firmware and IDE controller with two hard drives. There is no DOS: the one
+// firmware and IDE controller with two hard drives, and a direct read sent
+// while the drive is still busy writing. There is no DOS: the one
 // DOS service the code needs, the time of day, is supplied here from the
 // firmware's tick count. Every finding goes out as a line of text through
 // QEMU's debug console (port E9h); the test compares them with what the
@@ -188,6 +189,12 @@ void ReadDirectly() {
   }
 }
 
+// Byte i of a sector the test writes, told apart by seed (qemu_test.sh
+// makes the same).
+uint8_t PatternByte(uint16_t i, uint8_t seed) {
+  return uint8_t(i * 7 + seed + (i >> 8) * 3);
+}
+
 // Sector 3 written by the direct path, then at once a direct read of
 // sector 4 (the command after a write must not be lost while the drive is
 // still writing), then sector 3 read back through the firmware.
@@ -195,8 +202,7 @@ void WriteDirectly() {
   static uint8_t written[Sector];
   for (uint8_t d = 0; d < 2; ++d) {
     const uint8_t drive = Drives[d];
-    for (uint16_t i = 0; i < Sector; ++i)
-      written[i] = uint8_t(i * 7 + drive + (i >> 8) * 3);
+    for (uint16_t i = 0; i < Sector; ++i) written[i] = PatternByte(i, drive);
     Copy(disk::SectorBuffer, written);
     DirectTransfer("direct-write", 'W', drive, 3);
     PutCrc();
@@ -235,6 +241,43 @@ void ActivateSecondDrive() {
   Scan(0x81);
 }
 
+// A sector of drive 80h written through the ports by the test itself (its
+// number the pattern's seed), with no wait afterwards.
+void StartWrite(uint8_t sector) {
+  namespace ide = pc::ide;
+  machine::PortOut(ide::DriveHead, ide::SelectFirst);
+  machine::PortOut(ide::SectorCount, 1);
+  machine::PortOut(ide::SectorNumber, sector);
+  machine::PortOut(ide::CylinderLow, 0);
+  machine::PortOut(ide::CylinderHigh, 0);
+  machine::PortOut(ide::Command, ide::CmdWrite);
+  while ((machine::PortIn(ide::Status) & ide::StatusDataRequest) == 0) {
+  }
+  for (uint16_t i = 0; i < Sector; i += 2)
+    machine::PortOutWord(ide::Data,
+                         uint16_t(PatternByte(i, sector) |
+                                  PatternByte(uint16_t(i + 1), sector) << 8));
+}
+
+void AwaitIdle() {
+  while (machine::PortIn(pc::ide::Status) & pc::ide::StatusBusy) {
+  }
+}
+
+// A command sent while the drive is still writing is lost: the drive goes
+// back to 50h and never asks for the data. The direct read must run out of
+// time and leave the sector to the firmware. The first write fills QEMU's
+// write throttle, so that the second keeps the drive busy for a second.
+void LostCommand() {
+  StartWrite(6);
+  AwaitIdle();
+  StartWrite(7);
+  DirectTransfer("lost-read", 'R', 0x80, 5);
+  PutCrc();
+  Put('\n');
+  AwaitIdle();
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void qemu_main() {
@@ -250,6 +293,7 @@ extern "C" [[noreturn]] void qemu_main() {
   Scan(0x80);
   Scan(0x81);
   ActivateSecondDrive();
+  LostCommand();
   Put("done\n");
   machine::PortOut(DebugExit, 0);
   for (;;) {

@@ -2,7 +2,10 @@
 # The direct IDE path on QEMU: boots BOOT.BIN + IDECHECK.COM from a floppy
 # with two raw IDE hard-drive images on the primary channel (80h master,
 # 81h slave) and compares the lines the program writes to the debug console
-# with what the images hold before and after the run.
+# with what the images hold before and after the run, and the commands the
+# drives executed (QEMU's trace) with the ones the program's steps send.
+# Writes are slowed down, so that a command sent while a drive is still
+# writing is lost, as a real drive loses it.
 #   qemu_test.sh DOS_DIR WORK_DIR PROGRAM_SECTORS
 # Exit status: 0 passed, 1 failed, 77 when QEMU is not installed and CI is
 # not "true" (CTest counts that as skipped).
@@ -71,12 +74,17 @@ cp "$work/hd1.orig" "$work/hd1.img"
 cat "$dos/BOOT.BIN" "$program" >"$work/floppy.img"
 truncate -s 1474560 "$work/floppy.img"
 
+# 512 bytes a second for both drives together: after the first sector,
+# each sector written keeps its drive busy for about a second (QEMU ignores
+# a command while the drive is busy).
+slow_writes=throttling.bps-write=512,throttling.group=slow
 status=0
 timeout --kill-after=5 60 "$qemu" -display none -no-reboot -m 16 \
   -drive file="$work/floppy.img",format=raw,if=floppy,index=0 -boot a \
-  -drive file="$work/hd0.img",format=raw,if=ide,index=0 \
-  -drive file="$work/hd1.img",format=raw,if=ide,index=1 \
+  -drive file="$work/hd0.img",format=raw,if=ide,index=0,$slow_writes \
+  -drive file="$work/hd1.img",format=raw,if=ide,index=1,$slow_writes \
   -debugcon file:"$work/out.txt" -device isa-debug-exit,iobase=0x501 \
+  -trace ide_exec_cmd -trace ide_ioport_write -D "$work/trace.txt" \
   >"$work/qemu.log" 2>&1 || status=$?
 # isa-debug-exit ends QEMU with (value x 2) + 1: the program writes 0.
 [ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
@@ -121,6 +129,7 @@ perl -MCompress::Zlib -e '
   print "scan 81 1 ok=1 active=0 direct=1\n";
   print "activate 81 1 ok=1 direct=1 crc=", crc(sector($final{"81"}, 0)), "\n";
   print "scan 81 1 ok=1 active=1 direct=1\n";
+  print "lost-read 80 5 ok=1 direct=0 crc=", crc(sector($orig{"80"}, 4)), "\n";
   print "done\n";
 ' "$work" >"$work/expected.txt"
 
@@ -132,7 +141,8 @@ fi
 
 # The images changed exactly where the program wrote: sector 3 of each
 # drive holds its pattern, sector 1 of hd1 its table with the third entry
-# active; every other byte is as before.
+# active, sectors 6 and 7 of hd0 the test's own; every other byte is as
+# before.
 if ! perl -e '
   my ($w) = @ARGV;
   my $bad = 0;
@@ -148,6 +158,10 @@ if ! perl -e '
     substr($want, 2 * 512, 512) =
         join("", map { chr(($_ * 7 + $drive + ($_ >> 8) * 3) & 0xFF) } 0 .. 511);
     substr($want, 0x1DE, 1) = "\x80" if $drive == 0x81;
+    for my $s ($drive == 0x80 ? (6, 7) : ()) {  # the test'"'"'s own writes
+      substr($want, ($s - 1) * 512, 512) =
+          join("", map { chr(($_ * 7 + $s + ($_ >> 8) * 3) & 0xFF) } 0 .. 511);
+    }
     if ($final ne $want) {
       print STDERR "qemu_test: $name.img is not as the program wrote it\n";
       $bad = 1;
@@ -155,6 +169,68 @@ if ! perl -e '
   }
   exit $bad;
 ' "$work"; then
+  failed=1
+fi
+
+# The commands the drives of the primary channel executed, as "DRIVE CMD",
+# from the first read on (before it, SeaBIOS only detects the drives): 20h
+# and 30h are the firmware's reads and writes, 21h, 31h and ECh the
+# program's own direct reads, writes and identify commands. The channel is
+# the bus written at ports 1F0h-1F7h; its master's state is the lower
+# address of its two.
+perl -e '
+  my (%primary, %states, @commands);
+  while (<>) {
+    $primary{$1} = 1 if /ide_ioport_write IDE PIO wr @ 0x1f[0-7] .*bus (0x[0-9a-f]+)/;
+    push @commands, [$1, $2, $3]
+      if /ide_exec_cmd IDE exec cmd: bus (0x[0-9a-f]+); state (0x[0-9a-f]+); cmd 0x([0-9a-f]+)/;
+  }
+  @commands = grep { $primary{$_->[0]} } @commands;
+  $states{$_->[1]} = 1 for @commands;
+  my @units = sort { hex($a) <=> hex($b) } keys %states;
+  my $started = 0;
+  for my $c (@commands) {
+    $started ||= $c->[2] eq "20";
+    next unless $started;
+    printf "%s %s\n", $c->[1] eq $units[0] ? "80" : "81", uc $c->[2];
+  }
+' "$work/trace.txt" >"$work/commands.txt"
+
+# What the program'"'"'s steps send, in order (ide_check.cpp).
+sends() {  # COUNT "DRIVE CMD"
+  local i
+  for ((i = 0; i < $1; i++)); do echo "$2"; done
+}
+{
+  for d in 80 81; do sends 4 "$d 20"; done  # sectors 1-4 through the firmware
+  # The probe, 81h then 80h: a firmware read, the identify, then direct
+  # reads of sector 1, sector 1 again for the table, and sector 2.
+  for d in 81 80; do
+    sends 1 "$d 20"
+    sends 1 "$d EC"
+    sends 3 "$d 21"
+  done
+  for d in 80 81; do sends 2 "$d 21"; done  # direct reads of sectors 1-2
+  # A direct write of sector 3, at once a direct read of sector 4, then
+  # sector 3 read back through the firmware.
+  for d in 80 81; do
+    sends 1 "$d 31"
+    sends 1 "$d 21"
+    sends 1 "$d 20"
+  done
+  sends 1 "80 21"  # the scans
+  sends 1 "81 21"
+  sends 1 "81 20"  # the table of 81h read, written back directly, scanned
+  sends 1 "81 31"
+  sends 1 "81 21"
+  # The test's two writes, the direct read lost behind the second, and
+  # the firmware's read in its place.
+  sends 2 "80 31"
+  sends 1 "80 21"
+  sends 1 "80 20"
+} >"$work/commands.expected"
+if ! diff -u "$work/commands.expected" "$work/commands.txt" >&2; then
+  echo "qemu_test: the drives executed other commands (diff above: expected, seen)" >&2
   failed=1
 fi
 
