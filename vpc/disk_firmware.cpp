@@ -81,10 +81,26 @@ uint8_t TransferSector(Drive &d, Chs at, bool write, uint8_t *buffer) {
   return write ? disk_status::WriteFault : disk_status::DataError;
 }
 
-// 02h and 03h: AL sectors from CX/DH on DL. AL comes back as the number of
-// sectors transferred before a failure.
-void Transfer(Regs &r, void *buffer, bool write) {
+enum class Mode : uint8_t { Read, Write, Verify };
+
+// A verify reads each sector and drops its bytes; its outcomes are not the
+// program's transfers and are not noted.
+void Note(Mode mode, uint8_t number, const Drive &d, Chs at, bool ok) {
+  if (mode != Mode::Verify)
+    NoteSectorOutcome(number, d.geometry, at, mode == Mode::Write, ok);
+}
+
+void NoteRefused(Mode mode, uint8_t number, const Drive &d, Chs at,
+                 uint8_t count) {
+  if (mode != Mode::Verify)
+    NoteRefusedSectors(number, d.geometry, at, count, mode == Mode::Write);
+}
+
+// 02h, 03h and 04h: AL sectors from CX/DH on DL. AL comes back as the
+// number of sectors transferred before a failure.
+void Transfer(Regs &r, void *buffer, Mode mode) {
   const uint8_t number = r.dl(), count = r.al();
+  const bool write = mode == Mode::Write;
   Drive *d = FindDrive(number);
   r.ax &= 0xFF00;  // AL: no sector transferred, unless one is
   if (!d) return Finish(r, number, MissingDriveStatus(number));
@@ -92,19 +108,20 @@ void Transfer(Regs &r, void *buffer, bool write) {
   const uint8_t media = MediaStatus(*d, write);
   Chs at = Decode(*d, r);
   if (media != disk_status::Ok) {
-    NoteRefusedSectors(number, d->geometry, at, count, write);
+    NoteRefused(mode, number, *d, at, count);
     return Finish(r, number, media);
   }
   if (CrossesDmaBoundary(*d, r, count)) {
-    NoteRefusedSectors(number, d->geometry, at, count, write);
+    NoteRefused(mode, number, *d, at, count);
     return Finish(r, number, disk_status::DmaBoundary);
   }
   auto *bytes = static_cast<uint8_t *>(buffer);
+  uint8_t verified[SectorSize];
   for (uint8_t done = 0; done < count; ++done) {
-    const uint8_t status =
-        TransferSector(*d, at, write, bytes + size_t(done) * SectorSize);
-    NoteSectorOutcome(number, d->geometry, at, write,
-                      status == disk_status::Ok);
+    uint8_t *sector =
+        mode == Mode::Verify ? verified : bytes + size_t(done) * SectorSize;
+    const uint8_t status = TransferSector(*d, at, write, sector);
+    Note(mode, number, *d, at, status == disk_status::Ok);
     if (status != disk_status::Ok) {
       r.ax = done;
       return Finish(r, number, status);
@@ -125,6 +142,8 @@ void Int13(Regs &r, void *buffer) {
       return Int13_02(r, buffer);
     case 0x03:
       return Int13_03(r, buffer);
+    case 0x04:
+      return Int13_04(r, buffer);
     case 0x08:
       return Int13_08(r);
     default:
@@ -139,10 +158,15 @@ void Int13_00(Regs &r) {
 }
 
 void Int13_02(Regs &r, void *buffer) {
-  Transfer(r, buffer, false);
+  Transfer(r, buffer, Mode::Read);
 }
 void Int13_03(Regs &r, void *buffer) {
-  Transfer(r, buffer, true);
+  Transfer(r, buffer, Mode::Write);
+}
+// The buffer is checked as for a read (a floppy's DMA runs in verify mode),
+// but nothing reaches it.
+void Int13_04(Regs &r, void *buffer) {
+  Transfer(r, buffer, Mode::Verify);
 }
 
 // 08h: CH cylinders-1 bits 7-0, CL bits 7-6 bits 9-8 and 5-0 sectors, DH

@@ -19,8 +19,9 @@ constexpr uint8_t WriteProtected = 0x03;
 constexpr uint8_t SectorNotFound = 0x04;
 // Drive parameter activity failed: 08h on a drive that does not exist.
 constexpr uint8_t BadParameters = 0x07;
-// DMA boundary: a floppy transfer whose buffer (ES:BX, AL sectors) runs
-// across a 64 KiB physical boundary, refused before anything moves.
+// DMA boundary: a floppy read, write or verify whose buffer (ES:BX, AL
+// sectors) runs across a 64 KiB physical boundary, refused before anything
+// moves.
 constexpr uint8_t DmaBoundary = 0x09;
 // Uncorrectable data error (CRC/ECC): the default for a failing read.
 constexpr uint8_t DataError = 0x10;

@@ -217,12 +217,16 @@ TEST_P(DmaBoundary, DecidesOnThePhysicalRange) {
   EXPECT_EQ(machine::PeekByte(0x40, b.drive < 0x80 ? 0x41 : 0x74), b.ah);
   ASSERT_EQ(store->Read(0, after.data(), after.size()), "");
   const bool moved = b.ah == 0;
+  const bool untouched = buffer == std::vector<uint8_t>(buffer.size(), 0xEE);
   if (b.function == 0x02) {
     EXPECT_EQ(buffer == before, moved);
-    EXPECT_EQ(buffer == std::vector<uint8_t>(buffer.size(), 0xEE), !moved);
-  } else {
+    EXPECT_EQ(untouched, !moved);
+  } else if (b.function == 0x03) {
     EXPECT_EQ(after == buffer, moved);
     EXPECT_EQ(after == before, !moved);
+  } else {  // a verify moves nothing either way
+    EXPECT_TRUE(untouched);
+    EXPECT_TRUE(after == before);
   }
 }
 
@@ -241,10 +245,41 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryCase{"OneByteOver", 0x02, 0x00, 0x2000, 0xFE01, 1, 0x09},
         // Only the second of two sectors would cross: the whole is refused.
         BoundaryCase{"SecondSectorAcross", 0x02, 0x00, 0x2000, 0xFD00, 2, 0x09},
+        BoundaryCase{"VerifyAcross", 0x04, 0x00, 0x2000, 0xFF00, 1, 0x09},
+        BoundaryCase{"VerifyWithin", 0x04, 0x00, 0x2000, 0x1000, 2, 0x00},
         BoundaryCase{"HardDriveAcross", 0x02, 0x80, 0x2000, 0xFF00, 1, 0x00},
         BoundaryCase{"HardDriveWriteAcross", 0x03, 0x80, 0x2000, 0xFF00, 1,
                      0x00}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A verify reads each sector as a read would, with its faults, and moves
+// nothing; AL is the count verified before a failure.
+TEST(DiskVerify, ReadsTheSectorsAndMovesNothing) {
+  harness::Machine m(Machine());
+  std::vector<uint8_t> buffer(4 * Sector, 0xEE);
+  auto verify = [&](uint16_t cylinder, uint8_t head, uint8_t sector,
+                    uint8_t count) {
+    vpc::Regs r;
+    r.ax = uint16_t(0x0400 | count);
+    r.cx = PackCx(cylinder, sector);
+    r.dx = uint16_t(head << 8 | 0x80);
+    vpc::Int13(r, buffer.data());
+    return r;
+  };
+  vpc::Regs r = verify(0, 0, 1, 3);
+  EXPECT_EQ(r.ah(), 0x00);
+  EXPECT_EQ(r.al(), 3);
+  r = verify(1, 0, 1, 3);  // (1,0,1) fails its first two attempts
+  EXPECT_EQ(r.ah(), 0x10);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.al(), 0);
+  r = verify(1, 0, 2, 1);  // (1,0,2) fails every one
+  EXPECT_EQ(r.ah(), 0x10);
+  r = verify(9, 3, 17, 2);  // runs off the drive's end
+  EXPECT_EQ(r.ah(), 0x04);
+  EXPECT_EQ(r.al(), 1);
+  EXPECT_TRUE(buffer == std::vector<uint8_t>(buffer.size(), 0xEE));
+}
 
 TEST(DmaBoundary, AnEmptyFloppyDriveAnswersForTheMediumFirst) {
   harness::Machine m(Machine());
