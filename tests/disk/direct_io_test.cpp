@@ -51,6 +51,7 @@ class Direct : public testing::Test {
     disk::BiosOnlyDrive[0] = disk::BiosOnlyDrive[1] = false;
     disk::DirectIOAllowed = true;
     disk::ActivePartitionFound = false;
+    disk::PlaceSectorBuffer();
     machine_->traffic().Clear();
   }
   void TearDown() override { machine_.reset(); }
