@@ -31,6 +31,7 @@ host::progress::Range PassRange() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  host::IgnoreFileSizeLimitSignal();
   host::Options options;
   const std::string error = host::ParseOptions(argc, argv, options);
   if (!error.empty()) host::Refuse(error);

@@ -330,6 +330,10 @@ void KeepWritableStores(const vpc::Config &config) {
 
 }  // namespace
 
+void IgnoreFileSizeLimitSignal() {
+  Handle(SIGXFSZ, SIG_IGN);
+}
+
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
                 const std::vector<vpc::Fault> &faults80,
                 progress::Range (*passRange)(), int screenFd) {

@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +105,15 @@ class SectorSet {
   uint64_t sectors_;
   std::vector<uint64_t> bits_;
 };
+
+// The file-size limit (ulimit -f) in bytes: a file ends there as a full
+// disk would.
+uint64_t FileSizeLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return UINT64_MAX;
+  return uint64_t(limit.rlim_cur);
+}
 
 bool AllZero(const uint8_t *bytes, size_t count) {
   return count == 0 ||
@@ -289,6 +299,7 @@ class FileStore : public BackingStore {
   StoreError Failed(uint64_t offset, size_t count, const std::string &why,
                     bool answered);
   std::string WriteError(uint64_t offset, size_t count, int why) const;
+  std::string NoRoom(uint64_t offset, size_t count, int why) const;
 
   std::string path_;
   int fd_;
@@ -434,7 +445,10 @@ StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
   if (created_) ReleaseRoom();
   struct stat st;
   if (fstat(fd_, &st) != 0) return path_ + ": " + std::strerror(errno);
-  const uint64_t end = uint64_t(st.st_size);
+  // Past the file-size limit there is no room, as on a full disk.
+  const uint64_t limit = FileSizeLimit();
+  if (offset + count > limit) return NoRoom(offset, count, EFBIG);
+  const uint64_t end = std::min(uint64_t(st.st_size), limit);
   if (offset + count > end)
     return path_ + ": the image now ends at " + std::to_string(end) +
            " bytes (cut short while in use)";
@@ -445,9 +459,13 @@ StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
   if (Reserve(from, chunkEnd) || direct_) return {};
   if (Reserve(from, std::min(end, AlignUp(offset + count, kBlock))) || direct_)
     return {};
+  return NoRoom(offset, count, errno);
+}
+
+std::string FileStore::NoRoom(uint64_t offset, size_t count, int why) const {
   return path_ + ": no room for " + std::to_string(count) +
          " bytes at offset " + std::to_string(offset) + ": " +
-         std::strerror(errno);
+         std::strerror(why);
 }
 
 // Reserves [from, to) as the room; a filesystem that cannot reserve
@@ -601,6 +619,9 @@ int Create(const std::string &path, uint64_t size, OpenedStore &opened) {
   if (fd < 0) return -1;
   opened.created = true;
   if (ftruncate(fd, off_t(size)) == 0) return fd;
+  // Beyond the file-size limit the image is as one on a full disk: as large
+  // as the limit lets it be, the writes past that fail.
+  if (errno == EFBIG && ftruncate(fd, off_t(FileSizeLimit())) == 0) return fd;
   const int why = errno;
   close(fd);
   errno = why;
@@ -671,6 +692,7 @@ OpenedStore OpenImage(const std::string &path, bool readOnly,
   }
   uint64_t size = 0;
   std::string error = Describe(fd, opened, size);
+  if (opened.created) size = createSize;  // also when the limit cut it short
   if (error.empty() && !opened.blockDevice) error = Lock(fd, readOnly);
   if (error.empty() && size == 0) error = "is empty";
   if (!error.empty()) {

@@ -86,6 +86,46 @@ INSTANTIATE_TEST_SUITE_P(NewAndExisting, FullTargetTest, ::testing::Bool(),
                            return info.param ? "NewImage" : "ExistingImage";
                          });
 
+// --- A target past the file-size limit (ulimit -f): as a full disk, not
+// an end by SIGXFSZ.
+class FileSizeLimitTest : public ::testing::TestWithParam<bool> {};  // new?
+
+TEST_P(FileSizeLimitTest, WritesPastItFailAsOnAFullDisk) {
+  ScratchDir dir;
+  const uint64_t size = 40 * kCylinder, limit = 4 << 20;
+  const std::string source = PatternImage(size, 1);
+  WriteFile(dir / "source.img", source);
+  if (!GetParam()) MakeSparse(dir / "target.img", size);
+  dir.LimitFileSize(limit);
+  const RunResult r =
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img:40/16/63", "--keys",
+               kCopyAll, "--screen", "screen.txt", "--map", "pass.map"});
+  EXPECT_EQ(r.status, 6) << r.errors;
+  const std::string screen = ReadFile(dir / "screen.txt");
+  EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
+  const long bad = CountOnScreen(screen, "sectors on target drive are bad");
+  EXPECT_EQ(uint64_t(bad), (size - limit) / kSector) << screen;
+  EXPECT_NE(r.errors.find(std::to_string(bad) +
+                          " sectors did not reach target.img, the first of "
+                          "them sector " +
+                          std::to_string(limit / kSector)),
+            std::string::npos)
+      << r.errors;
+  // The map's target side names them.
+  char line[64];
+  std::snprintf(line, sizeof line, "0x%08lX  0x%08lX  -\n", limit,
+                size - limit);
+  EXPECT_NE(ReadFile(dir / "pass.map.target").find(line), std::string::npos)
+      << ReadFile(dir / "pass.map.target");
+  const std::string written = ReadFile(dir / "target.img");
+  EXPECT_TRUE(written.compare(0, limit, source, 0, limit) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewAndExisting, FileSizeLimitTest, ::testing::Bool(),
+                         [](const auto &info) {
+                           return info.param ? "NewImage" : "ExistingImage";
+                         });
+
 // Waits (at most 10 s) until the copy has reached the sector at offset of
 // path: the pass is under way there.
 void WaitForCopyAt(const std::string &path, uint64_t offset,

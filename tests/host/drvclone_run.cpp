@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,10 @@ RunResult ScratchDir::Start(const std::string &program, const char *errors,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (fileSizeLimit_) {
+      const rlimit limit{rlim_t(fileSizeLimit_), rlim_t(fileSizeLimit_)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &a : args)

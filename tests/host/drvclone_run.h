@@ -46,6 +46,9 @@ class ScratchDir {
   pid_t child() const { return child_; }  // of the latest run
   pid_t other() const { return other_; }  // of the latest RunOther, or -1
 
+  // The runs from now on write no file past bytes (as under ulimit -f).
+  void LimitFileSize(uint64_t bytes) { fileSizeLimit_ = bytes; }
+
   // Every file here (not the output files of Run) with its bytes.
   std::map<std::string, std::string> Files() const;
 
@@ -56,6 +59,7 @@ class ScratchDir {
   std::string path_;
   mutable std::atomic<pid_t> child_ = -1;  // the run in progress
   mutable std::atomic<pid_t> other_ = -1;  // RunOther's
+  uint64_t fileSizeLimit_ = 0;             // 0: none
 };
 
 // Runs the program in dir with args and checks that it refused to start:

@@ -380,6 +380,53 @@ TEST(FullDiskTest, LostWritesToAFloppyAreSummedUp) {
             std::string::npos);
 }
 
+// --- The file-size limit (ulimit -f) as a full disk, not an end by
+// SIGXFSZ: the screen is kept, the writes that did not get through are
+// summed up.
+struct LimitCase {
+  const char *name;
+  std::vector<std::string> args;
+  const char *message;  // on the screen, before the final message
+  const char *errors;   // on standard error
+};
+
+class FileSizeLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(FileSizeLimitTest, WritesPastItFail) {
+  ScratchDir dir;
+  WriteFile(dir / "floppy.img", PatternImage(k144, 1));
+  WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k144, 3));
+  MakeSparse(dir / "old.img", k144);
+  dir.LimitFileSize(1 << 20);
+  std::vector<std::string> args = GetParam().args;
+  args.insert(args.end(), {"--screen", "screen.txt"});
+  const RunResult r = dir.Run(args);
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_NE(r.errors.find(GetParam().errors), std::string::npos) << r.errors;
+  const std::string screen = ReadFile(dir / "screen.txt");
+  EXPECT_NE(screen.find(GetParam().message), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nOperation failed."), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileSizeLimitTest,
+    ::testing::Values(
+        LimitCase{"Imaging",
+                  {"--fda", "floppy.img", "--keys", "4iay"},
+                  "The image file could not be written.",
+                  ""},
+        LimitCase{"OntoANewFloppy",
+                  {"--fda", "new.img:1.44M", "--keys", "4ra"},
+                  "is not properly formatted!",
+                  "sectors did not reach new.img, the first of them sector "
+                  "2048"},
+        LimitCase{"OntoAFloppyImage",
+                  {"--fda", "old.img", "--keys", "4ra"},
+                  "is not properly formatted!",
+                  "sectors did not reach old.img, the first of them sector "
+                  "2048"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // --- Loop devices over the image file and over a floppy.
 class LoopTest : public ::testing::Test {
  protected:
