@@ -174,6 +174,44 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"SIGPIPEWritingBack", SIGPIPE, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// --- The image file cut short by another program while it is written
+// back: the pass fails at the first block that is gone, and writes no zeros
+// in its place.
+TEST(CutShortTest, AnImageCutShortDuringTheWritingPassFails) {
+  const std::string floppy = PatternImage(k360, 5);
+  const std::string image = PatternImage(k360, 6);
+  const long cut = 100 * long(kSector);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", floppy);
+    WriteFile(dir / "TAVO-IMG.FIL", image);
+    bool held = false;
+    const RunResult r = dir.RunWhile(
+        {"--fda", "floppy.img", "--keys", "1ra", "--screen", "screen.txt"}, 0,
+        [&] {
+          held = HoldAt(dir.child(), 2 * cut, long(k360) - 8 * long(kSector));
+          if (held) truncate((dir / "TAVO-IMG.FIL").c_str(), cut);
+          kill(dir.child(), SIGCONT);
+        });
+    if (!held) continue;  // the pass outran the test: once more
+    EXPECT_EQ(r.status, 1) << r.errors;
+    const std::string screen = ReadFile(dir / "screen.txt");
+    EXPECT_NE(screen.find("Operation failed."), std::string::npos) << screen;
+    // What the pass wrote came from the image; the rest is as it was.
+    const uint64_t shown = SectorsShown(screen);
+    EXPECT_LT(shown, kSectors360);
+    const std::string written = ReadFile(dir / "floppy.img");
+    ASSERT_EQ(written.size(), k360);
+    EXPECT_TRUE(
+        written.compare(0, shown * kSector, image, 0, shown * kSector) == 0);
+    EXPECT_TRUE(written.compare(shown * kSector, k360 - shown * kSector, floppy,
+                                shown * kSector, k360 - shown * kSector) == 0)
+        << "sectors past the cut were overwritten";
+    return;
+  }
+  FAIL() << "the pass never ran long enough to be held in the middle";
+}
+
 // --- Locks: a floppy another program holds, a folder another flpimage
 // uses; refused, nothing written.
 struct LockCase {
