@@ -80,6 +80,13 @@ void WriteScreenFile() {
     Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
 }
 
+// The run's screen file holds nothing of an earlier run's screen: should
+// this one be killed before its end, the file is empty, not an old "Done!".
+void EmptyScreenFile() {
+  if (session.screenFd >= 0 && ftruncate(session.screenFd, 0) != 0)
+    Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
+}
+
 // What the terminal is about to show has reached the kernel first.
 void PushDrives() {
   for (vpc::BackingStore *store : session.writable)
@@ -362,6 +369,7 @@ void RunMachine(const vpc::Config &config,
   session.flushMore = files.flushMore;
   session.newImages = files.newImages;
   session.driveLine = std::move(driveLine);
+  EmptyScreenFile();
   terminal::SetBeforeDraw(PushDrives);
   if (terminal::Available() && !terminal::Open(session.driveLine()))
     Report("cannot set up the terminal; running without it");

@@ -168,6 +168,27 @@ TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
   EXPECT_TRUE(target.compare(0, kept, source, 0, kept) == 0);
 }
 
+// --- Killed outright during the pass: the screen file holds nothing of an
+// earlier run's screen.
+TEST(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
+  ScratchDir dir;
+  const uint64_t size = 300 * kCylinder;
+  const std::string source = PatternImage(size, 1);
+  WriteFile(dir / "source.img", source);
+  MakeSparse(dir / "target.img", size);
+  WriteFile(dir / "screen.txt", "   Done!\n");
+  const RunResult r =
+      dir.RunWhile({"--hd0", "source.img", "--hd1", "target.img", "--keys",
+                    kCopyAll, "--screen", "screen.txt"},
+                   0, [&] {
+                     WaitForCopyAt(dir / "target.img", 4 * kCylinder,
+                                   source.substr(4 * kCylinder, kSector));
+                     kill(dir.child(), SIGKILL);
+                   });
+  EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
+  EXPECT_EQ(ReadFile(dir / "screen.txt"), "");
+}
+
 // --- Each stopping signal at a random point of a copy: 128 + N, the target
 // holds every sector the screen shows as copied.
 struct StopCase {

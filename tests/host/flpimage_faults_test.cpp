@@ -212,6 +212,30 @@ TEST(CutShortTest, AnImageCutShortDuringTheWritingPassFails) {
   FAIL() << "the pass never ran long enough to be held in the middle";
 }
 
+// --- Killed outright during the pass: the screen file holds nothing of an
+// earlier run's screen.
+TEST(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", PatternImage(k360, 4));
+    WriteFile(dir / "screen.txt", "Operation completed.\n");
+    bool held = false;
+    const RunResult r = dir.RunWhile(
+        {"--fda", "floppy.img", "--keys", "1ia", "--screen", "screen.txt"}, 0,
+        [&] {
+          held = HoldAt(dir.child(), 20 * long(kSector),
+                        long(k360) - 8 * long(kSector));
+          kill(dir.child(), SIGKILL);
+          kill(dir.child(), SIGCONT);
+        });
+    if (!held) continue;  // the pass outran the test: once more
+    EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
+    EXPECT_EQ(ReadFile(dir / "screen.txt"), "");
+    return;
+  }
+  FAIL() << "the pass never ran long enough to be killed in the middle";
+}
+
 // --- Locks: a floppy another program holds, a folder another flpimage
 // uses; refused, nothing written.
 struct LockCase {
