@@ -162,7 +162,42 @@ std::string OutputOverDrive(const std::string &path,
   return {};
 }
 
+// Whether a new file can be made in path's folder: one is made there and
+// removed again. 0, or the error number.
+int CanCreateBeside(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  std::string probe = folder + "/.drvclone-map-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return errno;
+  close(fd);
+  unlink(probe.c_str());
+  return 0;
+}
+
+// Why path could not be written at the end: 0, or the error number.
+int MapWriteProblem(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return CanCreateBeside(path);
+  if (!S_ISREG(st.st_mode)) return 0;  // CheckOutputFiles says why
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
 }  // namespace
+
+std::string CheckMapWritable(const std::string &file) {
+  if (file.empty()) return {};
+  for (const std::string &path : {file, file + ".target"}) {
+    if (const int why = MapWriteProblem(path))
+      return message::CannotWrite(path, ErrorOf(why));
+  }
+  return {};
+}
 
 std::vector<MapBlock> MapBlocks(const MapSide &side,
                                 const std::vector<vpc::Outcome> &outcomes) {

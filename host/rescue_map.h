@@ -53,6 +53,11 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
 std::string CheckOutputFiles(const std::vector<std::string> &files,
                              std::vector<HostDrive> &drives);
 
+// The refusal of a --map that the run could not write at its end: file or
+// file.target cannot be written, or their folder takes no new file. Empty:
+// both can be written. Writes nothing.
+std::string CheckMapWritable(const std::string &file);
+
 // Notes the start time and has the virtual PC record sector outcomes.
 void StartRescueMaps();
 // Writes file and file.target from the pass's range and the recorded

@@ -237,15 +237,6 @@ TEST(RescueMapTest, NoPassNoMap) {
   EXPECT_FALSE(Exists(dir / "pass.map.target"));
 }
 
-TEST(RescueMapTest, AMapThatCannotBeWrittenEndsWithStatus5) {
-  ScratchDir dir;
-  const RunResult r = dir.Run(
-      {"--demo", "--keys", "n0{Enter}{Enter}y", "--map", "nowhere/pass.map"});
-  EXPECT_EQ(r.status, 5) << r.errors;
-  EXPECT_NE(r.errors.find("cannot write nowhere/pass.map"), std::string::npos)
-      << r.errors;
-}
-
 // Refusals of the two options: status 2, a message, nothing written.
 struct OutputRefusal {
   const char *name;
@@ -290,6 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
         OutputRefusal{"NoScreenFileLeft",
                       {"--screen", "s.txt", "--map", "m.target"},
                       "overwritten"},
+        // A map that could not be written at the end, before anything is.
+        OutputRefusal{"MapInAFolderThatIsNot",
+                      {"--map", "nowhere/pass.map"},
+                      "cannot write nowhere/pass.map: No such file"},
+        OutputRefusal{"MapInAFolderThatIsAFile",
+                      {"--map", "a.img/pass.map"},
+                      "cannot write a.img/pass.map: Not a directory"},
         OutputRefusal{"MapWithoutValue", {"--map"}, "--map needs a value"},
         OutputRefusal{"EmptyScreenshot", {"--screenshot="}, "needs a value"},
         OutputRefusal{
