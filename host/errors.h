@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace host {
 
@@ -115,6 +117,11 @@ std::string InHeldFolder(const std::string &file, const std::string &name);
 std::string OutputIsFolderFile(const std::string &output,
                                const std::string &what);
 std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
+// what another program did ("PATH: cut short ... during the run") and the
+// sectors it took: runs of first sector and count, the first few named.
+std::string MediumChanged(
+    const std::string &what,
+    const std::vector<std::pair<uint64_t, uint64_t>> &runs);
 std::string UnusedImageRemoved(const std::string &path);
 std::string RecreatingDemo();
 std::string KeysRanOut();

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "host/errors.h"
+#include "vpc/vpc.h"
 
 namespace host {
 
@@ -137,8 +138,10 @@ bool Writes(const std::vector<vpc::Outcome> &drive) {
 
 std::string WriteMap(const std::string &path, const MapSide &side,
                      const std::vector<vpc::Outcome> &outcomes,
-                     const MapHeader &header) {
-  return WriteFile(path, MapText(side, MapBlocks(side, outcomes), header));
+                     const MapHeader &header,
+                     const std::vector<vpc::LostSectors::Run> &lost = {}) {
+  return WriteFile(path,
+                   MapText(side, MapBlocks(side, outcomes, lost), header));
 }
 
 // The message when path is the same file or device as a drive, or empty.
@@ -199,13 +202,19 @@ std::string CheckMapWritable(const std::string &file) {
   return {};
 }
 
-std::vector<MapBlock> MapBlocks(const MapSide &side,
-                                const std::vector<vpc::Outcome> &outcomes) {
+std::vector<MapBlock> MapBlocks(
+    const MapSide &side, const std::vector<vpc::Outcome> &outcomes,
+    const std::vector<vpc::LostSectors::Run> &lost) {
   std::vector<MapBlock> blocks;
   Append(blocks, 0, side.first, '?');
-  for (uint64_t s = side.first; s < side.end; ++s)
-    Append(blocks, s, 1,
-           s < outcomes.size() ? StatusOf(side, outcomes[s]) : '?');
+  auto run = lost.begin();
+  for (uint64_t s = side.first; s < side.end; ++s) {
+    char status = s < outcomes.size() ? StatusOf(side, outcomes[s]) : '?';
+    while (run != lost.end() && run->first + run->count <= s) ++run;
+    if (status == '+' && side.written && run != lost.end() && run->first <= s)
+      status = '-';
+    Append(blocks, s, 1, status);
+  }
   Append(blocks, side.end, side.sectors - side.end, '?');
   return blocks;
 }
@@ -282,7 +291,10 @@ std::string WriteRescueMaps(const std::string &file,
              uint16_t(pass.last - pass.cylinderOffset), Writes(other));
   std::string error = WriteMap(file, sourceSide, read, header);
   if (!error.empty()) return error;
-  return WriteMap(file + ".target", targetSide, other, header);
+  const vpc::BackingStore *store = vpc::DriveStore(pass.targetDrive);
+  return WriteMap(
+      file + ".target", targetSide, other, header,
+      store ? store->Lost().runs : std::vector<vpc::LostSectors::Run>{});
 }
 
 }  // namespace host

@@ -101,6 +101,12 @@ bool ReportLostWrites() {
     const vpc::LostSectors l = session.writable[i]->Lost();
     if (!l.count) continue;
     Report(message::WritesLost(session.writableName[i], l.count, l.first));
+    if (!l.changed.empty()) {
+      std::vector<std::pair<uint64_t, uint64_t>> runs;
+      for (const vpc::LostSectors::Run &r : l.runs)
+        runs.emplace_back(r.first, r.count);
+      Report(message::MediumChanged(l.changed, runs));
+    }
     lost = true;
   }
   return lost;
@@ -219,8 +225,9 @@ void Finish(int status, const std::string &failure) {
   if (!flushError.empty()) {
     Report(message::FlushFailed(flushError));
     status = kExitFlushFailed;
-  } else if (!session.mapFile.empty() && vpc::Booted()) {
-    // Only once the drives hold what the map says was written.
+  }
+  if (!session.mapFile.empty() && vpc::Booted()) {
+    // After the flush, which tells what did not reach the drives.
     const std::string error =
         WriteRescueMaps(session.mapFile, session.passRange(), *session.drives);
     if (!error.empty()) {

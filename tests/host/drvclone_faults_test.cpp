@@ -126,21 +126,6 @@ INSTANTIATE_TEST_SUITE_P(NewAndExisting, FileSizeLimitTest, ::testing::Bool(),
                            return info.param ? "NewImage" : "ExistingImage";
                          });
 
-// Waits (at most 10 s) until the copy has reached the sector at offset of
-// path: the pass is under way there.
-void WaitForCopyAt(const std::string &path, uint64_t offset,
-                   const std::string &sector) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  std::string now(kSector, '\0');
-  for (int i = 0; i < 10000 && fd >= 0; ++i) {
-    if (pread(fd, now.data(), kSector, off_t(offset)) == off_t(kSector) &&
-        now == sector)
-      break;
-    usleep(1000);
-  }
-  if (fd >= 0) close(fd);
-}
-
 // --- A source cut short by another program during the pass: its sectors
 // past the new end read as bad, no signal kills drvclone, and what was
 // read reaches the target.

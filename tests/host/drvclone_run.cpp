@@ -163,6 +163,19 @@ bool Exists(const std::string &path) {
   return ::testing::AssertionSuccess();
 }
 
+void WaitForCopyAt(const std::string &path, uint64_t offset,
+                   const std::string &sector) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  std::string now(sector.size(), '\0');
+  for (int i = 0; i < 10000 && fd >= 0; ++i) {
+    if (pread(fd, now.data(), now.size(), off_t(offset)) == off_t(now.size()) &&
+        now == sector)
+      break;
+    usleep(1000);
+  }
+  if (fd >= 0) close(fd);
+}
+
 std::string Output(const std::string &command) {
   std::string out;
   if (FILE *p = popen(command.c_str(), "r")) {

@@ -76,6 +76,10 @@ void MakeSparse(const std::string &path, uint64_t size);
 // An image of size bytes whose every sector differs from every other.
 std::string PatternImage(uint64_t size, uint8_t seed);
 bool Exists(const std::string &path);
+// Waits (at most 10 s) until the copy has reached the sector at offset of
+// path, which it fills with sector: the pass is under way there.
+void WaitForCopyAt(const std::string &path, uint64_t offset,
+                   const std::string &sector);
 // What command prints, without its last line breaks.
 std::string Output(const std::string &command);
 
