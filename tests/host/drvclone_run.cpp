@@ -74,6 +74,8 @@ RunResult ScratchDir::Start(const std::string &program, const char *errors,
       const rlimit limit{rlim_t(fileSizeLimit_), rlim_t(fileSizeLimit_)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (const auto &[name, value] : environment_)
+      setenv(name.c_str(), value.c_str(), 1);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &a : args)

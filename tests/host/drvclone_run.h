@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host_test {
@@ -48,6 +49,10 @@ class ScratchDir {
 
   // The runs from now on write no file past bytes (as under ulimit -f).
   void LimitFileSize(uint64_t bytes) { fileSizeLimit_ = bytes; }
+  // The runs from now on have name=value in their environment.
+  void SetEnvironment(const std::string &name, const std::string &value) {
+    environment_.emplace_back(name, value);
+  }
 
   // Every file here (not the output files of Run) with its bytes.
   std::map<std::string, std::string> Files() const;
@@ -60,6 +65,7 @@ class ScratchDir {
   mutable std::atomic<pid_t> child_ = -1;  // the run in progress
   mutable std::atomic<pid_t> other_ = -1;  // RunOther's
   uint64_t fileSizeLimit_ = 0;             // 0: none
+  std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 // Runs the program in dir with args and checks that it refused to start:

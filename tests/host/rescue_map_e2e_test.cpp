@@ -237,6 +237,31 @@ TEST(RescueMapTest, NoPassNoMap) {
   EXPECT_FALSE(Exists(dir / "pass.map.target"));
 }
 
+// --- The final flush of the target fails: status 5, and the maps are
+// written all the same, every sector of the target in doubt as '-'.
+TEST(RescueMapTest, AFailedFlushStillWritesTheMaps) {
+  ScratchDir dir;
+  WriteFile(dir / "source.img", PatternImage(20 * kCylinderSectors * 512, 1));
+  WriteFile(dir / "target.img", PatternImage(20 * kCylinderSectors * 512, 2));
+  dir.SetEnvironment("LD_PRELOAD", FAIL_FSYNC);
+  dir.SetEnvironment("FAIL_FSYNC_OF", "/target.img");
+  // A sanitizer's runtime would otherwise insist on coming first.
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  dir.SetEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") +
+                                         ":verify_asan_link_order=0");
+  const RunResult r =
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img", "--keys",
+               "n0{Enter}{Enter}y", "--map", "pass.map"});
+  EXPECT_EQ(r.status, 5) << r.errors;
+  EXPECT_NE(r.errors.find("could not flush the drives to stable storage: "
+                          "target.img: Input/output error"),
+            std::string::npos)
+      << r.errors;
+  const std::set<uint64_t> all = Range(0, 20 * kCylinderSectors);
+  EXPECT_EQ(Blocks(dir, "pass.map", "+"), all);
+  EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), all);
+}
+
 // --- A target another program changes late in the pass: status 6, what
 // it took named, and every sector the target's map shows as moved holds
 // the source's bytes.
