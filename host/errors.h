@@ -38,8 +38,9 @@ inline constexpr ExitStatusMeaning kDrvcloneExitStatuses[] = {
      "an image or device could not be flushed to stable storage, or the "
      "maps of --map could not be written"},
     {kExitWritesLost,
-     "writes did not reach a drive (a full disk, a file cut short); their "
-     "count and the first sector on standard error"},
+     "writes did not reach a drive (a full disk or the file-size limit, a "
+     "file cut short or holes made in it by another program); their count "
+     "and the first sector on standard error"},
     {kExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every drive flushed"},
@@ -57,8 +58,9 @@ inline constexpr ExitStatusMeaning kFlpimageExitStatuses[] = {
      "a floppy image or device, or the files the program wrote in DIR, "
      "could not be flushed to stable storage"},
     {kExitWritesLost,
-     "writes did not reach a floppy (a full disk, a file cut short); their "
-     "count and the first sector on standard error"},
+     "writes did not reach a floppy (a full disk or the file-size limit, a "
+     "file cut short or holes made in it by another program); their count "
+     "and the first sector on standard error"},
     {kExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every floppy and DIR's files flushed"},
