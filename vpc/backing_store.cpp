@@ -125,11 +125,6 @@ uint64_t FileSizeLimit() {
   return uint64_t(limit.rlim_cur);
 }
 
-bool AllZero(const uint8_t *bytes, size_t count) {
-  return count == 0 ||
-         (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
-}
-
 // Syncs the image once every kSyncEvery bytes written, on a thread of its
 // own so that neither the writes nor the emulation wait for the device:
 // the device flushes its cache during the pass, and the final fsync finds

@@ -11,11 +11,6 @@ namespace vpc {
 
 namespace {
 
-bool AllZero(const uint8_t *bytes, size_t count) {
-  return count == 0 ||
-         (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
-}
-
 // Adds [from, to) to ranges, joining it to the last one where they meet.
 void Append(std::vector<ByteRange> &ranges, uint64_t from, uint64_t to) {
   if (from >= to) return;
@@ -26,6 +21,11 @@ void Append(std::vector<ByteRange> &ranges, uint64_t from, uint64_t to) {
 }
 
 }  // namespace
+
+bool AllZero(const uint8_t *bytes, size_t count) {
+  return count == 0 ||
+         (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
+}
 
 void WrittenData::Note(uint64_t offset, const uint8_t *src, size_t count) {
   if (count == 0) return;

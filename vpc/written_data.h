@@ -10,6 +10,9 @@
 
 namespace vpc {
 
+// Whether the count bytes at bytes are all zero.
+bool AllZero(const uint8_t *bytes, size_t count);
+
 // Bytes [from, to) of a store.
 struct ByteRange {
   uint64_t from = 0, to = 0;
