@@ -93,6 +93,8 @@ struct OpenedStore {
 // it. A file's room is reserved ahead with fallocate before a write is
 // taken, so that a full disk fails the very sector that has no room, and a
 // file cut short fails writes past its new end instead of growing it again.
+// Past the file-size limit (ulimit -f) there is no room either, and a new
+// image is made only as large as the limit lets it be.
 // A filesystem that cannot reserve has every write passed to the kernel at
 // once. Every 64 MiB written are synced by a thread of the store and then
 // dropped from the page cache, so that a long pass holds only the last of
