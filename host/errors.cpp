@@ -112,6 +112,21 @@ std::string WritesLost(const std::string &path, uint64_t count,
          ", the first of them sector " + std::to_string(first) +
          " (counted from 0)";
 }
+std::string MediumChanged(
+    const std::string &what,
+    const std::vector<std::pair<uint64_t, uint64_t>> &runs) {
+  constexpr size_t kNamed = 4;
+  std::string text = what + "; lost: sector";
+  if (runs.size() > 1 || (!runs.empty() && runs[0].second > 1)) text += "s";
+  for (size_t i = 0; i < runs.size() && i < kNamed; ++i) {
+    const auto &[first, count] = runs[i];
+    text += (i ? ", " : " ") + std::to_string(first);
+    if (count > 1) text += "-" + std::to_string(first + count - 1);
+  }
+  if (runs.size() > kNamed)
+    text += " and " + std::to_string(runs.size() - kNamed) + " more runs";
+  return text;
+}
 std::string UnusedImageRemoved(const std::string &path) {
   return path + ": nothing was written to this new image; removed";
 }

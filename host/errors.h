@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace host {
 
@@ -36,8 +38,9 @@ inline constexpr ExitStatusMeaning kDrvcloneExitStatuses[] = {
      "an image or device could not be flushed to stable storage, or the "
      "maps of --map could not be written"},
     {kExitWritesLost,
-     "writes did not reach a drive (a full disk, a file cut short); their "
-     "count and the first sector on standard error"},
+     "writes did not reach a drive (a full disk or the file-size limit, a "
+     "file cut short or holes made in it by another program); their count "
+     "and the first sector on standard error"},
     {kExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every drive flushed"},
@@ -55,8 +58,9 @@ inline constexpr ExitStatusMeaning kFlpimageExitStatuses[] = {
      "a floppy image or device, or the files the program wrote in DIR, "
      "could not be flushed to stable storage"},
     {kExitWritesLost,
-     "writes did not reach a floppy (a full disk, a file cut short); their "
-     "count and the first sector on standard error"},
+     "writes did not reach a floppy (a full disk or the file-size limit, a "
+     "file cut short or holes made in it by another program); their count "
+     "and the first sector on standard error"},
     {kExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every floppy and DIR's files flushed"},
@@ -115,6 +119,11 @@ std::string InHeldFolder(const std::string &file, const std::string &name);
 std::string OutputIsFolderFile(const std::string &output,
                                const std::string &what);
 std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
+// what another program did ("PATH: cut short ... during the run") and the
+// sectors it took: runs of first sector and count, the first few named.
+std::string MediumChanged(
+    const std::string &what,
+    const std::vector<std::pair<uint64_t, uint64_t>> &runs);
 std::string UnusedImageRemoved(const std::string &path);
 std::string RecreatingDemo();
 std::string KeysRanOut();

@@ -92,6 +92,7 @@ std::string OpenEverything(const host::FlpimageOptions &options,
 }  // namespace
 
 int main(int argc, char **argv) {
+  host::IgnoreFileSizeLimitSignal();
   host::ProgramName = "flpimage";
   host::FlpimageOptions options;
   const std::string error = host::ParseFlpimageOptions(argc, argv, options);

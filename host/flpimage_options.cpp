@@ -135,8 +135,8 @@ writes TAVO-IMG.FIL from DIR onto the floppy.
                 imager asks once a sector); {{ is a '{'.
   --screen FILE  when the program ends, write its final 80x25 screen to FILE
                 as UTF-8 text: 25 lines, trailing blanks removed. FILE is
-                opened at the start: a regular file, never a floppy or
-                DIR's TAVO-IMG.FIL.
+                opened and emptied at the start: a regular file, never a
+                floppy or DIR's TAVO-IMG.FIL.
   --screenshot FILE.png
                 when the program ends, write its final screen as a PNG
                 image, as a VGA text screen shows it (720x400: 9x16 cells,

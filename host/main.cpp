@@ -31,6 +31,7 @@ host::progress::Range PassRange() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  host::IgnoreFileSizeLimitSignal();
   host::Options options;
   const std::string error = host::ParseOptions(argc, argv, options);
   if (!error.empty()) host::Refuse(error);
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
                                 {"--map", target},
                                 {"--screenshot", options.screenshotFile},
                                 {"--screen", options.screenFile}});
+  if (refused.empty()) refused = host::CheckMapWritable(options.mapFile);
   if (!refused.empty()) host::Refuse(refused);
   std::vector<host::HostDrive> opened;
   refused = host::OpenDrives(drives, opened);

@@ -166,14 +166,17 @@ devices. The options set up that PC; the cloner asks its own questions.
                 probe waits 8 seconds for each drive before the banner.
   --screen FILE  when the program ends, write its final 80x25 screen to FILE
                 as UTF-8 text: 25 lines, trailing blanks removed. FILE is
-                opened at the start: a regular file, never one of the drives.
+                opened and emptied at the start: a regular file, never one
+                of the drives.
   --map FILE     after the pass, write GNU ddrescue mapfiles: FILE for the
                 source, FILE.target for the target, in bytes at 512 per
                 sector in linear order of the geometry: '+' read (source)
                 or written (target; read in a test pass), '-' failed, '?'
                 not tried (outside the pass's cylinders, or after it
-                stopped). ddrescue -r1 SOURCE TARGET FILE retries the bad
-                source sectors; ddrescuelog reads both.
+                stopped). A write that did not reach the target (a failed
+                flush, a target another program cut short or made holes
+                in) is '-' too. ddrescue -r1 SOURCE TARGET FILE retries
+                the bad source sectors; ddrescuelog reads both.
   --screenshot FILE.png
                 when the program ends, write its final screen as a PNG
                 image, as a VGA text screen shows it (720x400: 9x16 cells,
@@ -202,7 +205,8 @@ device without :ro, an image or output file another program has locked, a
 drive or output file that is TAVO-IMG.FIL or ZO.INI of the folder of a
 running flpimage, a --screen FILE that is one of the drives or not a
 regular file, a --map or --screenshot file that is one of the drives or
-not a regular file, two of the files of --screen, --map (and its .target)
+not a regular file, a --map (or its .target) that could not be written or
+made in its folder, two of the files of --screen, --map (and its .target)
 and --screenshot that are one file.
 
 Exit status:

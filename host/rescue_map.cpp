@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "host/errors.h"
+#include "vpc/vpc.h"
 
 namespace host {
 
@@ -137,8 +138,10 @@ bool Writes(const std::vector<vpc::Outcome> &drive) {
 
 std::string WriteMap(const std::string &path, const MapSide &side,
                      const std::vector<vpc::Outcome> &outcomes,
-                     const MapHeader &header) {
-  return WriteFile(path, MapText(side, MapBlocks(side, outcomes), header));
+                     const MapHeader &header,
+                     const std::vector<vpc::LostSectors::Run> &lost = {}) {
+  return WriteFile(path,
+                   MapText(side, MapBlocks(side, outcomes, lost), header));
 }
 
 // The message when path is the same file or device as a drive, or empty.
@@ -162,15 +165,56 @@ std::string OutputOverDrive(const std::string &path,
   return {};
 }
 
+// Whether a new file can be made in path's folder: one is made there and
+// removed again. 0, or the error number.
+int CanCreateBeside(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  std::string probe = folder + "/.drvclone-map-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return errno;
+  close(fd);
+  unlink(probe.c_str());
+  return 0;
+}
+
+// Why path could not be written at the end: 0, or the error number.
+int MapWriteProblem(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return CanCreateBeside(path);
+  if (!S_ISREG(st.st_mode)) return 0;  // CheckOutputFiles says why
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
 }  // namespace
 
-std::vector<MapBlock> MapBlocks(const MapSide &side,
-                                const std::vector<vpc::Outcome> &outcomes) {
+std::string CheckMapWritable(const std::string &file) {
+  if (file.empty()) return {};
+  for (const std::string &path : {file, file + ".target"}) {
+    if (const int why = MapWriteProblem(path))
+      return message::CannotWrite(path, ErrorOf(why));
+  }
+  return {};
+}
+
+std::vector<MapBlock> MapBlocks(
+    const MapSide &side, const std::vector<vpc::Outcome> &outcomes,
+    const std::vector<vpc::LostSectors::Run> &lost) {
   std::vector<MapBlock> blocks;
   Append(blocks, 0, side.first, '?');
-  for (uint64_t s = side.first; s < side.end; ++s)
-    Append(blocks, s, 1,
-           s < outcomes.size() ? StatusOf(side, outcomes[s]) : '?');
+  auto run = lost.begin();
+  for (uint64_t s = side.first; s < side.end; ++s) {
+    char status = s < outcomes.size() ? StatusOf(side, outcomes[s]) : '?';
+    while (run != lost.end() && run->first + run->count <= s) ++run;
+    if (status == '+' && side.written && run != lost.end() && run->first <= s)
+      status = '-';
+    Append(blocks, s, 1, status);
+  }
   Append(blocks, side.end, side.sectors - side.end, '?');
   return blocks;
 }
@@ -247,7 +291,10 @@ std::string WriteRescueMaps(const std::string &file,
              uint16_t(pass.last - pass.cylinderOffset), Writes(other));
   std::string error = WriteMap(file, sourceSide, read, header);
   if (!error.empty()) return error;
-  return WriteMap(file + ".target", targetSide, other, header);
+  const vpc::BackingStore *store = vpc::DriveStore(pass.targetDrive);
+  return WriteMap(
+      file + ".target", targetSide, other, header,
+      store ? store->Lost().runs : std::vector<vpc::LostSectors::Run>{});
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 
 #include "host/drives.h"
 #include "host/progress.h"
+#include "vpc/backing_store.h"
 #include "vpc/sector_outcomes.h"
 
 namespace host {
@@ -31,9 +32,11 @@ struct MapBlock {
 };
 
 // The blocks of a side, from the last outcome of each of its sectors; only
-// the pass's kind of transfer on that side counts.
-std::vector<MapBlock> MapBlocks(const MapSide &side,
-                                const std::vector<vpc::Outcome> &outcomes);
+// the pass's kind of transfer on that side counts. A written sector among
+// lost (the drive's, in order) did not reach the drive: '-'.
+std::vector<MapBlock> MapBlocks(
+    const MapSide &side, const std::vector<vpc::Outcome> &outcomes,
+    const std::vector<vpc::LostSectors::Run> &lost = {});
 uint64_t BadSectors(const std::vector<MapBlock> &blocks);
 
 struct MapHeader {
@@ -53,12 +56,17 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
 std::string CheckOutputFiles(const std::vector<std::string> &files,
                              std::vector<HostDrive> &drives);
 
+// The refusal of a --map that the run could not write at its end: file or
+// file.target cannot be written, or their folder takes no new file. Empty:
+// both can be written. Writes nothing.
+std::string CheckMapWritable(const std::string &file);
+
 // Notes the start time and has the virtual PC record sector outcomes.
 void StartRescueMaps();
-// Writes file and file.target from the pass's range and the recorded
-// outcomes; returns an error message or empty. When no pass ran, or it
-// stopped within the first track (which start-up reads as well), it says so
-// and writes nothing.
+// Writes file and file.target from the pass's range, the recorded
+// outcomes and the target's lost sectors; returns an error message or empty.
+// When no pass ran, or it stopped within the first track (which start-up reads
+// as well), it says so and writes nothing.
 std::string WriteRescueMaps(const std::string &file,
                             const progress::Range &pass,
                             const std::vector<HostDrive> &drives);

@@ -80,6 +80,13 @@ void WriteScreenFile() {
     Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
 }
 
+// The run's screen file holds nothing of an earlier run's screen: should
+// this one be killed before its end, the file is empty, not an old "Done!".
+void EmptyScreenFile() {
+  if (session.screenFd >= 0 && ftruncate(session.screenFd, 0) != 0)
+    Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
+}
+
 // What the terminal is about to show has reached the kernel first.
 void PushDrives() {
   for (vpc::BackingStore *store : session.writable)
@@ -94,6 +101,12 @@ bool ReportLostWrites() {
     const vpc::LostSectors l = session.writable[i]->Lost();
     if (!l.count) continue;
     Report(message::WritesLost(session.writableName[i], l.count, l.first));
+    if (!l.changed.empty()) {
+      std::vector<std::pair<uint64_t, uint64_t>> runs;
+      for (const vpc::LostSectors::Run &r : l.runs)
+        runs.emplace_back(r.first, r.count);
+      Report(message::MediumChanged(l.changed, runs));
+    }
     lost = true;
   }
   return lost;
@@ -212,8 +225,9 @@ void Finish(int status, const std::string &failure) {
   if (!flushError.empty()) {
     Report(message::FlushFailed(flushError));
     status = kExitFlushFailed;
-  } else if (!session.mapFile.empty() && vpc::Booted()) {
-    // Only once the drives hold what the map says was written.
+  }
+  if (!session.mapFile.empty() && vpc::Booted()) {
+    // After the flush, which tells what did not reach the drives.
     const std::string error =
         WriteRescueMaps(session.mapFile, session.passRange(), *session.drives);
     if (!error.empty()) {
@@ -330,6 +344,10 @@ void KeepWritableStores(const vpc::Config &config) {
 
 }  // namespace
 
+void IgnoreFileSizeLimitSignal() {
+  Handle(SIGXFSZ, SIG_IGN);
+}
+
 void RunSession(const Options &options, const std::vector<HostDrive> &drives,
                 const std::vector<vpc::Fault> &faults80,
                 progress::Range (*passRange)(), int screenFd) {
@@ -358,6 +376,7 @@ void RunMachine(const vpc::Config &config,
   session.flushMore = files.flushMore;
   session.newImages = files.newImages;
   session.driveLine = std::move(driveLine);
+  EmptyScreenFile();
   terminal::SetBeforeDraw(PushDrives);
   if (terminal::Available() && !terminal::Open(session.driveLine()))
     Report("cannot set up the terminal; running without it");

@@ -45,6 +45,12 @@ void AddDrives(RunFiles &files, const std::vector<Drive> &drives) {
   }
 }
 
+// A write past the file-size limit (ulimit -f) then fails with EFBIG, as
+// one to a full disk fails, instead of ending the process with SIGXFSZ
+// before the screen, the terminal or the maps are seen to. First thing in
+// main, before any image is made.
+void IgnoreFileSizeLimitSignal();
+
 // Boots config and runs the program on it, the terminal (when there is one)
 // showing the line driveLine makes afresh at each redraw (a few times a
 // second) below the screen; writes files' final screen and picture. Never

@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "vpc/read_ahead.h"
 #include "vpc/worker_thread.h"
 #include "vpc/write_behind.h"
+#include "vpc/written_data.h"
 
 namespace vpc {
 
@@ -97,6 +99,15 @@ class SectorSet {
       lost.count += uint64_t(__builtin_popcountll(bits_[i]));
       lost.first = i * 64 + uint64_t(__builtin_ctzll(bits_[i]));
     }
+    for (size_t i = 0; i < bits_.size(); ++i)
+      for (uint64_t word = bits_[i]; word; word &= word - 1) {
+        const uint64_t s = i * 64 + uint64_t(__builtin_ctzll(word));
+        if (!lost.runs.empty() &&
+            lost.runs.back().first + lost.runs.back().count == s)
+          ++lost.runs.back().count;
+        else
+          lost.runs.push_back({s, 1});
+      }
     return lost;
   }
 
@@ -105,9 +116,13 @@ class SectorSet {
   std::vector<uint64_t> bits_;
 };
 
-bool AllZero(const uint8_t *bytes, size_t count) {
-  return count == 0 ||
-         (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
+// The file-size limit (ulimit -f) in bytes: a file ends there as a full
+// disk would.
+uint64_t FileSizeLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return UINT64_MAX;
+  return uint64_t(limit.rlim_cur);
 }
 
 // Syncs the image once every kSyncEvery bytes written, on a thread of its
@@ -235,6 +250,7 @@ class FileStore : public BackingStore {
         readAhead_(fd, size),
         lost_(AlignUp(size, kSector) / kSector),
         written_(AlignUp(size, kSector) / kSector),
+        written_data_(size),
         sync_(fd) {
     if (!readOnly_)
       writes_.reset(new WriteBehind(fd, [this](uint64_t offset, size_t count) {
@@ -261,7 +277,11 @@ class FileStore : public BackingStore {
     writes_->WriteOutFromSignal();
     fsync(fd_);
   }
-  LostSectors Lost() const override { return lost_.Summary(); }
+  LostSectors Lost() const override {
+    LostSectors lost = lost_.Summary();
+    lost.changed = changed_;
+    return lost;
+  }
   uint8_t *Data() override { return nullptr; }
 
  private:
@@ -289,6 +309,10 @@ class FileStore : public BackingStore {
   StoreError Failed(uint64_t offset, size_t count, const std::string &why,
                     bool answered);
   std::string WriteError(uint64_t offset, size_t count, int why) const;
+  std::string NoRoom(uint64_t offset, size_t count, int why) const;
+  void CheckCut(uint64_t size);
+  void CheckWritten();
+  void TakeAway(const std::vector<ByteRange> &ranges, const std::string &why);
 
   std::string path_;
   int fd_;
@@ -306,6 +330,8 @@ class FileStore : public BackingStore {
   SectorSet written_;                     // of a new image: written by this run
   StoreError failure_;  // the first handed-over write that failed since the
                         // last flush
+  WrittenData written_data_;  // what the medium should hold
+  std::string changed_;       // what another program did to it, seen first
   BackgroundSync sync_;
 };
 
@@ -373,6 +399,7 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
     if (!error.empty()) return Failed(offset, count, error, true);
   }
   UpdateWindow(offset, src, count);
+  written_data_.Note(offset, bytes, count);
   readAhead_.Invalidate();
   if (direct_) {
     Push();
@@ -395,7 +422,9 @@ void FileStore::Push() {
 // A failed background sync is one of the failures the next flush reports.
 void FileStore::TakeSyncFailure() {
   const StoreError synced = sync_.TakeFailure();
-  if (!synced.empty() && failure_.empty()) failure_ = path_ + ": " + synced;
+  if (synced.empty()) return;
+  if (failure_.empty()) failure_ = path_ + ": " + synced;
+  TakeAway(written_data_.All(), {});
 }
 
 // Writes out the chunks, then waits for the device.
@@ -403,10 +432,13 @@ StoreError FileStore::Flush() {
   if (readOnly_) return {};
   Push();
   if (created_) ReleaseRoom();
-  if (fsync(fd_) != 0 && errno != EINVAL && failure_.empty())
-    failure_ = path_ + ": " + std::strerror(errno);
+  if (fsync(fd_) != 0 && errno != EINVAL) {
+    if (failure_.empty()) failure_ = path_ + ": " + std::strerror(errno);
+    TakeAway(written_data_.All(), {});
+  }
   sync_.Settle();
   TakeSyncFailure();
+  CheckWritten();
   StoreError error;
   error.swap(failure_);
   return error;
@@ -434,7 +466,11 @@ StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
   if (created_) ReleaseRoom();
   struct stat st;
   if (fstat(fd_, &st) != 0) return path_ + ": " + std::strerror(errno);
-  const uint64_t end = uint64_t(st.st_size);
+  CheckCut(uint64_t(st.st_size));
+  // Past the file-size limit there is no room, as on a full disk.
+  const uint64_t limit = FileSizeLimit();
+  if (offset + count > limit) return NoRoom(offset, count, EFBIG);
+  const uint64_t end = std::min(uint64_t(st.st_size), limit);
   if (offset + count > end)
     return path_ + ": the image now ends at " + std::to_string(end) +
            " bytes (cut short while in use)";
@@ -445,9 +481,52 @@ StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
   if (Reserve(from, chunkEnd) || direct_) return {};
   if (Reserve(from, std::min(end, AlignUp(offset + count, kBlock))) || direct_)
     return {};
+  return NoRoom(offset, count, errno);
+}
+
+std::string FileStore::NoRoom(uint64_t offset, size_t count, int why) const {
   return path_ + ": no room for " + std::to_string(count) +
          " bytes at offset " + std::to_string(offset) + ": " +
-         std::strerror(errno);
+         std::strerror(why);
+}
+
+// A file now size bytes long that held more of this run's data: another
+// program cut it short, and that data is gone (even should the file grow
+// again).
+void FileStore::CheckCut(uint64_t size) {
+  TakeAway(written_data_.CutOff(size),
+           "cut short to " + std::to_string(size) + " bytes");
+}
+
+// After the final sync: the medium's present size, and a file's holes,
+// against what this run wrote.
+void FileStore::CheckWritten() {
+  uint64_t size = 0;
+  struct stat st;
+  if (blockDevice_) {
+    if (ioctl(fd_, BLKGETSIZE64, &size) != 0) return;
+  } else {
+    if (fstat(fd_, &st) != 0) return;
+    size = uint64_t(st.st_size);
+  }
+  TakeAway(written_data_.Missing(blockDevice_ ? -1 : fd_, size),
+           size < size_ ? "cut short to " + std::to_string(size) + " bytes"
+                        : "holes made where this run wrote");
+}
+
+// ranges are lost; why, when given, is what another program did to those
+// of them not lost already (a write that failed leaves a hole too).
+void FileStore::TakeAway(const std::vector<ByteRange> &ranges,
+                         const std::string &why) {
+  bool taken = false;
+  for (const ByteRange &r : ranges) {
+    const uint64_t first = r.from / kSector;
+    const uint64_t last = AlignUp(r.to, kSector) / kSector;
+    for (uint64_t s = first; s < last && !taken; ++s) taken = !lost_.Has(s);
+    lost_.Put(first, last, true);
+  }
+  if (taken && !why.empty() && changed_.empty())
+    changed_ = path_ + ": " + why + " by another program during the run";
 }
 
 // Reserves [from, to) as the room; a filesystem that cannot reserve
@@ -524,6 +603,7 @@ void FileStore::MarkWritten(uint64_t offset, size_t count) {
 
 // On the writer thread, after a range went to the kernel.
 void FileStore::Written(uint64_t offset, size_t count) {
+  written_data_.NoteHanded(offset, count);
   sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
   sync_.Nudge(offset, count);
 }
@@ -535,6 +615,7 @@ StoreError FileStore::WriteRun(uint64_t offset, const uint8_t *src,
     return Failed(offset, count, WriteError(offset, count, errno ? errno : EIO),
                   true);
   MarkWritten(offset, count);
+  written_data_.NoteHanded(offset, count);
   sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
   return {};
 }
@@ -601,6 +682,9 @@ int Create(const std::string &path, uint64_t size, OpenedStore &opened) {
   if (fd < 0) return -1;
   opened.created = true;
   if (ftruncate(fd, off_t(size)) == 0) return fd;
+  // Beyond the file-size limit the image is as one on a full disk: as large
+  // as the limit lets it be, the writes past that fail.
+  if (errno == EFBIG && ftruncate(fd, off_t(FileSizeLimit())) == 0) return fd;
   const int why = errno;
   close(fd);
   errno = why;
@@ -671,6 +755,7 @@ OpenedStore OpenImage(const std::string &path, bool readOnly,
   }
   uint64_t size = 0;
   std::string error = Describe(fd, opened, size);
+  if (opened.created) size = createSize;  // also when the limit cut it short
   if (error.empty() && !opened.blockDevice) error = Lock(fd, readOnly);
   if (error.empty() && size == 0) error = "is empty";
   if (!error.empty()) {

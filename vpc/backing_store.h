@@ -19,6 +19,13 @@ using StoreError = std::string;  // empty: success
 struct LostSectors {
   uint64_t count = 0;
   uint64_t first = 0;  // the lowest of them, when count is not 0
+  struct Run {
+    uint64_t first = 0, count = 0;
+  };
+  std::vector<Run> runs;  // all of them, in order
+  // What another program did to the medium meanwhile (cut it short, made
+  // holes in it), for the operator; empty when nothing was seen.
+  std::string changed;
 };
 
 class BackingStore {
@@ -40,11 +47,16 @@ class BackingStore {
   // progress.
   virtual void Push() = 0;
   // Push, then makes every write durable (fsync for a file); reports a
-  // write that failed on its way out since the last flush.
+  // write that failed on its way out since the last flush. Then checks the
+  // medium still holds what was written (its size, a file's holes): what
+  // another program took away is lost, not a failure of the flush. A sync
+  // that fails leaves every write of the run in doubt: all are lost.
   virtual StoreError Flush() = 0;
   // Flush for a signal handler: async-signal-safe, reports nothing.
   virtual void FlushFromSignal() = 0;
-  // What did not reach the medium, so far.
+  // What did not reach the medium, so far. A file found shorter than what
+  // was written to it (checked as its room is reserved) loses what it no
+  // longer holds.
   virtual LostSectors Lost() const = 0;
   // True once a write of at least one byte was asked for, whatever came
   // of it.
@@ -81,6 +93,8 @@ struct OpenedStore {
 // it. A file's room is reserved ahead with fallocate before a write is
 // taken, so that a full disk fails the very sector that has no room, and a
 // file cut short fails writes past its new end instead of growing it again.
+// Past the file-size limit (ulimit -f) there is no room either, and a new
+// image is made only as large as the limit lets it be.
 // A filesystem that cannot reserve has every write passed to the kernel at
 // once. Every 64 MiB written are synced by a thread of the store and then
 // dropped from the page cache, so that a long pass holds only the last of

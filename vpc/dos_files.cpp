@@ -52,6 +52,10 @@ struct OpenFile {
   ino_t inode = 0;
   uint8_t access = ReadAccess, sharing = Compatibility;
   bool written = false;
+  // The length as DOS keeps it for the handle: the file's at the open, then
+  // what this handle's writes made it. The host file may be cut short
+  // behind DOS's back; DOS's own length is not.
+  uint64_t length = 0;
 };
 
 struct FilesState {
@@ -179,6 +183,7 @@ void Install(Regs &r, int slot, int fd, const Located &l, uint8_t access,
   f.inode = st.st_ino;
   f.access = access;
   f.sharing = sharing;
+  f.length = uint64_t(st.st_size);
   Succeed(r, uint16_t(FirstHandle + slot));
 }
 
@@ -413,12 +418,18 @@ void Int21_3E(Regs &r) {
   Succeed(r, r.ax);
 }
 
+// Short only at the end of the file as DOS knows it: fewer bytes than its
+// length holds there mean the clusters are gone (another program cut the
+// host file short), a failed read as a lost cluster would be.
 void Int21_3F(Regs &r, void *buffer) {
   OpenFile *f = FileOf(r.bx);
   if (!f) return Fail(r, doserr::InvalidHandle);
   if (!Reads(f->access)) return Fail(r, doserr::AccessDenied);
+  const uint64_t at = uint64_t(lseek(f->fd, 0, SEEK_CUR));
+  const uint64_t due =
+      at < f->length ? std::min<uint64_t>(r.cx, f->length - at) : 0;
   const ssize_t n = read(f->fd, buffer, r.cx);
-  if (n < 0) return Fail(r, doserr::AccessDenied);
+  if (n < 0 || uint64_t(n) < due) return Fail(r, doserr::AccessDenied);
   Succeed(r, uint16_t(n));
 }
 
@@ -434,6 +445,7 @@ void Int21_40(Regs &r, const void *buffer) {
     if (ftruncate(f->fd, at) != 0) return Fail(r, doserr::AccessDenied);
     Account(folder, int64_t(at) - int64_t(size));
     f->written = true;
+    f->length = uint64_t(at);
     return Succeed(r, 0);
   }
   uint64_t count = r.cx;
@@ -444,6 +456,7 @@ void Int21_40(Regs &r, const void *buffer) {
   ssize_t n = count ? write(f->fd, buffer, count) : 0;
   if (n < 0) n = 0;  // the host disk is full or failing: nothing written
   if (n > 0) f->written = true;
+  f->length = std::max(f->length, uint64_t(at) + uint64_t(n));
   Account(folder, std::max<int64_t>(0, int64_t(at) + n - int64_t(size)));
   Succeed(r, uint16_t(n));
 }

@@ -86,20 +86,45 @@ INSTANTIATE_TEST_SUITE_P(NewAndExisting, FullTargetTest, ::testing::Bool(),
                            return info.param ? "NewImage" : "ExistingImage";
                          });
 
-// Waits (at most 10 s) until the copy has reached the sector at offset of
-// path: the pass is under way there.
-void WaitForCopyAt(const std::string &path, uint64_t offset,
-                   const std::string &sector) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  std::string now(kSector, '\0');
-  for (int i = 0; i < 10000 && fd >= 0; ++i) {
-    if (pread(fd, now.data(), kSector, off_t(offset)) == off_t(kSector) &&
-        now == sector)
-      break;
-    usleep(1000);
-  }
-  if (fd >= 0) close(fd);
+// --- A target past the file-size limit (ulimit -f): as a full disk, not
+// an end by SIGXFSZ.
+class FileSizeLimitTest : public ::testing::TestWithParam<bool> {};  // new?
+
+TEST_P(FileSizeLimitTest, WritesPastItFailAsOnAFullDisk) {
+  ScratchDir dir;
+  const uint64_t size = 40 * kCylinder, limit = 4 << 20;
+  const std::string source = PatternImage(size, 1);
+  WriteFile(dir / "source.img", source);
+  if (!GetParam()) MakeSparse(dir / "target.img", size);
+  dir.LimitFileSize(limit);
+  const RunResult r =
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img:40/16/63", "--keys",
+               kCopyAll, "--screen", "screen.txt", "--map", "pass.map"});
+  EXPECT_EQ(r.status, 6) << r.errors;
+  const std::string screen = ReadFile(dir / "screen.txt");
+  EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
+  const long bad = CountOnScreen(screen, "sectors on target drive are bad");
+  EXPECT_EQ(uint64_t(bad), (size - limit) / kSector) << screen;
+  EXPECT_NE(r.errors.find(std::to_string(bad) +
+                          " sectors did not reach target.img, the first of "
+                          "them sector " +
+                          std::to_string(limit / kSector)),
+            std::string::npos)
+      << r.errors;
+  // The map's target side names them.
+  char line[64];
+  std::snprintf(line, sizeof line, "0x%08lX  0x%08lX  -\n", limit,
+                size - limit);
+  EXPECT_NE(ReadFile(dir / "pass.map.target").find(line), std::string::npos)
+      << ReadFile(dir / "pass.map.target");
+  const std::string written = ReadFile(dir / "target.img");
+  EXPECT_TRUE(written.compare(0, limit, source, 0, limit) == 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(NewAndExisting, FileSizeLimitTest, ::testing::Bool(),
+                         [](const auto &info) {
+                           return info.param ? "NewImage" : "ExistingImage";
+                         });
 
 // --- A source cut short by another program during the pass: its sectors
 // past the new end read as bad, no signal kills drvclone, and what was
@@ -126,6 +151,27 @@ TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
   EXPECT_LE(uint64_t(bad), (size - kept) / kSector);
   const std::string target = ReadFile(dir / "target.img");
   EXPECT_TRUE(target.compare(0, kept, source, 0, kept) == 0);
+}
+
+// --- Killed outright during the pass: the screen file holds nothing of an
+// earlier run's screen.
+TEST(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
+  ScratchDir dir;
+  const uint64_t size = 300 * kCylinder;
+  const std::string source = PatternImage(size, 1);
+  WriteFile(dir / "source.img", source);
+  MakeSparse(dir / "target.img", size);
+  WriteFile(dir / "screen.txt", "   Done!\n");
+  const RunResult r =
+      dir.RunWhile({"--hd0", "source.img", "--hd1", "target.img", "--keys",
+                    kCopyAll, "--screen", "screen.txt"},
+                   0, [&] {
+                     WaitForCopyAt(dir / "target.img", 4 * kCylinder,
+                                   source.substr(4 * kCylinder, kSector));
+                     kill(dir.child(), SIGKILL);
+                   });
+  EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
+  EXPECT_EQ(ReadFile(dir / "screen.txt"), "");
 }
 
 // --- Each stopping signal at a random point of a copy: 128 + N, the target

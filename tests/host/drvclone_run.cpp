@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,12 @@ RunResult ScratchDir::Start(const std::string &program, const char *errors,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (fileSizeLimit_) {
+      const rlimit limit{rlim_t(fileSizeLimit_), rlim_t(fileSizeLimit_)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    for (const auto &[name, value] : environment_)
+      setenv(name.c_str(), value.c_str(), 1);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &a : args)
@@ -156,6 +163,19 @@ bool Exists(const std::string &path) {
            << "files were written or removed; now:" << names;
   }
   return ::testing::AssertionSuccess();
+}
+
+void WaitForCopyAt(const std::string &path, uint64_t offset,
+                   const std::string &sector) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  std::string now(sector.size(), '\0');
+  for (int i = 0; i < 10000 && fd >= 0; ++i) {
+    if (pread(fd, now.data(), now.size(), off_t(offset)) == off_t(now.size()) &&
+        now == sector)
+      break;
+    usleep(1000);
+  }
+  if (fd >= 0) close(fd);
 }
 
 std::string Output(const std::string &command) {

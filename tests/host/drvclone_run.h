@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host_test {
@@ -46,6 +47,13 @@ class ScratchDir {
   pid_t child() const { return child_; }  // of the latest run
   pid_t other() const { return other_; }  // of the latest RunOther, or -1
 
+  // The runs from now on write no file past bytes (as under ulimit -f).
+  void LimitFileSize(uint64_t bytes) { fileSizeLimit_ = bytes; }
+  // The runs from now on have name=value in their environment.
+  void SetEnvironment(const std::string &name, const std::string &value) {
+    environment_.emplace_back(name, value);
+  }
+
   // Every file here (not the output files of Run) with its bytes.
   std::map<std::string, std::string> Files() const;
 
@@ -56,6 +64,8 @@ class ScratchDir {
   std::string path_;
   mutable std::atomic<pid_t> child_ = -1;  // the run in progress
   mutable std::atomic<pid_t> other_ = -1;  // RunOther's
+  uint64_t fileSizeLimit_ = 0;             // 0: none
+  std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 // Runs the program in dir with args and checks that it refused to start:
@@ -72,6 +82,10 @@ void MakeSparse(const std::string &path, uint64_t size);
 // An image of size bytes whose every sector differs from every other.
 std::string PatternImage(uint64_t size, uint8_t seed);
 bool Exists(const std::string &path);
+// Waits (at most 10 s) until the copy has reached the sector at offset of
+// path, which it fills with sector: the pass is under way there.
+void WaitForCopyAt(const std::string &path, uint64_t offset,
+                   const std::string &sector);
 // What command prints, without its last line breaks.
 std::string Output(const std::string &command);
 

@@ -174,6 +174,68 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"SIGPIPEWritingBack", SIGPIPE, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// --- The image file cut short by another program while it is written
+// back: the pass fails at the first block that is gone, and writes no zeros
+// in its place.
+TEST(CutShortTest, AnImageCutShortDuringTheWritingPassFails) {
+  const std::string floppy = PatternImage(k360, 5);
+  const std::string image = PatternImage(k360, 6);
+  const long cut = 100 * long(kSector);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", floppy);
+    WriteFile(dir / "TAVO-IMG.FIL", image);
+    bool held = false;
+    const RunResult r = dir.RunWhile(
+        {"--fda", "floppy.img", "--keys", "1ra", "--screen", "screen.txt"}, 0,
+        [&] {
+          held = HoldAt(dir.child(), 2 * cut, long(k360) - 8 * long(kSector));
+          if (held) truncate((dir / "TAVO-IMG.FIL").c_str(), cut);
+          kill(dir.child(), SIGCONT);
+        });
+    if (!held) continue;  // the pass outran the test: once more
+    EXPECT_EQ(r.status, 1) << r.errors;
+    const std::string screen = ReadFile(dir / "screen.txt");
+    EXPECT_NE(screen.find("Operation failed."), std::string::npos) << screen;
+    // What the pass wrote came from the image; the rest is as it was.
+    const uint64_t shown = SectorsShown(screen);
+    EXPECT_LT(shown, kSectors360);
+    const std::string written = ReadFile(dir / "floppy.img");
+    ASSERT_EQ(written.size(), k360);
+    EXPECT_TRUE(
+        written.compare(0, shown * kSector, image, 0, shown * kSector) == 0);
+    EXPECT_TRUE(written.compare(shown * kSector, k360 - shown * kSector, floppy,
+                                shown * kSector, k360 - shown * kSector) == 0)
+        << "sectors past the cut were overwritten";
+    return;
+  }
+  FAIL() << "the pass never ran long enough to be held in the middle";
+}
+
+// --- Killed outright during the pass: the screen file holds nothing of an
+// earlier run's screen.
+TEST(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", PatternImage(k360, 4));
+    WriteFile(dir / "screen.txt", "Operation completed.\n");
+    bool held = false;
+    const RunResult r = dir.RunWhile(
+        {"--fda", "floppy.img", "--keys", "1ia", "--screen", "screen.txt"}, 0,
+        [&] {
+          held = HoldAt(dir.child(), 20 * long(kSector),
+                        long(k360) - 8 * long(kSector));
+          kill(dir.child(), SIGKILL);
+          kill(dir.child(), SIGCONT);
+        });
+    if (!held) continue;  // the pass outran the test: once more
+    EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
+    EXPECT_EQ(ReadFile(dir / "screen.txt"), "");
+    return;
+  }
+  FAIL() << "the pass never ran long enough to be killed in the middle";
+}
+
 // --- Locks: a floppy another program holds, a folder another flpimage
 // uses; refused, nothing written.
 struct LockCase {
@@ -379,6 +441,53 @@ TEST(FullDiskTest, LostWritesToAFloppyAreSummedUp) {
   EXPECT_EQ(ReadFile(dir / "screen.txt").find("Operation completed."),
             std::string::npos);
 }
+
+// --- The file-size limit (ulimit -f) as a full disk, not an end by
+// SIGXFSZ: the screen is kept, the writes that did not get through are
+// summed up.
+struct LimitCase {
+  const char *name;
+  std::vector<std::string> args;
+  const char *message;  // on the screen, before the final message
+  const char *errors;   // on standard error
+};
+
+class FileSizeLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(FileSizeLimitTest, WritesPastItFail) {
+  ScratchDir dir;
+  WriteFile(dir / "floppy.img", PatternImage(k144, 1));
+  WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k144, 3));
+  MakeSparse(dir / "old.img", k144);
+  dir.LimitFileSize(1 << 20);
+  std::vector<std::string> args = GetParam().args;
+  args.insert(args.end(), {"--screen", "screen.txt"});
+  const RunResult r = dir.Run(args);
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_NE(r.errors.find(GetParam().errors), std::string::npos) << r.errors;
+  const std::string screen = ReadFile(dir / "screen.txt");
+  EXPECT_NE(screen.find(GetParam().message), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nOperation failed."), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileSizeLimitTest,
+    ::testing::Values(
+        LimitCase{"Imaging",
+                  {"--fda", "floppy.img", "--keys", "4iay"},
+                  "The image file could not be written.",
+                  ""},
+        LimitCase{"OntoANewFloppy",
+                  {"--fda", "new.img:1.44M", "--keys", "4ra"},
+                  "is not properly formatted!",
+                  "sectors did not reach new.img, the first of them sector "
+                  "2048"},
+        LimitCase{"OntoAFloppyImage",
+                  {"--fda", "old.img", "--keys", "4ra"},
+                  "is not properly formatted!",
+                  "sectors did not reach old.img, the first of them sector "
+                  "2048"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- Loop devices over the image file and over a floppy.
 class LoopTest : public ::testing::Test {

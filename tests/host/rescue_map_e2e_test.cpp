@@ -237,14 +237,91 @@ TEST(RescueMapTest, NoPassNoMap) {
   EXPECT_FALSE(Exists(dir / "pass.map.target"));
 }
 
-TEST(RescueMapTest, AMapThatCannotBeWrittenEndsWithStatus5) {
+// --- The final flush of the target fails: status 5, and the maps are
+// written all the same, every sector of the target in doubt as '-'.
+TEST(RescueMapTest, AFailedFlushStillWritesTheMaps) {
   ScratchDir dir;
-  const RunResult r = dir.Run(
-      {"--demo", "--keys", "n0{Enter}{Enter}y", "--map", "nowhere/pass.map"});
+  WriteFile(dir / "source.img", PatternImage(20 * kCylinderSectors * 512, 1));
+  WriteFile(dir / "target.img", PatternImage(20 * kCylinderSectors * 512, 2));
+  dir.SetEnvironment("LD_PRELOAD", FAIL_FSYNC);
+  dir.SetEnvironment("FAIL_FSYNC_OF", "/target.img");
+  // A sanitizer's runtime would otherwise insist on coming first.
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  dir.SetEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") +
+                                         ":verify_asan_link_order=0");
+  const RunResult r =
+      dir.Run({"--hd0", "source.img", "--hd1", "target.img", "--keys",
+               "n0{Enter}{Enter}y", "--map", "pass.map"});
   EXPECT_EQ(r.status, 5) << r.errors;
-  EXPECT_NE(r.errors.find("cannot write nowhere/pass.map"), std::string::npos)
+  EXPECT_NE(r.errors.find("could not flush the drives to stable storage: "
+                          "target.img: Input/output error"),
+            std::string::npos)
       << r.errors;
+  const std::set<uint64_t> all = Range(0, 20 * kCylinderSectors);
+  EXPECT_EQ(Blocks(dir, "pass.map", "+"), all);
+  EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), all);
 }
+
+// --- A target another program changes late in the pass: status 6, what
+// it took named, and every sector the target's map shows as moved holds
+// the source's bytes.
+struct ChangeCase {
+  const char *name;
+  std::string change;           // a shell command in the folder
+  uint64_t lostFirst, lostEnd;  // sectors the map must show as '-'
+  const char *named;            // on standard error
+};
+
+class ChangedTargetTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedTargetTest, IsNoSuccessAndTheMapSaysWhatWasLost) {
+  const ChangeCase &c = GetParam();
+  constexpr uint64_t kCylinder = kCylinderSectors * 512;
+  ScratchDir dir;
+  const std::string source = PatternImage(300 * kCylinder, 1);
+  WriteFile(dir / "source.img", source);
+  WriteFile(dir / "target.img", PatternImage(300 * kCylinder, 2));
+  const uint64_t at = 150 * kCylinder;  // the pass is there: change it
+  int status = 0;
+  const RunResult r = dir.RunWhile(
+      {"--hd0", "source.img", "--hd1", "target.img", "--keys",
+       "n0{Enter}{Enter}y", "--map", "pass.map", "--screen", "s.txt"},
+      0, [&] {
+        WaitForCopyAt(dir / "target.img", at, source.substr(at, 512));
+        kill(dir.child(), SIGSTOP);
+        Shell(dir, c.change, status);
+        kill(dir.child(), SIGCONT);
+      });
+  ASSERT_EQ(status, 0) << c.change;
+  EXPECT_EQ(r.status, 6) << r.errors;
+  EXPECT_NE(ReadFile(dir / "s.txt").find("Done!"), std::string::npos);
+  EXPECT_NE(r.errors.find(c.named), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("by another program during the run; lost: sectors " +
+                          std::to_string(c.lostFirst) + "-"),
+            std::string::npos)
+      << r.errors;
+  const std::set<uint64_t> lost = Blocks(dir, "pass.map.target", "-");
+  for (uint64_t s = c.lostFirst; s < c.lostEnd; ++s)
+    ASSERT_TRUE(lost.count(s)) << "sector " << s << " is not '-'";
+  const std::string target = ReadFile(dir / "target.img");
+  for (uint64_t s : Blocks(dir, "pass.map.target", "+"))
+    ASSERT_TRUE(target.size() >= (s + 1) * 512 &&
+                target.compare(s * 512, 512, source, s * 512, 512) == 0)
+        << "sector " << s << " is '+' but does not hold the source's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedTargetTest,
+    ::testing::Values(
+        ChangeCase{"CutShort", "truncate -s 51609600 target.img",
+                   100 * kCylinderSectors, 150 * kCylinderSectors,
+                   "target.img: cut short to "},
+        ChangeCase{"HolePunched",
+                   "fallocate -p -o 5160960 -l 10321920 target.img",
+                   10 * kCylinderSectors, 30 * kCylinderSectors,
+                   "target.img: holes made where this run wrote by another "
+                   "program during the run; lost: sectors 10080-30239"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Refusals of the two options: status 2, a message, nothing written.
 struct OutputRefusal {
@@ -290,6 +367,13 @@ INSTANTIATE_TEST_SUITE_P(
         OutputRefusal{"NoScreenFileLeft",
                       {"--screen", "s.txt", "--map", "m.target"},
                       "overwritten"},
+        // A map that could not be written at the end, before anything is.
+        OutputRefusal{"MapInAFolderThatIsNot",
+                      {"--map", "nowhere/pass.map"},
+                      "cannot write nowhere/pass.map: No such file"},
+        OutputRefusal{"MapInAFolderThatIsAFile",
+                      {"--map", "a.img/pass.map"},
+                      "cannot write a.img/pass.map: Not a directory"},
         OutputRefusal{"MapWithoutValue", {"--map"}, "--map needs a value"},
         OutputRefusal{"EmptyScreenshot", {"--screenshot="}, "needs a value"},
         OutputRefusal{

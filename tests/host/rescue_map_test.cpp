@@ -41,13 +41,16 @@ struct BlockCase {
   const char *outcomes;
   const char *blocks;
   uint64_t bad;
+  // The drive's sectors that did not reach it: first and count.
+  std::vector<vpc::LostSectors::Run> lost = {};
 };
 
 class MapBlockTest : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(MapBlockTest, FromOutcomes) {
   const BlockCase &c = GetParam();
-  const std::vector<MapBlock> blocks = MapBlocks(c.side, Outcomes(c.outcomes));
+  const std::vector<MapBlock> blocks =
+      MapBlocks(c.side, Outcomes(c.outcomes), c.lost);
   EXPECT_EQ(Text(blocks), c.blocks);
   EXPECT_EQ(BadSectors(blocks), c.bad);
 }
@@ -70,7 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{
             "WrittenTarget", {6, 0, 6, true}, "rwwWw.", "?1 +2 -1 +1 ?1", 1},
         BlockCase{"ReadTarget", {6, 0, 6, false}, "rwwWRr", "+1 ?3 -1 +1", 1},
-        BlockCase{"EmptyRange", {5, 5, 5, false}, "rrrrr", "?5", 0}),
+        BlockCase{"EmptyRange", {5, 5, 5, false}, "rrrrr", "?5", 0},
+        // Written, but lost on the way to the drive or taken from it later;
+        // a lost run past the written ones, or on a side only read, changes
+        // nothing.
+        BlockCase{"WrittenAndLost",
+                  {8, 0, 8, true},
+                  "wwwwwwW.",
+                  "-2 +1 -4 ?1",
+                  6,
+                  {{0, 2}, {3, 1}, {4, 2}, {7, 9}}},
+        BlockCase{
+            "LostOnAReadSide", {4, 0, 4, false}, "rrrr", "+4", 0, {{0, 4}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct StatusCase {

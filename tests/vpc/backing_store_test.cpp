@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/falloc.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -129,14 +130,19 @@ TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
   EXPECT_TRUE(FileBytes() == model);
 }
 
-// A write the kernel refuses on its way out of the buffer (here beyond the
-// file size limit) is reported by the next Flush, once; its sectors stay lost
+// A write the kernel refuses on its way out of the buffer (here beyond a
+// file size limit set once its room was reserved) is reported by the next Flush, once; its sectors stay lost
 // until a write of them gets through. The write that made the buffer go out
 // is not blamed for it.
 TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   constexpr uint64_t size = 1u << 20;
   vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
   ASSERT_EQ(s.error, "");
+  // The room is reserved before the limit comes: the writes below are taken
+  // and fail only on their way out.
+  const std::vector<uint8_t> before(512, 0x44);
+  ASSERT_EQ(s.store->Write(4096, before.data(), 512), "");
+  s.store->Push();
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto savedHandler = signal(SIGXFSZ, SIG_IGN);
@@ -162,6 +168,8 @@ TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   EXPECT_EQ(bytes[0], 0x55);
   EXPECT_EQ(bytes[2048], 0x55);
   EXPECT_EQ(bytes[8192], 0);
+  EXPECT_EQ(bytes[4096], 0x44);
+  EXPECT_EQ(lost.changed, "");  // the store's own failure
   // Written again without the limit: nothing is lost any more.
   ASSERT_EQ(s.store->Write(8192, data.data(), data.size()), "");
   ASSERT_EQ(s.store->Flush(), "");
@@ -284,6 +292,99 @@ TEST_F(ImageFile, FileCutShortFailsTransfersPastItsNewEnd) {
   struct stat st;
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(uint64_t(st.st_size), cut);
+}
+
+// Another program changes the file after the store wrote it: what it took
+// away is lost when the store is flushed, and named as its doing; what it
+// could not take (zeros where it made a hole) is not.
+struct ChangeCase {
+  const char *label;
+  bool created;                   // a new image, else an existing one
+  uint64_t zerosFrom, zerosTo;    // written as zeros, the rest of 1 MiB data
+  uint64_t cutTo;                 // the file's new length, or 0
+  uint64_t holeFrom, holeTo;      // punched, or both 0
+  uint64_t lostFirst, lostCount;  // sectors
+  const char *changed;  // in the note of what was done, or "" for none
+};
+
+class ChangedBehindTheStore : public ImageFile,
+                              public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedBehindTheStore, WhatWasTakenIsLost) {
+  const ChangeCase &c = GetParam();
+  constexpr uint64_t size = 1u << 20;
+  if (!c.created) {
+    std::ofstream(path_, std::ios::binary) << std::string(size, 'x');
+  }
+  vpc::OpenedStore s = vpc::OpenImage(path_, false, c.created ? size : 0);
+  ASSERT_EQ(s.error, "");
+  for (uint64_t at = 0; at < size; at += 512) {
+    const bool zeros = at >= c.zerosFrom && at < c.zerosTo;
+    const std::vector<uint8_t> d =
+        zeros ? std::vector<uint8_t>(512) : PatternSector(at / 512);
+    ASSERT_EQ(s.store->Write(at, d.data(), 512), "");
+  }
+  s.store->Push();
+  if (c.cutTo) {
+    ASSERT_EQ(truncate(path_.c_str(), off_t(c.cutTo)), 0);
+    ASSERT_EQ(truncate(path_.c_str(), off_t(size)), 0);  // grown again
+  }
+  if (c.holeTo) {
+    const int fd = open(path_.c_str(), O_RDWR);
+    ASSERT_EQ(fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                        off_t(c.holeFrom), off_t(c.holeTo - c.holeFrom)),
+              0);
+    close(fd);
+  }
+  EXPECT_EQ(s.store->Flush(), "");
+  const vpc::LostSectors lost = s.store->Lost();
+  EXPECT_EQ(lost.count, c.lostCount);
+  if (c.lostCount) {
+    EXPECT_EQ(lost.first, c.lostFirst);
+    ASSERT_EQ(lost.runs.size(), 1u);
+    EXPECT_EQ(lost.runs[0].first, c.lostFirst);
+    EXPECT_EQ(lost.runs[0].count, c.lostCount);
+  }
+  if (*c.changed)
+    EXPECT_NE(lost.changed.find(c.changed), std::string::npos) << lost.changed;
+  else
+    EXPECT_EQ(lost.changed, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedBehindTheStore,
+    testing::Values(ChangeCase{"CutShortAndGrownAgain", false, 0, 0, 256u << 10,
+                               0, 0, 512, 1536,
+                               "holes made where this run wrote by another"},
+                    ChangeCase{"HolePunched", false, 0, 0, 0, 128u << 10,
+                               384u << 10, 256, 512, "holes made"},
+                    ChangeCase{"HoleInANewImage", true, 0, 0, 0, 128u << 10,
+                               132u << 10, 256, 8, "holes made"},
+                    // Zeros read back from a hole as written: nothing is lost.
+                    ChangeCase{"HoleWhereZerosWereWritten", false, 128u << 10,
+                               384u << 10, 0, 128u << 10, 384u << 10, 0, 0, ""},
+                    ChangeCase{"NewImageWithItsOwnHoles", true, 64u << 10,
+                               1u << 20, 0, 0, 0, 0, 0, ""}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// Cut short and left so: every sector written past its new end is lost.
+TEST_F(ImageFile, FileLeftCutShortLosesWhatItHeldPastItsEnd) {
+  constexpr uint64_t size = 1u << 20, cut = 300u * 512;
+  { std::ofstream(path_, std::ios::binary) << std::string(size, 'x'); }
+  vpc::OpenedStore s = vpc::OpenImage(path_, false);
+  ASSERT_EQ(s.error, "");
+  const std::vector<uint8_t> zeros(512);
+  for (uint64_t at = 0; at < size; at += 512)
+    ASSERT_EQ(s.store->Write(at, zeros.data(), 512), "");
+  s.store->Push();
+  ASSERT_EQ(truncate(path_.c_str(), off_t(cut)), 0);
+  EXPECT_EQ(s.store->Flush(), "");
+  const vpc::LostSectors lost = s.store->Lost();
+  EXPECT_EQ(lost.first, cut / 512);
+  EXPECT_EQ(lost.count, (size - cut) / 512);
+  EXPECT_NE(lost.changed.find(": cut short to 153600 bytes by another program"),
+            std::string::npos)
+      << lost.changed;
 }
 
 // A failed write into the part-sector at the end of a file is lost like

@@ -434,6 +434,43 @@ TEST_F(DosFiles, WritesTakeTheFreeSpaceAndStopWhenItIsGone) {
   EXPECT_TRUE(outer_.Read("DRIVE/IMAGE.FIL").empty());
 }
 
+// A file another program cuts short while it is open: a read that gets
+// fewer bytes than DOS knows the file to hold before it fails; a read at
+// the file's own end is short without failing, as always.
+struct CutShortCase {
+  const char *label;
+  uint32_t cutTo;     // the host file's new length
+  uint16_t readAt;    // where the 512-byte read starts
+  bool fails;         // else it returns what is there
+  uint16_t returned;  // bytes, when it does not fail
+};
+
+class CutShort : public DosFiles,
+                 public testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(CutShort, AReadShortOfTheLengthFails) {
+  const CutShortCase &c = GetParam();
+  outer_.Write("DRIVE/IMAGE.FIL", Counting(3000));
+  auto m = Boot();
+  const DosResult f = machine::DosOpen("IMAGE.FIL", 0x00);
+  ASSERT_FALSE(f.carry);
+  ASSERT_EQ(truncate((outer_ / "DRIVE/IMAGE.FIL").c_str(), c.cutTo), 0);
+  machine::DosSeek(0, f.ax, 0, c.readAt);
+  std::vector<uint8_t> block(512);
+  const DosResult r = machine::DosRead(f.ax, block.data(), 512);
+  EXPECT_EQ(r.carry, c.fails);
+  EXPECT_EQ(r.ax, c.fails ? 0x05 : c.returned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutShort,
+    testing::Values(CutShortCase{"WithinTheBlock", 700, 512, true, 0},
+                    CutShortCase{"BeforeTheBlock", 0, 512, true, 0},
+                    CutShortCase{"BeforeTheLastBlock", 2600, 2560, true, 0},
+                    CutShortCase{"BehindTheBlock", 1100, 512, false, 512},
+                    CutShortCase{"NotAtAll", 3000, 2560, false, 440}),
+    [](const auto &info) { return std::string(info.param.label); });
+
 TEST_F(DosFiles, ReadOnlyFolderRefusesEveryChange) {
   config_.folders[0].readOnly = true;
   auto m = Boot();
