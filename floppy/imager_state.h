@@ -40,6 +40,12 @@ struct ImagerState {
   uint8_t savedOpenMode = 0;
   runtime::ExitHandler previousHandler = nullptr;
   disk::FileHandle imageFile = disk::ClosedFile;
+  // Producing: the image file is cut and written only once the floppy has
+  // given bytes; the all-zero blocks of failed reads before that are held
+  // as a count.
+  bool imageBegun = false;
+  uint16_t blocksHeld = 0;
+  bool sectorRead = false;  // some read of the pass succeeded
 };
 
 extern ImagerState Imager;

@@ -1,5 +1,6 @@
 #include "floppy/produce_image.h"
 
+#include "console/environment_checks.h"
 #include "console/upcase.h"
 #include "disk/disk_state.h"
 #include "disk/file_exists.h"
@@ -25,12 +26,14 @@ void RequireFreeSpace() {
 }
 
 // Anything but Y keeps the existing file and ends the program at once, the
-// final message on the question's line.
-void ConfirmOverwrite() {
-  if (!disk::FileExists(ImageFileName)) return;
+// final message on the question's line. True when there is a file to
+// overwrite.
+bool ConfirmOverwrite() {
+  if (!disk::FileExists(ImageFileName)) return false;
   kit::WriteText("Image file exists, overwrite it? [Y/N] ");
   Imager.key = console::UpcaseKey(kit::ReadKey());
   if (Imager.key != 'Y') runtime::Stop(ExitCompleted);
+  return true;
 }
 
 // A file that cannot be created or takes less than a whole block ends the
@@ -41,8 +44,39 @@ void ImageNotWritten() {
   runtime::Stop(ExitFailed);
 }
 
-void CreateImageFile() {
-  if (!disk::CreateFile(ImageFileName, Imager.imageFile)) ImageNotWritten();
+// An existing image is opened, not yet cut: a floppy that gives nothing
+// must not cost the image it held.
+void TakeImageFile(bool exists) {
+  const bool taken = exists
+                         ? disk::OpenFile(ImageFileName, console::FileOpenMode,
+                                          Imager.imageFile)
+                         : disk::CreateFile(ImageFileName, Imager.imageFile);
+  if (!taken) ImageNotWritten();
+}
+
+void AppendBlock(const uint8_t *block) {
+  uint16_t written = 0;
+  if (!disk::WriteFile(Imager.imageFile, block, disk::SectorSize, written) ||
+      written != disk::SectorSize) {
+    ImageNotWritten();
+  }
+}
+
+bool BufferHoldsBytes() {
+  for (uint16_t i = 0; i < disk::SectorSize; ++i)
+    if (disk::SectorBuffer[i] != 0) return true;
+  return false;
+}
+
+// The first block the floppy gave: the file is cut to nothing (a write of
+// no bytes at its start) and the held zero blocks go before it.
+void BeginImage() {
+  static const uint8_t ZeroBlock[disk::SectorSize] = {};
+  uint16_t written = 0;
+  if (!disk::WriteFile(Imager.imageFile, ZeroBlock, 0, written))
+    ImageNotWritten();
+  for (; Imager.blocksHeld > 0; --Imager.blocksHeld) AppendBlock(ZeroBlock);
+  Imager.imageBegun = true;
 }
 
 // The buffer goes to the image whether the read worked or not: a failed read
@@ -50,12 +84,12 @@ void CreateImageFile() {
 void ReadOneSector() {
   disk::DiskIO('r', Imager.drive, Imager.head, Imager.cylinder, Imager.sector,
                1);
-  uint16_t written = 0;
-  if (!disk::WriteFile(Imager.imageFile, disk::SectorBuffer, disk::SectorSize,
-                       written) ||
-      written != disk::SectorSize) {
-    ImageNotWritten();
-  }
+  if (disk::DiskOK) Imager.sectorRead = true;
+  if (!Imager.imageBegun && (disk::DiskOK || BufferHoldsBytes())) BeginImage();
+  if (Imager.imageBegun)
+    AppendBlock(disk::SectorBuffer);
+  else
+    ++Imager.blocksHeld;
   PollForEsc();
   kit::WriteChar(disk::DiskOK ? '.' : 'x');
 }
@@ -64,10 +98,12 @@ void ReadOneSector() {
 
 void ProduceImage() {
   RequireFreeSpace();
-  ConfirmOverwrite();
+  const bool exists = ConfirmOverwrite();
   kit::WriteLine();
-  CreateImageFile();
+  TakeImageFile(exists);
   ForEachSector(ReadOneSector);
+  // Not one sector read: an empty drive or a dead floppy, never a success.
+  if (!Imager.sectorRead) runtime::Stop(ExitFailed);
 }
 
 }  // namespace floppy

@@ -1,9 +1,10 @@
-// Producing an image: every type byte for byte, unreadable sectors, no
-// floppy, the free-space test, the overwrite question, Esc during the pass,
-// and an image file that cannot be written.
+// Producing an image: every type byte for byte, unreadable sectors, a pass
+// that reads nothing, the free-space test, the overwrite question, Esc during
+// the pass, and an image file that cannot be written.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -125,18 +126,82 @@ TEST(ProduceImage, UnreadableSectorsAreMarkedAndStoredAsTheReadLeftThem) {
   EXPECT_EQ(r.Row(FinalRow(r)), "Operation completed.");
 }
 
-// No floppy, or a floppy smaller than the type chosen: what the firmware
-// cannot read is "x" and zero bytes; the run still ends completed.
-TEST(ProduceImage, NoFloppyGivesAllZeroImage) {
+// A pass that reads not one sector is a failure: every mark "x", exit code
+// 1. The floppy gave nothing, so an image file that was there keeps what it
+// held and a new one stays empty.
+struct NothingReadCase {
+  const char *name;
+  bool noFloppy;  // else a floppy whose every sector fails
+  bool oldImage;  // an image file exists and the overwrite is accepted
+};
+
+class NothingRead : public ::testing::TestWithParam<NothingReadCase> {};
+
+TEST_P(NothingRead, FailsAndKeepsTheOldImage) {
+  const NothingReadCase &c = GetParam();
   const Type &t = Types[0];
   Folder folder;
-  vpc::Config config = Machine(folder, t, DialogKeys(t, 'i'));
-  config.drives[0].media = vpc::Media::Absent;
+  const Bytes old = Pattern(t.Bytes(), 9);
+  if (c.oldImage) folder.WriteImage(old);
+  vpc::Config config =
+      Machine(folder, t, DialogKeys(t, 'i') + (c.oldImage ? "y" : ""));
+  if (c.noFloppy) {
+    config.drives[0].media = vpc::Media::Absent;
+  } else {
+    for (uint16_t cyl = 0; cyl < t.cylinders; ++cyl)
+      for (uint8_t h = 0; h < 2; ++h)
+        for (uint8_t s = 1; s <= t.sectors; ++s)
+          config.drives[0].faults.push_back(vpc::AlwaysFails({cyl, h, s}));
+  }
+  const harness::Result r = harness::Run(config);
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Progress(r, ProducingStartRow), std::string(720, 'x'));
+  EXPECT_EQ(r.Row(FinalRow(r)), "Operation failed.");
+  EXPECT_EQ(r.Row(FinalRow(r) - 1), "");
+  EXPECT_TRUE(folder.ReadImage() == (c.oldImage ? old : Bytes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floppies, NothingRead,
+    ::testing::Values(NothingReadCase{"NoFloppy", true, false},
+                      NothingReadCase{"NoFloppyOverAnImage", true, true},
+                      NothingReadCase{"EverySectorFails", false, false},
+                      NothingReadCase{"EverySectorFailsOverAnImage", false,
+                                      true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// One sector read is enough for a finished pass: the image replaces the old
+// (larger) one, zero blocks for every sector before and after it, exit code
+// 0. A failed read that moved bytes before the first good one keeps them.
+TEST(ProduceImage, OneReadableSectorReplacesTheOldImage) {
+  const Type &t = Types[0];
+  Folder folder;
+  folder.WriteImage(Pattern(Types[3].Bytes(), 9));
+  vpc::Config config = Machine(folder, t, DialogKeys(t, 'i') + "y");
+  const size_t partial = BlockOf(t, 0, 0, 3), good = BlockOf(t, 39, 1, 8);
+  for (uint16_t cyl = 0; cyl < t.cylinders; ++cyl)
+    for (uint8_t h = 0; h < 2; ++h)
+      for (uint8_t s = 1; s <= t.sectors; ++s) {
+        const size_t block = BlockOf(t, cyl, h, s);
+        if (block == partial)
+          config.drives[0].faults.push_back(vpc::FailsAfterBytes({0, 0, 3}, 7));
+        else if (block != good)
+          config.drives[0].faults.push_back(vpc::AlwaysFails({cyl, h, s}));
+      }
   const harness::Result r = harness::Run(config);
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(folder.ReadImage() == Bytes(t.Bytes(), 0));
-  EXPECT_EQ(Progress(r, ProducingStartRow), std::string(720, 'x'));
+  const Bytes floppy = Pattern(t.Bytes(), 1);
+  Bytes expected(t.Bytes(), 0);
+  std::copy_n(floppy.begin() + partial * 512, 7,
+              expected.begin() + partial * 512);
+  std::copy_n(floppy.begin() + good * 512, 512, expected.begin() + good * 512);
+  EXPECT_TRUE(folder.ReadImage() == expected);
+  std::string marks(720, 'x');
+  marks[good] = '.';
+  EXPECT_EQ(Progress(r, ProducingStartRow), marks);
+  EXPECT_EQ(r.Row(FinalRow(r)), "Operation completed.");
 }
 
 TEST(ProduceImage, TypeLargerThanTheFloppyKeepsWhatCanBeRead) {

@@ -65,8 +65,8 @@ int RowOf(const harness::Result &r, const std::string &text) {
 int FinalRow(const harness::Result &r) {
   for (int row = 25; row >= 1; --row) {
     const std::string text = r.Row(row);
-    if (text.size() >= 18 && (text.ends_with("Operation completed.") ||
-                              text.ends_with("Operation failed.")))
+    if (text.ends_with("Operation completed.") ||
+        text.ends_with("Operation failed."))
       return row;
   }
   return 0;

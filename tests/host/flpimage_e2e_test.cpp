@@ -80,11 +80,18 @@ TEST(FlpimageEndToEnd, LockedFloppyRefusesTheWriteBack) {
   EXPECT_NE(ScreenOf(dir).find("Operation failed."), std::string::npos);
 }
 
-TEST(FlpimageEndToEnd, EmptyDriveImagesZeroBytes) {
+// No floppy in the drive: every sector "x", a failure, and the image that
+// was there before is kept.
+TEST(FlpimageEndToEnd, EmptyDriveFailsAndKeepsTheImage) {
   ScratchDir dir;
-  const RunResult r = dir.Run({"--fda", ":360K", "--keys", "1ia"});
-  ASSERT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(ReadFile(dir / "TAVO-IMG.FIL"), std::string(k360, '\0'));
+  const std::string old = PatternImage(k360, 4);
+  WriteFile(dir / "TAVO-IMG.FIL", old);
+  const RunResult r =
+      dir.Run({"--fda", ":360K", "--keys", "1iay", "--screen", "screen.txt"});
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_NE(ScreenOf(dir).find(std::string(80, 'x')), std::string::npos);
+  EXPECT_NE(ScreenOf(dir).find("\nOperation failed.\n"), std::string::npos);
+  EXPECT_TRUE(ReadFile(dir / "TAVO-IMG.FIL") == old);
 }
 
 // Esc after 100 sectors: what was done is on disk once flpimage has ended.
