@@ -72,6 +72,12 @@ std::string ParseDriveArgument(std::string_view text, DriveArgument &argument) {
   return {};
 }
 
+bool IsDriveSuffix(std::string_view part) {
+  vpc::Geometry unused;
+  return part == "ro" ||
+         (AllGeometryChars(part) && ParseGeometry(part, unused).empty());
+}
+
 std::string GeometryProblem(const vpc::Geometry &g) {
   if (g.cylinders == 0 || g.cylinders > kMaxCylinders)
     return "cylinders must be 1 to 1024";

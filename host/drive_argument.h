@@ -24,6 +24,9 @@ struct DriveArgument {
 // read-only mark; any other colon belongs to the path.
 std::string ParseDriveArgument(std::string_view text, DriveArgument &argument);
 
+// A part of a drive argument after its path: a geometry or "ro".
+bool IsDriveSuffix(std::string_view part);
+
 // Why the firmware's function 08h cannot report g (cylinders 1-1024, heads
 // 1-256, sectors per track 1-63), or empty when it can.
 std::string GeometryProblem(const vpc::Geometry &g);

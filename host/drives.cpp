@@ -21,6 +21,9 @@ std::string Identify(const DriveArgument &argument, MediumIdentity &id) {
   bool missing = false;
   const std::string error = IdentifyExisting(argument.path, id, missing);
   if (!missing) return error;
+  const std::string suffix = RejectedSuffix(argument.path, IsDriveSuffix);
+  if (!suffix.empty())
+    return message::UnknownDriveSuffix(argument.path, suffix);
   if (argument.readOnly) return message::ReadOnlyMissing(argument.path);
   if (!argument.hasGeometry) return message::NeedsGeometry(argument.path);
   id.canonical = NewFileName(argument.path);

@@ -37,6 +37,15 @@ std::string NeedsGeometry(const std::string &path) {
 std::string ReadOnlyMissing(const std::string &path) {
   return path + ": does not exist, and a read-only drive is never created";
 }
+std::string UnknownDriveSuffix(const std::string &path,
+                               const std::string &suffix) {
+  return path + ": " + suffix + " is neither a geometry (C/H/S) nor ro";
+}
+std::string UnknownFloppySuffix(const std::string &path,
+                                const std::string &suffix) {
+  return path + ": " + suffix +
+         " is neither a floppy type (360K, 720K, 1.2M or 1.44M) nor ro";
+}
 std::string TooSmall(const std::string &path, uint64_t size) {
   return path + ": " + std::to_string(size) +
          " bytes is less than one cylinder; give its geometry (PATH:C/H/S)";

@@ -91,6 +91,11 @@ std::string BadIde(const std::string &value);
 std::string BadGeometry(const std::string &argument, const std::string &why);
 std::string NeedsGeometry(const std::string &path);
 std::string ReadOnlyMissing(const std::string &path);
+// path names an existing file and then suffix, which is no drive's.
+std::string UnknownDriveSuffix(const std::string &path,
+                               const std::string &suffix);
+std::string UnknownFloppySuffix(const std::string &path,
+                                const std::string &suffix);
 std::string TooSmall(const std::string &path, uint64_t size);
 std::string CannotOpen(const std::string &path, const std::string &why);
 std::string CannotOpen(const std::string &path, std::error_code error);

@@ -48,6 +48,10 @@ std::string ParseFloppyArgument(std::string_view text,
   return {};
 }
 
+bool IsFloppySuffix(std::string_view part) {
+  return part == "ro" || KindNamed(part) != nullptr;
+}
+
 const FloppyKind *KindOfSize(uint64_t bytes) {
   for (const FloppyKind &kind : kFloppyKinds)
     if (kind.bytes == bytes) return &kind;

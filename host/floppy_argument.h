@@ -29,6 +29,9 @@ struct FloppyArgument {
 std::string ParseFloppyArgument(std::string_view text,
                                 FloppyArgument &argument);
 
+// A part of a floppy argument after its path: a floppy type or "ro".
+bool IsFloppySuffix(std::string_view part);
+
 // The kind whose size is bytes, or null.
 const FloppyKind *KindOfSize(uint64_t bytes);
 

@@ -35,6 +35,8 @@ std::string Identify(const FloppyArgument &a, MediumIdentity &id) {
   bool missing = false;
   const std::string error = IdentifyExisting(a.path, id, missing);
   if (!missing) return error;
+  const std::string suffix = RejectedSuffix(a.path, IsFloppySuffix);
+  if (!suffix.empty()) return message::UnknownFloppySuffix(a.path, suffix);
   if (a.readOnly)
     return a.path + ": does not exist, and a locked floppy is never created";
   if (!a.kind)

@@ -51,6 +51,24 @@ std::string CheckOutputsDiffer(const std::vector<OutputFile> &files) {
   return {};
 }
 
+std::string RejectedSuffix(const std::string &path,
+                           bool (*isPart)(std::string_view part)) {
+  struct stat st {};
+  for (size_t colon = path.rfind(':'); colon != std::string::npos && colon > 0;
+       colon = path.rfind(':', colon - 1)) {
+    if (stat(path.substr(0, colon).c_str(), &st) != 0) continue;
+    std::string_view rest = std::string_view(path).substr(colon + 1);
+    for (;;) {
+      const size_t next = rest.find(':');
+      const std::string_view part = rest.substr(0, next);
+      if (!isPart(part)) return std::string(part);
+      if (next == std::string_view::npos) return path.substr(colon + 1);
+      rest.remove_prefix(next + 1);
+    }
+  }
+  return {};
+}
+
 std::string ShortPath(const std::string &path, size_t width) {
   if (path.size() <= width) return path;
   if (width < 5) return path.substr(path.size() - width);

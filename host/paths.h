@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -20,6 +21,12 @@ struct OutputFile {
   std::string option, path;
 };
 std::string CheckOutputsDiffer(const std::vector<OutputFile> &files);
+
+// For a path that does not exist but names an existing file followed by
+// ":PART..." ("a.img:X:Y" with a.img there): the first PART that isPart
+// rejects (all of them when none is); empty when no such file exists.
+std::string RejectedSuffix(const std::string &path,
+                           bool (*isPart)(std::string_view part));
 
 // path cut in the middle to width characters ("/very/lo...e/disk.img").
 std::string ShortPath(const std::string &path, size_t width);

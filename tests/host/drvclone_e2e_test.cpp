@@ -98,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NewFileWithoutGeometry",
                 {"--hd0", "a.img", "--hd1", "new.img"},
                 "give its geometry"},
+        // An existing image with a suffix that is none of the drive's.
+        Refusal{"ExistingWithUnknownSuffix",
+                {"--hd0", "a.img:RO"},
+                "a.img:RO: RO is neither a geometry (C/H/S) nor ro"},
+        Refusal{"ExistingWithBadGeometry",
+                {"--hd0", "a.img:20x16x63"},
+                "a.img:20x16x63: 20x16x63 is neither a geometry (C/H/S) nor "
+                "ro"},
         Refusal{"NewFileReadOnly",
                 {"--hd0", "a.img", "--hd1", "new.img:20/16/63:ro"},
                 "read-only drive is never created"},

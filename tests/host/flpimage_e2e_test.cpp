@@ -220,6 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "NewLocked", {"--fda", "new.img:1.44M:ro"}, "never created"},
         RefusalCase{"UnknownType", {"--fda", ":2.88M"}, "no such floppy type"},
+        // An existing image with a suffix that is none of the floppy's.
+        RefusalCase{"ExistingWithUnknownType",
+                    {"--fda", "floppy.img:2.88M"},
+                    "floppy.img:2.88M: 2.88M is neither a floppy type (360K, "
+                    "720K, 1.2M or 1.44M) nor ro"},
+        RefusalCase{"ExistingWithUpperCaseRo",
+                    {"--fdb", "floppy.img:360K:RO"},
+                    "floppy.img:360K:RO: RO is neither a floppy type"},
         RefusalCase{"DirNotAFolder", {"--dir", "floppy.img"}, "not a folder"},
         RefusalCase{"DirMissing", {"--dir", "nowhere"}, "cannot open nowhere"},
         RefusalCase{"DriveTwice",
