@@ -146,6 +146,13 @@ std::string KeysRanOut() {
   return "the keys of --keys ran out while the program waits for a key "
          "(no terminal to read more from)";
 }
+std::string NeedsRoom(int needColumns, int needRows, int columns, int rows) {
+  return std::string(ProgramName) + " needs a terminal of at least " +
+         std::to_string(needColumns) + " x " + std::to_string(needRows) +
+         " (this one is " + std::to_string(columns) + " x " +
+         std::to_string(rows) +
+         "): make it bigger, or type Esc to go on as it is.";
+}
 std::string FlushFailed(const std::string &why) {
   return "could not flush the drives to stable storage: " + why;
 }

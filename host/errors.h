@@ -132,6 +132,8 @@ std::string MediumChanged(
 std::string UnusedImageRemoved(const std::string &path);
 std::string RecreatingDemo();
 std::string KeysRanOut();
+// The terminal is columns x rows; the program needs needColumns x needRows.
+std::string NeedsRoom(int needColumns, int needRows, int columns, int rows);
 std::string FlushFailed(const std::string &why);
 std::string MachineFailure(const std::string &why);
 }  // namespace message

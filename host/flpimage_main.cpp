@@ -97,8 +97,10 @@ int main(int argc, char **argv) {
   host::FlpimageOptions options;
   const std::string error = host::ParseFlpimageOptions(argc, argv, options);
   if (!error.empty()) host::Refuse(error);
-  if (options.help) {
-    std::fputs(host::FlpimageHelpText().c_str(), stdout);
+  if (options.help || options.version) {
+    std::fputs(options.help ? host::FlpimageHelpText().c_str()
+                            : host::FlpimageVersionText().c_str(),
+               stdout);
     return 0;
   }
   std::vector<host::HostFloppy> floppies;

@@ -5,6 +5,7 @@
 
 #include "host/errors.h"
 #include "host/option_scan.h"
+#include "host/options.h"
 #include "vpc/key_script.h"
 
 namespace host {
@@ -20,6 +21,7 @@ enum OptionId {
   kKeys = 'k',
   kScreen = 's',
   kScreenshot = 'p',
+  kVersion = 'v',
 };
 
 const option kLongOptions[] = {
@@ -30,6 +32,7 @@ const option kLongOptions[] = {
     {"screen", required_argument, nullptr, kScreen},
     {"screenshot", required_argument, nullptr, kScreenshot},
     {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -46,8 +49,8 @@ std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
 // One option with its value; seen counts each, so none is given twice.
 std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
                        int (&seen)[128]) {
-  if (id == 'h') {
-    o.help = true;
+  if (id == 'h' || id == kVersion) {
+    (id == 'h' ? o.help : o.version) = true;
     return {};
   }
   const std::string name = OptionName(kLongOptions, id);
@@ -92,15 +95,20 @@ std::string ParseFlpimageOptions(int argc, char **argv, FlpimageOptions &o) {
     return message::UnknownOption(argv[optind]);
   const std::string tailError = TakeTail(argc, argv, optind, o.commandTail);
   if (!tailError.empty()) return tailError;
-  if (o.help || !o.keysGiven) return {};
+  if (o.help || o.version || !o.keysGiven) return {};
   const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
   return script.error.empty() ? std::string() : message::BadKeys(script.error);
+}
+
+std::string FlpimageVersionText() {
+  return std::string("flpimage for Linux ") + ProgramVersion() +
+         "\nThe DOS floppy imager on a virtual PC.\n";
 }
 
 std::string FlpimageHelpText() {
   return R"(Usage: flpimage [--fda FLOPPY] [--fdb FLOPPY] [--dir DIR] [--keys TEXT]
                 [--screen FILE] [--screenshot FILE.png] [-- PARAMETER...]
-       flpimage --help
+       flpimage --help | --version
 
 Runs the DOS floppy imager on a virtual PC whose floppy drives A: and B: are
 image files or block devices (a USB floppy drive, /dev/fd0) and whose drive
@@ -145,10 +153,13 @@ writes TAVO-IMG.FIL from DIR onto the floppy.
   -- PARAMETER...  the program's own command line, e.g. /LCD or /LCDOFF
                 (the display setting kept in DIR's ZO.INI).
   --help         this text.
+  --version      the version.
 
-In a terminal (80 columns, at least 26 rows) the program runs there, with
-the Hebrew letters drawn once it has loaded its glyphs. Ctrl-C is
-Ctrl-Break for the program. Without a terminal it runs on --keys alone.
+In a terminal of at least 80 x 25 the program runs there, with the Hebrew
+letters drawn once it has loaded its glyphs, and the line naming the
+drives below it when there is a 26th row, else in the terminal's title and
+once more after the end. Ctrl-C is Ctrl-Break for the program. Without a
+terminal it runs on --keys alone.
 
 Refusals, before anything is written (exit status 2): an unknown option, a
 bad FLOPPY or --keys text, a file whose size is no floppy type's and no TYPE

@@ -19,6 +19,7 @@ struct FlpimageOptions {
   std::string screenshotFile;  // --screenshot: the final screen as PNG
   std::string commandTail;     // the parameters after "--", as DOS passes them
   bool help = false;
+  bool version = false;  // --version
 };
 
 // Parses argv; returns an error message or empty.
@@ -27,5 +28,7 @@ std::string ParseFlpimageOptions(int argc, char **argv,
 
 // The --help text.
 std::string FlpimageHelpText();
+// The --version text.
+std::string FlpimageVersionText();
 
 }  // namespace host

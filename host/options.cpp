@@ -115,6 +115,10 @@ std::string ParseOptions(int argc, char **argv, Options &o) {
   return o.help || o.version ? std::string() : CheckSettled(o);
 }
 
+const char *ProgramVersion() {
+  return DRVCLONE_VERSION;
+}
+
 const char *VersionText() {
   return "drvclone for Linux " DRVCLONE_VERSION
          "\nThe DOS hard-drive cloner on a virtual PC.\n";

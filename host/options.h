@@ -38,5 +38,7 @@ std::string ParseOptions(int argc, char **argv, Options &options);
 std::string HelpText();
 // The --version text.
 const char *VersionText();
+// The version of both front ends ("1.0").
+const char *ProgramVersion();
 
 }  // namespace host

@@ -40,7 +40,7 @@ struct ScreenPicture {
   // The cursor's first and last scan line in the 16-line cell; none is
   // drawn when the last comes before the first.
   uint8_t cursorStart = 13, cursorEnd = 14;
-  std::vector<vpc::GlyphLoad> glyphs;        // the program's own, in order
+  std::vector<vpc::GlyphLoad> glyphs;  // the program's own, in order
 };
 // The current machine's.
 ScreenPicture CurrentPicture();

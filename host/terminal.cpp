@@ -17,6 +17,7 @@
 #include <deque>
 
 #include "disk/machine/pc_facts.h"
+#include "host/errors.h"
 #include "host/terminal_keys.h"
 #include "host/terminal_padding.h"
 #include "host/terminal_style.h"
@@ -94,12 +95,16 @@ void TakeUtf8Locale() {
 
 // curses starts on the terminal's alternate screen, which vanishes when it
 // ends, and the final screen is to stay: back to the main screen at once,
-// and neither switch again.
+// and neither switch again. The switch back also puts back the cursor of
+// the main screen, while curses holds it at the top left where it cleared:
+// it is put there, or a terminal without background colour erase (screen,
+// tmux) gets the first row's blanks wherever the shell left its cursor.
 void StayOnTheMainScreen() {
   char *enter = tigetstr("smcup"), *leave = tigetstr("rmcup");
   if (!Present(leave)) return;
   refresh();  // sends the switch curses has queued
   WriteAll(leave, std::strlen(leave));
+  WriteAll(CursorTo(0));
   leave[0] = '\0';
   if (Present(enter)) enter[0] = '\0';
   clearok(curscr, TRUE);
@@ -231,11 +236,7 @@ void Draw() {
 
 void DrawRoomRequest() {
   erase();
-  const std::string text =
-      "drvclone needs a terminal of at least " + std::to_string(kColumns) +
-      " x " + std::to_string(kRows) + " (this one is " + std::to_string(COLS) +
-      " x " + std::to_string(LINES) +
-      "): make it bigger, or type Esc to go on as it is.";
+  const std::string text = message::NeedsRoom(kColumns, kRows, COLS, LINES);
   mvaddstr(0, 0, text.c_str());
   refresh();
   term.invalid = true;

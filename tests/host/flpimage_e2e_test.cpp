@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "host/screenshot.h"
 #include "tests/host/drvclone_run.h"
 #include "tests/host/png_picture.h"
@@ -110,6 +112,25 @@ TEST(FlpimageEndToEnd, EscDuringEitherPassKeepsWhatWasDone) {
   ASSERT_EQ(blank.size(), k144);
   EXPECT_TRUE(blank.substr(0, 101 * 512) == floppy.substr(0, 101 * 512));
   EXPECT_EQ(blank.substr(101 * 512), std::string(k144 - 101 * 512, '\0'));
+}
+
+// --version as drvclone has it; the help names it, and the 25 rows the
+// program runs in.
+TEST(FlpimageEndToEnd, VersionAndHelpOnStandardOutput) {
+  ScratchDir dir;
+  for (const char *option : {"--version", "--help"}) {
+    const std::string command = std::string(PROGRAM_PATH) + " " + option +
+                                " > '" + (dir / "out.txt") + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << option;
+    const std::string out = ReadFile(dir / "out.txt");
+    if (std::string(option) == "--version") {
+      EXPECT_EQ(out.rfind("flpimage for Linux ", 0), 0u) << out;
+      continue;
+    }
+    EXPECT_NE(out.find("flpimage --help | --version"), std::string::npos);
+    EXPECT_NE(out.find("In a terminal of at least 80 x 25"), std::string::npos);
+    EXPECT_EQ(out.find("26 rows"), std::string::npos);
+  }
 }
 
 TEST(FlpimageEndToEnd, KeysRunningOutEndWithStatus3) {

@@ -4,7 +4,9 @@
 # floppy in drive B:, answering the questions with keys sent to the pane;
 # checks the screen (text, banner colour, the drive line), compares the
 # images, and checks that the terminal is left as it was found; then
-# SIGQUIT at a question.
+# SIGQUIT at a question; the shell's text gone from every row under the
+# terminal descriptions of screen, tmux and xterm; and the request for a
+# bigger terminal in a small one.
 #   flpimage_tmux_test.sh FLPIMAGE
 set -euo pipefail
 flpimage=$(realpath "$1")
@@ -15,14 +17,18 @@ cd "$work"
 head -c 1474560 /dev/urandom > floppy.img
 truncate -s 1474560 blank.img  # a blank floppy in drive B:
 
-# flpimage with arguments in a fresh pane: settings before, its status,
-# settings after; waits for the first question.
-start() {  # ARGUMENT...
-  # A server of its own for each run: a new one on the old socket could
-  # meet the old server still going away.
+# A server of its own for each run: a new one on the old socket could meet
+# the old server still going away.
+new_server() {
   t kill-server 2>/dev/null || true
   runs=$((${runs:-0} + 1))
   socket="$work/tmux-$runs.sock"
+}
+
+# flpimage with arguments in a fresh pane: settings before, its status,
+# settings after; waits for the first question.
+start() {  # ARGUMENT...
+  new_server
   rm -f before.stty after.stty status
   write_pane_script "\"$flpimage\" $* --screen screen.txt"
   t -f /dev/null new-session -d -s "$session" -x 80 -y 27 "bash pane.sh"
@@ -73,4 +79,39 @@ wait_for "AFTER"
 [[ $(cat status) == 131 ]] || fail "SIGQUIT: exit status $(cat status)"
 check_terminal_restored
 cmp before.fil TAVO-IMG.FIL || fail "SIGQUIT changed the image file"
+
+# A shell that filled the terminal with rows of X: none of it stays once
+# the banner shows, whatever the terminal description (screen and tmux have
+# no background colour erase) and whether or not there is a row to spare.
+# Each pane has a drive with no floppy and a folder of its own, which no
+# lock holds while the server before goes away.
+for term in screen tmux-256color xterm-256color; do
+  for rows in 25 27; do
+    new_server
+    mkdir "$work/$term-$rows"
+    cat > leftover.sh <<PANE
+for i in \$(seq 30); do printf 'X%.0s' \$(seq 79); echo; done
+TERM=$term "$flpimage" --fda :1.44M --dir "$work/$term-$rows"
+sleep 600
+PANE
+    t -f /dev/null new-session -d -s "$session" -x 80 -y "$rows" "bash leftover.sh"
+    wait_for "Choose floppy type from 360K [1], 720K [2], 1.2M [3], 1.44M [4]:"
+    # The screen may still be arriving: the text has 2 s to go.
+    for _ in $(seq 20); do
+      pane=$(t capture-pane -p -t "$session")
+      grep -qF XXXXXXXX <<<"$pane" || break
+      sleep 0.1
+    done
+    ! grep -qF XXXXXXXX <<<"$pane" || fail "TERM=$term, $rows rows: the shell's text stayed"
+    [[ $(head -1 <<<"$pane") == "Floppy Cloning Utility, Copyright"* ]] ||
+      fail "TERM=$term, $rows rows: the banner is not on the first row"
+  done
+done
+
+# Too small: the request names the program that asks.
+new_server
+mkdir "$work/small"
+t -f /dev/null new-session -d -s "$session" -x 60 -y 20 \
+  "\"$flpimage\" --fda :1.44M --dir \"$work/small\"; sleep 600"
+wait_for "flpimage needs a terminal of at least 80 x 25"
 echo "PASS"
