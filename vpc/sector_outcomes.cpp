@@ -10,6 +10,10 @@ void StartSectorOutcomes() {
   sectorOutcomes.recording = true;
 }
 
+void ResetSectorOutcomes() {
+  sectorOutcomes = {};
+}
+
 void NoteSectorOutcome(uint8_t drive, const Geometry &g, Chs at, bool write,
                        bool ok) {
   if (!sectorOutcomes.recording) return;
@@ -17,8 +21,8 @@ void NoteSectorOutcome(uint8_t drive, const Geometry &g, Chs at, bool write,
       at.cylinder >= g.cylinders)
     return;
   std::vector<Outcome> &sectors = sectorOutcomes.drive[drive];
-  if (sectors.empty())
-    sectors.assign(size_t(g.cylinders) * g.heads * g.sectors, Outcome::None);
+  const size_t total = size_t(g.cylinders) * g.heads * g.sectors;
+  if (sectors.size() != total) sectors.assign(total, Outcome::None);
   const size_t lba =
       (size_t(at.cylinder) * g.heads + at.head) * g.sectors + (at.sector - 1);
   sectors[lba] = write ? (ok ? Outcome::Written : Outcome::WriteFailed)

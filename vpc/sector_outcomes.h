@@ -14,14 +14,17 @@ enum class Outcome : uint8_t { None, Read, ReadFailed, Written, WriteFailed };
 
 struct SectorOutcomeState {
   bool recording = false;
-  // Indexed by drive number, then by linear sector; sized on first use to
-  // the drive's geometry.
+  // Indexed by drive number, then by linear sector; sized to the drive's
+  // geometry, and sized anew (emptied) when a drive of another geometry
+  // takes that number.
   std::vector<Outcome> drive[256];
 };
 extern SectorOutcomeState sectorOutcomes;
 
 // Drops what was recorded and records from now on.
 void StartSectorOutcomes();
+// Drops what was recorded and records nothing: a machine booted anew.
+void ResetSectorOutcomes();
 
 // Notes the last outcome of a transfer of the sector at on a drive of
 // geometry g; an address outside g is nobody's sector and is not noted.

@@ -12,6 +12,7 @@
 #include "vpc/memory.h"
 #include "vpc/mouse.h"
 #include "vpc/multiplex.h"
+#include "vpc/sector_outcomes.h"
 #include "vpc/speaker.h"
 #include "vpc/video.h"
 
@@ -40,6 +41,7 @@ std::string Boot(const Config &config) {
   ResetCmos(config);
   ResetIde(config);
   ResetSpeaker(config);
+  ResetSectorOutcomes();
   std::string error = ResetDrives(config);
   if (error.empty()) error = ResetKeyboard(config);
   if (error.empty()) error = ResetDosFiles(config);

@@ -46,7 +46,12 @@ struct OutcomeCase {
   std::vector<Noted> noted;  // every sector noted; the rest stay None
 };
 
-class SectorOutcomeTest : public testing::TestWithParam<OutcomeCase> {};
+// Recording stops after each case: the tests after it run machines of
+// other geometries.
+class SectorOutcomeTest : public testing::TestWithParam<OutcomeCase> {
+ protected:
+  void TearDown() override { vpc::ResetSectorOutcomes(); }
+};
 
 TEST_P(SectorOutcomeTest, NotesTheLastOutcomeOfEachSector) {
   harness::Machine m(Machine());
@@ -110,6 +115,38 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0x81, 23, Outcome::Read}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A record kept for a drive of one geometry never takes the sectors of
+// another: a drive of another geometry under that number (the next
+// machine's) gets a record of its own size.
+TEST(SectorOutcomeTest, ARecordIsSizedByTheDrivesGeometry) {
+  vpc::StartSectorOutcomes();
+  const vpc::Geometry small{4, 2, 3}, large{20, 16, 63};
+  vpc::NoteSectorOutcome(0x80, small, {1, 1, 3}, false, true);
+  ASSERT_EQ(vpc::SectorOutcomes(0x80).size(), 24u);
+  vpc::NoteSectorOutcome(0x80, large, {19, 15, 63}, true, true);
+  const std::vector<Outcome> &outcomes = vpc::SectorOutcomes(0x80);
+  ASSERT_EQ(outcomes.size(), 20u * 16 * 63);
+  EXPECT_EQ(int(outcomes.back()), int(Outcome::Written));
+  EXPECT_EQ(int(outcomes[11]), int(Outcome::None));
+  vpc::ResetSectorOutcomes();
+}
+
+// A machine booted anew records nothing until its own start: recording
+// left on by a run before is not carried into the next.
+TEST(SectorOutcomeTest, BootEndsTheRecordOfTheMachineBefore) {
+  {
+    harness::Machine m(Machine());
+    ASSERT_EQ(m.bootError(), "");
+    vpc::StartSectorOutcomes();
+  }
+  harness::Machine m(Machine());
+  ASSERT_EQ(m.bootError(), "");
+  std::vector<uint8_t> buffer(512);
+  machine::DiskTransfer(2, 1, 1, 0, 0x80, buffer.data());
+  EXPECT_FALSE(vpc::sectorOutcomes.recording);
+  EXPECT_TRUE(vpc::SectorOutcomes(0x80).empty());
+}
+
 TEST(SectorOutcomeTest, NothingIsNotedUntilStarted) {
   harness::Machine m(Machine());
   ASSERT_EQ(m.bootError(), "");
@@ -121,6 +158,7 @@ TEST(SectorOutcomeTest, NothingIsNotedUntilStarted) {
   machine::DiskTransfer(2, 1, 1, 0, 0x80, buffer.data());
   ASSERT_FALSE(vpc::SectorOutcomes(0x80).empty());
   EXPECT_EQ(int(vpc::SectorOutcomes(0x80)[0]), int(Outcome::Read));
+  vpc::ResetSectorOutcomes();
 }
 
 }  // namespace
