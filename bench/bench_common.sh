@@ -14,21 +14,26 @@ enter_workdir() {  # dir prefix
 }
 
 # Runs the command with its output dropped; sets elapsed (seconds), ms
-# (milliseconds) and peak (resident KiB, from the kernel's account of the
-# child).
+# (milliseconds), peak (resident KiB) and cpu (user plus system seconds of
+# all its threads), the last two from the kernel's account of the child.
 measure() {
   local start end
   start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o rss.txt "$@" > /dev/null 2>&1 < /dev/null
+  /usr/bin/time -f '%M %U %S' -o rss.txt "$@" > /dev/null 2>&1 < /dev/null
   end=$(date +%s%N)
   elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
   ms=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
-  peak=$(tail -1 rss.txt)
+  read -r peak cpu < <(tail -1 rss.txt | awk '{ printf "%d %.2f\n", $1, $2 + $3 }')
 }
+
+# The machine's load average over the last minute.
+load_now() { cut -d' ' -f1 /proc/loadavg; }
 
 # The median of the numbers on standard input, one a line.
 median() { grep . | sort -g | awk '{ v[NR] = $1 } END {
   print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # The largest of the numbers on standard input.
 largest() { grep . | sort -g | tail -1; }
+# The smallest of the numbers on standard input.
+smallest() { grep . | sort -g | head -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }

@@ -2,18 +2,26 @@
 # drvclone's copy and test passes against their peers on the same files, in
 # paired runs that take turns, the first of each pair alternating: the copy
 # pass against `dd bs=1M conv=fsync`, the test pass against `cmp` of the two
-# images. Two image pairs: 1024/16/63
-# (504 MiB) and 1024/255/63 (7.84 GiB), or the largest pair the folder has
-# room for. Reports the median time of each, the median of the per-pair
-# ratios, drvclone's peak resident memory, and, where valgrind is installed,
-# an instruction profile of both passes on a small pair.
-#   pass_bench.sh DRVCLONE [WORKDIR] [RUNS]
-# RUNS (default 5) paired runs per measurement. WORKDIR (default: a folder
-# in /tmp) needs room for the images: 17 GB for the large pair.
+# images. Three image pairs of random data: 1024/16/63 (504 MiB), 1024/64/63
+# (2016 MiB) and 1024/255/63 (7.84 GiB), or the largest that the folder has
+# room for. Every run, of either tool, starts from the same state: a fresh
+# sparse target (for a copy), the source read through the page cache just
+# before, everything synced. For each measurement it reports the median
+# time of each tool, the median of the per-pair time ratios, the median CPU
+# time (user plus system, all threads) of each and the median of the
+# per-pair CPU ratios, drvclone's peak resident memory, and the machine's
+# load average (one minute) seen before the runs, lowest to highest. Then,
+# where valgrind is installed, an instruction profile of both passes on a
+# small pair.
+#   pass_bench.sh DRVCLONE [WORKDIR] [RUNS] [HEADS]
+# RUNS (default 5) paired runs per measurement; HEADS (default "16 64 255")
+# the pairs, by their heads. WORKDIR (default: a folder in /tmp) needs room
+# for the images: 17 GB for the large pair.
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
 drvclone=$(realpath "$1")
 runs=${3:-5}
+pairs=${4:-16 64 255}
 enter_workdir "${2:-}" drvclone-pass-bench
 
 copy_keys='n0{Enter}{Enter}y'
@@ -28,10 +36,17 @@ make_source() {  # name bytes
     head -c "$2" /dev/urandom > "$1"
   fi
 }
+# The state every run starts from: the source (and for a test pass the
+# target) read through just before, so that both tools find it in the page
+# cache, and nothing left to write back.
+settle() {  # files...
+  cat "$@" > /dev/null
+  sync
+}
 fresh_target() {  # bytes
   rm -f target.img
   truncate -s "$1" target.img
-  sync
+  settle source.img
 }
 
 # The heads of the largest pair up to 255 heads, 1024 cylinders and 63
@@ -53,72 +68,65 @@ heads_that_fit() {
 drvclone_pass=("$drvclone" --hd0 source.img --hd1)
 dd_copy=(dd if=source.img of=target.img bs=1M conv=notrunc,fsync)
 
-# Copy pass and dd in turns, each on a fresh sparse target; the target
-# must equal the source after every run. The one that goes first changes
-# from pair to pair: a run is timed a little differently after the other
-# tool than after itself.
+# One run of each tool: sets t/u (seconds) and tc/uc (CPU seconds) for
+# drvclone and its peer, and keeps drvclone's peak and the load before it.
 copy_ours() {  # heads bytes
   fresh_target "$2"
+  loads+="$(load_now)"$'\n'
   measure "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$copy_keys"
-  cmp -s source.img target.img || { echo "drvclone: target differs"; exit 1; }
-  t=$elapsed
+  t=$elapsed tc=$cpu
   peaks+="$peak"$'\n'
+  cmp -s source.img target.img || { echo "drvclone: target differs"; exit 1; }
 }
 copy_theirs() {  # heads bytes
   fresh_target "$2"
+  loads+="$(load_now)"$'\n'
   measure "${dd_copy[@]}"
+  u=$elapsed uc=$cpu
   cmp -s source.img target.img || { echo "dd: target differs"; exit 1; }
-  u=$elapsed
 }
-bench_copy() {  # heads bytes
-  local ours="" theirs="" ratios="" peaks="" i t u
-  for ((i = 0; i < runs; i++)); do
-    if ((i % 2)); then
-      copy_theirs "$@"
-      copy_ours "$@"
-    else
-      copy_ours "$@"
-      copy_theirs "$@"
-    fi
-    ours+="$t"$'\n'
-    theirs+="$u"$'\n'
-    ratios+="$(ratio "$t" "$u")"$'\n'
-  done
-  report "copy pass" "dd bs=1M conv=fsync" "$ours" "$theirs" "$ratios" "$peaks"
-}
-
-# Test pass and cmp in turns on the two equal images the copy left, the
-# first changing from pair to pair as above.
 test_ours() {  # heads
+  settle source.img target.img
+  loads+="$(load_now)"$'\n'
   measure "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$test_keys"
-  t=$elapsed
+  t=$elapsed tc=$cpu
   peaks+="$peak"$'\n'
 }
 test_theirs() {
+  settle source.img target.img
+  loads+="$(load_now)"$'\n'
   measure cmp source.img target.img
-  u=$elapsed
-}
-bench_test() {  # heads
-  local ours="" theirs="" ratios="" peaks="" i t u
-  for ((i = 0; i < runs; i++)); do
-    if ((i % 2)); then
-      test_theirs
-      test_ours "$1"
-    else
-      test_ours "$1"
-      test_theirs
-    fi
-    ours+="$t"$'\n'
-    theirs+="$u"$'\n'
-    ratios+="$(ratio "$t" "$u")"$'\n'
-  done
-  report "test pass" "cmp" "$ours" "$theirs" "$ratios" "$peaks"
+  u=$elapsed uc=$cpu
 }
 
-report() {  # what peer ours theirs ratios peaks
-  printf '  drvclone %-10s %8.3f s   %-20s %8.3f s   ratio %s   peak RSS %d KiB\n' \
-    "$1" "$(median <<<"$3")" "$2" "$(median <<<"$4")" \
-    "$(median <<<"$5")" "$(largest <<<"$6")"
+# RUNS pairs of ours and theirs, the one that goes first changing from
+# pair to pair: a run is timed a little differently after the other tool
+# than after itself.
+bench_pairs() {  # what peer ours theirs args...
+  local what=$1 peer=$2 ours=$3 theirs=$4 i t u tc uc
+  local times="" peer_times="" ratios="" cpus="" peer_cpus="" cpu_ratios=""
+  local peaks="" loads=""
+  shift 4
+  for ((i = 0; i < runs; i++)); do
+    if ((i % 2)); then
+      "$theirs" "$@"
+      "$ours" "$@"
+    else
+      "$ours" "$@"
+      "$theirs" "$@"
+    fi
+    times+="$t"$'\n' peer_times+="$u"$'\n' ratios+="$(ratio "$t" "$u")"$'\n'
+    cpus+="$tc"$'\n' peer_cpus+="$uc"$'\n'
+    cpu_ratios+="$(ratio "$tc" "$uc")"$'\n'
+  done
+  printf '  %-9s %7.3f s   %-20s %7.3f s   ratio %5.3f\n' \
+    "$what" "$(median <<<"$times")" "$peer" "$(median <<<"$peer_times")" \
+    "$(median <<<"$ratios")"
+  printf '  %-9s %7.2f s   %-20s %7.2f s   ratio %5.3f   (CPU, user+system)\n' \
+    "" "$(median <<<"$cpus")" "" "$(median <<<"$peer_cpus")" \
+    "$(median <<<"$cpu_ratios")"
+  printf '  %-9s peak RSS %d KiB, load average %s to %s\n' "" \
+    "$(largest <<<"$peaks")" "$(smallest <<<"$loads")" "$(largest <<<"$loads")"
 }
 
 bench_pair() {  # heads
@@ -126,8 +134,8 @@ bench_pair() {  # heads
   make_source source.img "$bytes"
   printf '1024/%d/63 (%d MiB), median of %d paired runs\n' \
     "$1" $((bytes >> 20)) "$runs"
-  bench_copy "$1" "$bytes"
-  bench_test "$1"
+  bench_pairs "copy" "dd bs=1M conv=fsync" copy_ours copy_theirs "$1" "$bytes"
+  bench_pairs "test" "cmp" test_ours test_theirs "$1"
   rm -f source.img target.img
 }
 
@@ -160,13 +168,13 @@ profile() {
 
 # ---- The runs
 
-bench_pair 16
-large=$(heads_that_fit)
-if ((large == 0)); then
-  echo "no room in $work for a pair larger than 504 MiB"
-else
-  ((large == 255)) ||
-    echo "no room in $work for the 1024/255/63 pair; the largest that fits:"
-  ((large == 16)) || bench_pair "$large"
-fi
+for heads in $pairs; do
+  fits=$(heads_that_fit)
+  if ((fits < heads)); then
+    echo "no room in $PWD for the 1024/$heads/63 pair; the largest that fits:"
+    ((fits == 0)) && { echo "  none"; continue; }
+    heads=$fits
+  fi
+  bench_pair "$heads"
+done
 profile
