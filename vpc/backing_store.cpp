@@ -286,7 +286,7 @@ class FileStore : public BackingStore {
 
  private:
   static constexpr size_t kWindow = size_t(1) << 20;
-  static constexpr uint64_t kRoomChunk = uint64_t(4) << 20;
+  static constexpr uint64_t kRoomChunk = uint64_t(32) << 20;
 
   void TakeSyncFailure();
   StoreError FillWindow(uint64_t offset);
