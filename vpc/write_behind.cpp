@@ -38,8 +38,20 @@ void StreamCopy(uint8_t *to, const void *from, size_t count) {
   if ((reinterpret_cast<uintptr_t>(to) | count) % 16 == 0) {
     const auto *in = static_cast<const __m128i *>(from);
     auto *out = reinterpret_cast<__m128i *>(to);
-    for (size_t i = 0; i < count / 16; ++i)
-      _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
+    const size_t units = count / 16;
+    size_t i = 0;
+    // A cache line a step: a quarter of the loop's own instructions.
+    for (; i + 4 <= units; i += 4) {
+      const __m128i a = _mm_loadu_si128(in + i);
+      const __m128i b = _mm_loadu_si128(in + i + 1);
+      const __m128i c = _mm_loadu_si128(in + i + 2);
+      const __m128i d = _mm_loadu_si128(in + i + 3);
+      _mm_stream_si128(out + i, a);
+      _mm_stream_si128(out + i + 1, b);
+      _mm_stream_si128(out + i + 2, c);
+      _mm_stream_si128(out + i + 3, d);
+    }
+    for (; i < units; ++i) _mm_stream_si128(out + i, _mm_loadu_si128(in + i));
     return;
   }
 #endif
