@@ -11,8 +11,9 @@
 # time (user plus system, all threads) of each and the median of the
 # per-pair CPU ratios, drvclone's peak resident memory, and the machine's
 # load average (one minute) seen before the runs, lowest to highest. Then,
-# where valgrind is installed, an instruction profile of both passes on a
-# small pair.
+# where perf can sample, the CPU time of one copy of the last pair by
+# thread, user and kernel; where valgrind is installed, an instruction
+# profile of both passes on a small pair.
 #   pass_bench.sh DRVCLONE [WORKDIR] [RUNS] [HEADS]
 # RUNS (default 5) paired runs per measurement; HEADS (default "16 64 255")
 # the pairs, by their heads. WORKDIR (default: a folder in /tmp) needs room
@@ -166,6 +167,32 @@ profile() {
   rm -f psource.img ptarget.img profile.out
 }
 
+# Where the CPU time of one copy goes, by thread (the emulation is
+# drvclone's own, the store's threads are named store-*), in user space and
+# in the kernel: perf sampling the CPU clock once a millisecond of CPU, so
+# that each sample is a millisecond. Skipped where perf cannot sample.
+thread_profile() {  # heads
+  if ! perf stat -e cpu-clock true > /dev/null 2>&1; then
+    echo "thread profile: perf cannot sample the CPU clock here"
+    return
+  fi
+  local bytes=$((1024 * $1 * 63 * sector))
+  make_source source.img "$bytes"
+  fresh_target "$bytes"
+  perf record -q -e cpu-clock -c 1000000 -o perf.data -- \
+    "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$copy_keys" \
+    > /dev/null 2>&1 < /dev/null
+  printf 'CPU of the copy pass by thread, 1024/%d/63 (perf, CPU clock), load average %s:\n' \
+    "$1" "$(load_now)"
+  perf script -i perf.data -F comm,ip,dso 2> /dev/null |
+    awk '{ k = ($NF == "([kernel.kallsyms])") ? "kernel" : "user"; n[$1 " " k]++ }
+         END { for (x in n) { split(x, p, " "); t[p[1]] += n[x] }
+               for (c in t) printf "  %-14s %6.2f s   user %6.2f s   kernel %6.2f s\n",
+                 c, t[c] / 1000, n[c " user"] / 1000, n[c " kernel"] / 1000 }' |
+    sort
+  rm -f perf.data source.img target.img
+}
+
 # ---- The runs
 
 for heads in $pairs; do
@@ -177,4 +204,5 @@ for heads in $pairs; do
   fi
   bench_pair "$heads"
 done
+thread_profile "$heads"
 profile

@@ -194,7 +194,7 @@ class BackgroundSync {
   void Start() {
     if (syncer_.Inherited()) syncer_.Abandon();
     busy_ = false;
-    syncer_.Start([this] { Run(); });
+    syncer_.Start("store-sync", [this] { Run(); });
   }
   void Drop(uint64_t from, uint64_t to) const {
     posix_fadvise(fd_, off_t(from), off_t(to - from), POSIX_FADV_DONTNEED);

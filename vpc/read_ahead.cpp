@@ -65,7 +65,7 @@ void ReadAhead::StartThread() {
   for (Window &w : windows_)
     if (!w.bytesHeld) w.bytesHeld.reset(new uint8_t[kWindowBytes]);
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  filler_.Start([this] { Fill(); });
+  filler_.Start("store-reader", [this] { Fill(); });
 }
 
 // The head window is used up and complete: when the next one was queued

@@ -35,14 +35,16 @@ class WorkerThread {
     sync_.reset(new Sync);
   }
   // Starts body with every signal blocked, so that the front end's
-  // handlers always run on the emulation's thread.
+  // handlers always run on the emulation's thread. The name (at most 15
+  // characters) tells the thread apart in a profile or in top.
   template <typename Body>
-  void Start(Body body) {
+  void Start(const char *name, Body body) {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     thread_.reset(new std::thread(std::move(body)));
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_setname_np(thread_->native_handle(), name);
     process_ = getpid();
   }
   // Waits for the thread to end, which the caller has asked it to.

@@ -155,7 +155,7 @@ void WriteBehind::StartThread() {
   }
   writing_.store(filling_, std::memory_order_relaxed);
   queued_.store(0, std::memory_order_relaxed);
-  writer_.Start([this] { WriteChunks(); });
+  writer_.Start("store-writer", [this] { WriteChunks(); });
 }
 
 bool WriteBehind::WriteWhole(const uint8_t *src, uint64_t at, size_t count,
