@@ -195,6 +195,7 @@ thread_profile() {  # heads
 
 # ---- The runs
 
+last=0
 for heads in $pairs; do
   fits=$(heads_that_fit)
   if ((fits < heads)); then
@@ -203,6 +204,7 @@ for heads in $pairs; do
     heads=$fits
   fi
   bench_pair "$heads"
+  last=$heads
 done
-thread_profile "$heads"
+((last)) && thread_profile "$last"
 profile
