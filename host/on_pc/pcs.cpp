@@ -7,12 +7,15 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "host/on_pc/pc_keys.h"
@@ -68,8 +71,13 @@ bool ChildEnded(pid_t &pid) {
   return false;
 }
 
+// Waits for the child to end; SIGTERM after 3 s (Bochs then removes the
+// locks it keeps beside the images), SIGKILL after 3 s more.
 void EndChild(pid_t &pid) {
   if (pid <= 0) return;
+  for (int i = 0; i < 300 && !ChildEnded(pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (pid > 0) kill(pid, SIGTERM);
   for (int i = 0; i < 300 && !ChildEnded(pid); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (pid > 0) {
@@ -341,8 +349,10 @@ class Bochs : public Pc {
     const std::string bytes = TerminalBytesOf(keyWord);
     if (bytes.empty())
       return "Bochs's terminal cannot type the key " + Hex(keyWord);
-    if (write(master_, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
-      return "Bochs's terminal took no key";
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (screen_ < 0) return "Bochs's terminal display did not open";
+    if (write(screen_, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+      return "Bochs's terminal display took no key";
     return {};
   }
 
@@ -355,7 +365,8 @@ class Bochs : public Pc {
     stopping_ = true;
     if (drain_.joinable()) drain_.join();
     if (master_ >= 0) close(master_);
-    master_ = -1;
+    if (screen_ >= 0) close(screen_);
+    master_ = screen_ = -1;
   }
 
   bool Ended() override { return ChildEnded(pid_); }
@@ -369,20 +380,48 @@ class Bochs : public Pc {
     return text;
   }
 
-  // The terminal's output is the display's: read and dropped, so that Bochs
-  // never waits on it.
+  // Bochs's debugger keeps the pseudo-terminal it runs under; its terminal
+  // display opens a pseudo-terminal of its own and names it ("Bochs
+  // connected to screen "/dev/pts/N""). Keys are typed on that one. Both
+  // are read and their output dropped, so that Bochs never waits on them.
   void Drain() {
     char buffer[4096];
+    std::string seen;
+    const std::string mark = "connected to screen \"";
     while (!stopping_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0 &&
-          errno != EAGAIN)
-        return;
+      pollfd p[2] = {{master_, POLLIN, 0}, {screen_, POLLIN, 0}};
+      if (poll(p, screen_ >= 0 ? 2 : 1, 20) <= 0) continue;
+      if (p[0].revents & POLLIN) {
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0 && screen_ < 0) {
+          seen.append(buffer, size_t(n));
+          const size_t at = seen.find(mark);
+          const size_t end =
+              at == std::string::npos ? at : seen.find('"', at + mark.size());
+          if (end != std::string::npos)
+            OpenScreen(seen.substr(at + mark.size(), end - at - mark.size()));
+        }
+      }
+      if (screen_ >= 0 && (p[1].revents & POLLIN))
+        (void)!read(screen_, buffer, sizeof buffer);
     }
   }
 
+  void OpenScreen(const std::string &path) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return;
+    termios t;
+    if (tcgetattr(fd, &t) == 0) {
+      cfmakeraw(&t);
+      tcsetattr(fd, TCSANOW, &t);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    screen_ = fd;
+  }
+
   pid_t pid_ = -1;
-  int master_ = -1;
+  int master_ = -1, screen_ = -1;
+  std::mutex mutex_;
   std::thread drain_;
   std::atomic<bool> stopping_{false};
 };
