@@ -92,6 +92,16 @@ void LoadProgram(uint16_t segment) {
   }
 }
 
+// The firmware's boot messages go: the program starts on a clear 80 x 25
+// colour screen with the cursor at the top left (10h 00h, mode 3).
+void ClearScreen() {
+  uint16_t ax = 0x0003;
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+               : "+a"(ax)
+               :
+               : "ebx", "ecx", "edx", "esi", "edi", "memory");
+}
+
 uint16_t MemoryTop() {
   uint16_t kib;
   asm volatile("pushl %%ebp\n\tint $0x12\n\tpopl %%ebp"
@@ -116,6 +126,7 @@ uint16_t MemoryTop() {
 
 extern "C" [[noreturn]] void pcdos_boot() {
   using namespace pcdos;
+  ClearScreen();
   ReadRunBlock();
   LoadStore();
   const uint16_t dosEnd = uint16_t(

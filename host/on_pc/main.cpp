@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kExitCannotRun = 125;
 constexpr size_t kTailLimit = 126;
+constexpr auto kKeysGrace = std::chrono::seconds(5);
 
 const char kHelp[] =
     R"(Usage: tools/on-pc PC PROGRAM.COM [OPTIONS] [-- ARGUMENTS]
@@ -48,7 +49,8 @@ on the second IDE channel, so the drives below are exactly the program's.
                      directory): its files are the program's, and what the
                      program writes there is in FOLDER afterwards
   --keys TEXT        keys typed through the PC's keyboard, each when the
-                     program waits for one (the key words of drvclone --keys)
+                     program waits for one (the key words of drvclone --keys;
+                     {Wait N} holds nothing back: every key waits for a read)
   --screen FILE      the final 80x25 screen as text (UTF-8)
   --screenshot FILE  the PC's own picture of the final screen (PNG; QEMU)
   --dos X.Y          the DOS version the program is told (default 6.22)
@@ -381,6 +383,10 @@ RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
   PcEvent wait;
   bool typed = false;
   unsigned typedAt = 0;
+  // A wait with no key left: the program may still end by itself (a
+  // message window that times out), so it is given a while first.
+  bool ranOut = false;
+  std::chrono::steady_clock::time_point ranOutAt;
   int fd = -1;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
@@ -399,17 +405,18 @@ RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
           result.screen = e.screen;
           result.haveScreen = true;
           if (wait.kind != PcEvent::Kind::KeyWait) break;
-          // One key at a time: a report with the tail the last key was
-          // typed at comes before that key arrived.
-          if (!(typed && wait.tail == typedAt)) {
+          // Keys go in when the program waits for one (a read, or its
+          // idle call), never at a mere check, so that none is taken by a
+          // check or flushed before its question; one at a time.
+          if (!wait.check && !(typed && wait.tail == typedAt)) {
             if (nextKey < keys.size()) {
               const std::string err = pc.Type(keys[nextKey++].key);
               if (!err.empty()) result.failure = err;
               typed = true;
               typedAt = wait.tail;
-            } else if (!wait.check) {
-              result.failure =
-                  "--keys ran out while the program waited for a key";
+            } else if (!ranOut) {
+              ranOut = true;
+              ranOutAt = std::chrono::steady_clock::now();
             }
           }
           wait.kind = PcEvent::Kind::Done;
@@ -437,6 +444,10 @@ RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
     if (pc.Ended()) {
       result.failure =
           "the PC ended before the program did; see " + setup.workDir;
+      break;
+    }
+    if (ranOut && std::chrono::steady_clock::now() - ranOutAt > kKeysGrace) {
+      result.failure = "--keys ran out while the program waited for a key";
       break;
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;

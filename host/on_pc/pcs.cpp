@@ -298,7 +298,10 @@ class Bochs : public Pc {
         << "romimage: file=" << kBochsBios << "\n"
         << "vgaromimage: file=" << kBochsVgaBios << "\n"
         << "boot: cdrom\nfloppy_bootsig_check: disabled=1\n"
-        << "clock: sync=none\n"
+        // Emulated time as fast as the emulation runs, and a second of it
+        // as short as Bochs allows: the firmware's floppy waits are counted
+        // in it.
+        << "clock: sync=none\ncpu: ips=1000000\n"
         << "display_library: term\n"
         << "log: " << setup.workDir << "/bochs.log\n"
         << "parport1: enabled=1, file=" << setup.outputPath << "\n"
