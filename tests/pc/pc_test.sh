@@ -6,8 +6,8 @@
 # drvclone and flpimage, or tests/pc/vpc_reference where they have no
 # option for the case).
 #   pc_test.sh PC GROUP BUILD_DIR WORK_DIR
-# GROUP: drvclone, flpimage, flpimage-1.2M (apart, since Bochs takes long
-# over it), segment (the programs loaded so that
+# GROUP: drvclone, flpimage, flpimage-1.2M and flpimage-empty (apart, since
+# Bochs takes long over them), segment (the programs loaded so that
 # SectorBuffer crosses a 64 KiB boundary), bad-sector (QEMU only).
 # Exit status: 0 passed, 1 failed, 77 when the PC is not installed and CI is
 # not "true" (CTest counts that as skipped).
@@ -221,9 +221,6 @@ flpimage_group() {
   flpimage_case locked 4RA ":ro"
   same_bytes locked locked.pc.fd locked.fd
   [ "$vpc_status" -eq 1 ] || fail "locked: the write-back did not fail"
-  # An empty drive.
-  mkdir -p empty.dir
-  flpimage_case empty 4IA "1.44M"
   # ZO.INI's display setting, turned on and off by the switches (Esc ends
   # the dialog at once); the file ends read-only.
   for sw in /LCD /LCDOFF; do
@@ -242,25 +239,39 @@ flpimage_group() {
   done
 }
 
-# --- the load segment: SectorBuffer across a 64 KiB boundary ---------------
-# The segment that puts the buffer at linear 2FF00h or just below, across
-# 30000h, from the program's map file.
+# An empty drive: every sector fails. The Bochs BIOS waits out each one
+# in emulated time (3 minutes for a 1.44M drive here), so Bochs gets a 360K
+# drive.
+empty_drive_group() {
+  local type=1.44M key=4
+  [ "$pc" = bochs ] && type=360K key=1
+  mkdir -p empty.dir
+  flpimage_case empty "${key}IA" "$type"
+}
+
+# --- the load segment: the transfer buffer across a 64 KiB boundary --------
+# The segment that puts the start of the program's transfer area (the room
+# the buffer is placed in, SectorRoom; SectorBuffer itself in a program that
+# has no room) at linear 2FF00h or just below, across 30000h, from the
+# program's map file.
 crossing_segment() {  # PROGRAM
   local offset
-  offset=$(awk '$2 == "disk::SectorBuffer" { print $1 }' "$dos/$1.map")
+  offset=$(awk '$2 == "disk::SectorRoom" { print $1 }' "$dos/$1.map")
+  [ -n "$offset" ] ||
+    offset=$(awk '$2 == "disk::SectorBuffer" { print $1 }' "$dos/$1.map")
   [ -n "$offset" ] || return 1
   printf '%X\n' $(((0x2FF00 - offset) / 16))
 }
 
 segment_group() {
   local seg
-  seg=$(crossing_segment FLPIMAGE) || fail "no SectorBuffer in FLPIMAGE.map"
+  seg=$(crossing_segment FLPIMAGE) || fail "no transfer buffer in FLPIMAGE.map"
   mkdir -p seg.dir
   random_file seg.fd 1474560
   pc_only=(--segment "$seg")
   flpimage_case seg 4IA "" && same_bytes seg seg.pc.dir/TAVO-IMG.FIL seg.fd
   pc_only=()
-  seg=$(crossing_segment DRVCLONE) || fail "no SectorBuffer in DRVCLONE.map"
+  seg=$(crossing_segment DRVCLONE) || fail "no transfer buffer in DRVCLONE.map"
   random_file segc.hd0 "$hd_bytes"
   zero_file segc.hd1 "$hd_bytes"
   pc_run segc 0 DRVCLONE.COM --hd0 segc.hd0:6/16/63 --hd1 segc.hd1:6/16/63 \
@@ -281,7 +292,12 @@ bad_sector_group() {
   vpc_run "$name" "$build/tests/pc/vpc_reference" --hd0 "bad.vpc.hd0:$hd_geometry" \
     --hd1 "bad.vpc.hd1:$hd_geometry" --bad-sector $lba --keys 'n0{Enter}{Enter}y' || return
   pc_run "$name" "$vpc_status" DRVCLONE.COM --hd0 bad.pc.hd0:6/16/63 \
-    --hd1 bad.pc.hd1:6/16/63 --keys 'n0{Enter}{Enter}y' --bad-sector $lba || return
+    --hd1 bad.pc.hd1:6/16/63 --keys 'n0{Enter}{Enter}y' --bad-sector $lba \
+    --screenshot bad.png || return
+  # QEMU's own picture of the text screen: a PNG of 720 x 400.
+  [ "$(od -An -tx1 -N24 bad.png | tr -d ' \n')" = \
+    89504e470d0a1a0a0000000d49484452000002d000000190 ] ||
+    fail "bad: --screenshot did not give a 720 x 400 PNG"
   same_screen "$name"
   grep -q '^   1 sectors on source drive found bad\.$' bad.pc.txt ||
     fail "bad: the screen does not count the one bad sector"
@@ -292,6 +308,7 @@ case $group in
   drvclone) drvclone_group ;;
   flpimage) flpimage_group ;;
   flpimage-1.2M) floppy_types 1.2M ;;
+  flpimage-empty) empty_drive_group ;;
   segment) segment_group ;;
   bad-sector) bad_sector_group ;;
   *) fail "unknown group $group" ;;
