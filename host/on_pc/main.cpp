@@ -525,8 +525,12 @@ int Run(int argc, char **argv) {
     const std::string e = pc->Screenshot(o.screenshot);
     if (!e.empty()) r.failure = e;
   }
-  pc->Stop();
+  pc->Stop(r.done);
   if (!o.screen.empty() && r.haveScreen) WriteScreen(o.screen, r.screen);
+  // The PC's display leaves the terminal with its window: the final screen
+  // stays in view as text.
+  if (setup.interactive && r.haveScreen)
+    fputs(host::ScreenText(r.screen).c_str(), stdout);
   if (!r.failure.empty())
     CannotRun(r.failure + " (the PC's files: " + setup.workDir + ")");
   RemoveWorkDirectory(setup.workDir);

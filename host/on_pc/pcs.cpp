@@ -71,11 +71,12 @@ bool ChildEnded(pid_t &pid) {
   return false;
 }
 
-// Waits for the child to end; SIGTERM after 3 s (Bochs then removes the
-// locks it keeps beside the images), SIGKILL after 3 s more.
-void EndChild(pid_t &pid) {
+// Waits for the child to end (when it is ending by itself, up to 3 s);
+// then SIGTERM (Bochs then removes the locks it keeps beside the images),
+// SIGKILL after 3 s more.
+void EndChild(pid_t &pid, bool ending) {
   if (pid <= 0) return;
-  for (int i = 0; i < 300 && !ChildEnded(pid); ++i)
+  for (int i = 0; ending && i < 300 && !ChildEnded(pid); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (pid > 0) kill(pid, SIGTERM);
   for (int i = 0; i < 300 && !ChildEnded(pid); ++i)
@@ -101,10 +102,15 @@ const char *QemuDriveType(const host::FloppyKind *kind) {
 
 class Qemu : public Pc {
  public:
-  std::string Refusal(const PcSetup &) const override {
+  std::string Refusal(const PcSetup &setup) const override {
     if (!OnPath("qemu-system-i386"))
       return "QEMU (qemu-system-i386) is not installed (apt-get install "
              "qemu-system-x86)";
+    for (const PcHardDrive &d : setup.hardDrives)
+      if (d.readOnly)
+        return "QEMU has no write-protected IDE hard drive (\"Block node is "
+               "read-only\"): " +
+               d.path + ":ro cannot be given to it";
     return {};
   }
 
@@ -167,7 +173,13 @@ class Qemu : public Pc {
     }
     a.insert(a.end(), setup.extraArguments.begin(), setup.extraArguments.end());
     pid_ = Spawn(a, -1, !setup.interactive, setup.workDir + "/qemu.log");
-    return Connect(setup.workDir);
+    const std::string error = Connect(setup.workDir);
+    if (!error.empty() && Ended()) {
+      std::string line;
+      std::getline(std::ifstream(setup.workDir + "/qemu.log"), line);
+      return "QEMU did not start: " + line;
+    }
+    return error;
   }
 
   std::string Type(uint16_t keyWord) override {
@@ -185,18 +197,19 @@ class Qemu : public Pc {
         "\",\"format\":\"png\"}}");
   }
 
-  void Stop() override {
+  void Stop(bool) override {
+    bool quitting = false;
     if (fd_ >= 0) {
-      Command("{\"execute\":\"quit\"}");
+      quitting = Command("{\"execute\":\"quit\"}").empty();
       close(fd_);
       fd_ = -1;
     }
-    EndChild(pid_);
+    EndChild(pid_, quitting);
   }
 
   bool Ended() override { return ChildEnded(pid_); }
 
-  ~Qemu() override { Stop(); }
+  ~Qemu() override { Stop(false); }
 
  private:
   std::string Connect(const std::string &workDir) {
@@ -325,10 +338,7 @@ class Bochs : public Pc {
     out.close();
     std::vector<std::string> a = {"bochs", "-q", "-f", config, "-rc", commands};
     a.insert(a.end(), setup.extraArguments.begin(), setup.extraArguments.end());
-    if (setup.interactive) {
-      pid_ = Spawn(a, -1, false, {});
-      return {};
-    }
+    interactive_ = setup.interactive;
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -344,6 +354,12 @@ class Bochs : public Pc {
       _exit(127);
     }
     fcntl(master_, F_SETFL, O_NONBLOCK);
+    if (interactive_ && tcgetattr(STDIN_FILENO, &saved_) == 0) {
+      termios raw = saved_;
+      cfmakeraw(&raw);
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      restore_ = true;
+    }
     drain_ = std::thread([this] { Drain(); });
     return {};
   }
@@ -363,10 +379,12 @@ class Bochs : public Pc {
     return "Bochs's terminal display gives no picture";
   }
 
-  void Stop() override {
-    EndChild(pid_);
+  void Stop(bool done) override {
+    EndChild(pid_, done);
     stopping_ = true;
     if (drain_.joinable()) drain_.join();
+    if (restore_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    restore_ = false;
     if (master_ >= 0) close(master_);
     if (screen_ >= 0) close(screen_);
     master_ = screen_ = -1;
@@ -374,7 +392,7 @@ class Bochs : public Pc {
 
   bool Ended() override { return ChildEnded(pid_); }
 
-  ~Bochs() override { Stop(); }
+  ~Bochs() override { Stop(false); }
 
  private:
   static std::string Hex(uint16_t w) {
@@ -405,9 +423,22 @@ class Bochs : public Pc {
             OpenScreen(seen.substr(at + mark.size(), end - at - mark.size()));
         }
       }
-      if (screen_ >= 0 && (p[1].revents & POLLIN))
-        (void)!read(screen_, buffer, sizeof buffer);
+      if (screen_ >= 0 && (p[1].revents & POLLIN)) {
+        const ssize_t n = read(screen_, buffer, sizeof buffer);
+        if (interactive_ && n > 0)
+          (void)!write(STDOUT_FILENO, buffer, size_t(n));
+      }
+      if (interactive_ && screen_ >= 0) TypeFromTerminal();
     }
+  }
+
+  // Without --keys the user's terminal shows the display and types on it.
+  void TypeFromTerminal() {
+    char buffer[256];
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0) return;
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) (void)!write(screen_, buffer, size_t(n));
   }
 
   void OpenScreen(const std::string &path) {
@@ -424,6 +455,8 @@ class Bochs : public Pc {
 
   pid_t pid_ = -1;
   int master_ = -1, screen_ = -1;
+  bool interactive_ = false, restore_ = false;
+  termios saved_{};
   std::mutex mutex_;
   std::thread drain_;
   std::atomic<bool> stopping_{false};

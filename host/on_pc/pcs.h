@@ -50,8 +50,8 @@ class Pc {
   // The PC's own picture of its screen, where it has one; an error message
   // or empty.
   virtual std::string Screenshot(const std::string &png) = 0;
-  // Ends the PC (after the DOS's last record, or on a failure).
-  virtual void Stop() = 0;
+  // Ends the PC: after the DOS's last record (done), or at once.
+  virtual void Stop(bool done) = 0;
   // True once the PC's process has ended.
   virtual bool Ended() = 0;
   // Picture support, for --screenshot's refusal at the start.
