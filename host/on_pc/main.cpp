@@ -277,9 +277,8 @@ void TakeDrives(const Options &o, PcSetup &setup) {
     d.unit = unit;
     d.path = a.path;
     d.readOnly = a.readOnly;
-    d.geometry =
-        a.hasGeometry ? a.geometry : host::TranslatedGeometry(SizeOf(a.path));
-    SizeOf(a.path);
+    const uint64_t size = SizeOf(a.path);  // the image must exist
+    d.geometry = a.hasGeometry ? a.geometry : host::TranslatedGeometry(size);
     if (d.geometry.cylinders == 0)
       CannotRun(a.path + " is too small for a hard drive");
     if (unit == 0) d.badSector = o.badSector;

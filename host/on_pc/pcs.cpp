@@ -41,7 +41,8 @@ bool OnPath(const std::string &program) {
   return false;
 }
 
-pid_t Spawn(const std::vector<std::string> &argv, int masterFd, bool quiet,
+// Starts argv; quiet: its input from /dev/null, its output into logPath.
+pid_t Spawn(const std::vector<std::string> &argv, bool quiet,
             const std::string &logPath) {
   std::vector<char *> args;
   for (const std::string &a : argv)
@@ -49,7 +50,6 @@ pid_t Spawn(const std::vector<std::string> &argv, int masterFd, bool quiet,
   args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  (void)masterFd;
   if (quiet) {
     const int devnull = open("/dev/null", O_RDONLY);
     const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -172,7 +172,7 @@ class Qemu : public Pc {
       a.insert(a.end(), {"-device", device});
     }
     a.insert(a.end(), setup.extraArguments.begin(), setup.extraArguments.end());
-    pid_ = Spawn(a, -1, !setup.interactive, setup.workDir + "/qemu.log");
+    pid_ = Spawn(a, !setup.interactive, setup.workDir + "/qemu.log");
     const std::string error = Connect(setup.workDir);
     if (!error.empty() && Ended()) {
       std::string line;
