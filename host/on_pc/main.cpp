@@ -1,0 +1,546 @@
+// tools/on-pc: runs DRVCLONE.COM or FLPIMAGE.COM, unchanged, on a PC that
+// no one here wrote (QEMU or Bochs) under our own small DOS (pcdos/), with
+// the user's images as its drives and a folder as its drive C:.
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "host/drive_argument.h"
+#include "host/floppy_argument.h"
+#include "host/on_pc/boot_cd.h"
+#include "host/on_pc/pc_output.h"
+#include "host/on_pc/pcs.h"
+#include "host/screen.h"
+#include "vpc/dos_attributes.h"
+#include "vpc/key_script.h"
+
+namespace onpc {
+
+namespace {
+
+constexpr int kExitCannotRun = 125;
+constexpr size_t kTailLimit = 126;
+constexpr auto kKeysGrace = std::chrono::seconds(5);
+
+const char kHelp[] =
+    R"(Usage: tools/on-pc PC PROGRAM.COM [OPTIONS] [-- ARGUMENTS]
+
+Runs a DOS program (build/dos/DRVCLONE.COM or FLPIMAGE.COM) unchanged on a
+PC that is not ours, under our own small DOS: PC is qemu (QEMU with SeaBIOS)
+or bochs (Bochs with its BIOS). Only DOS is ours; the firmware, disk
+controllers, video, keyboard and timer are the PC's. The DOS boots from a CD
+on the second IDE channel, so the drives below are exactly the program's.
+
+  --hd0 DRIVE        hard drive 80h (primary master): PATH[:C/H/S][:ro]
+  --hd1 DRIVE        hard drive 81h (primary slave), the same way
+  --fda FLOPPY       floppy drive A: PATH[:TYPE][:ro], or :TYPE for an
+                     empty drive of that type (360K, 720K, 1.2M, 1.44M)
+  --fdb FLOPPY       floppy drive B:, the same way
+  --dir FOLDER       drive C:, the current directory (default: the working
+                     directory): its files are the program's, and what the
+                     program writes there is in FOLDER afterwards
+  --keys TEXT        keys typed through the PC's keyboard, each when the
+                     program waits for one (the key words of drvclone --keys;
+                     {Wait N} holds nothing back: every key waits for a read)
+  --screen FILE      the final 80x25 screen as text (UTF-8)
+  --screenshot FILE  the PC's own picture of the final screen (PNG; QEMU)
+  --dos X.Y          the DOS version the program is told (default 6.22)
+  --segment HEX      the segment the program is loaded at (its PSP)
+  --bad-sector LBA   QEMU: sector LBA of hard drive 80h answers every read
+                     with an I/O error (QEMU's blkdebug driver)
+  --timeout SECONDS  give up after this long (default 600; 0: never)
+  --pc-args ARGS     more arguments for the PC's command line, split at
+                     blanks (for instance "-icount shift=0" for QEMU)
+  --help             this text
+
+Image files are used in place. Without --keys the PC's screen is the
+terminal (QEMU's curses display, Bochs's term display) and the user types.
+
+Exit status: the program's exit code, or 125 when the PC could not run it
+(a bad option, a PC that is not installed, keys that ran out, a time-out).
+)";
+
+struct Options {
+  std::string pc, program;
+  std::string drives[2], floppies[2];
+  std::string folder, keys, screen, screenshot;
+  bool keysGiven = false;
+  uint8_t dosMajor = vpc::Config{}.dosMajor, dosMinor = vpc::Config{}.dosMinor;
+  uint16_t segment = 0;
+  int64_t badSector = -1;
+  int timeout = 600;
+  std::vector<std::string> pcArguments;
+  std::string tail;
+  bool help = false;
+};
+
+enum OptionId {
+  kHd0 = 1,
+  kHd1,
+  kFda,
+  kFdb,
+  kDir,
+  kKeys,
+  kScreen,
+  kScreenshot,
+  kDos,
+  kSegment,
+  kBadSector,
+  kTimeout,
+  kPcArgs,
+  kHelpId
+};
+
+const option kLongOptions[] = {
+    {"hd0", required_argument, nullptr, kHd0},
+    {"hd1", required_argument, nullptr, kHd1},
+    {"fda", required_argument, nullptr, kFda},
+    {"fdb", required_argument, nullptr, kFdb},
+    {"dir", required_argument, nullptr, kDir},
+    {"keys", required_argument, nullptr, kKeys},
+    {"screen", required_argument, nullptr, kScreen},
+    {"screenshot", required_argument, nullptr, kScreenshot},
+    {"dos", required_argument, nullptr, kDos},
+    {"segment", required_argument, nullptr, kSegment},
+    {"bad-sector", required_argument, nullptr, kBadSector},
+    {"timeout", required_argument, nullptr, kTimeout},
+    {"pc-args", required_argument, nullptr, kPcArgs},
+    {"help", no_argument, nullptr, kHelpId},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[noreturn]] void CannotRun(const std::string &message) {
+  fprintf(stderr, "on-pc: %s\n", message.c_str());
+  exit(kExitCannotRun);
+}
+
+std::vector<std::string> Words(const std::string &text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (c != ' ' && c != '\t') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+void TakeOption(int id, const char *value, Options &o) {
+  const std::string v = value ? value : "";
+  char *end = nullptr;
+  switch (id) {
+    case kHd0:
+      o.drives[0] = v;
+      break;
+    case kHd1:
+      o.drives[1] = v;
+      break;
+    case kFda:
+      o.floppies[0] = v;
+      break;
+    case kFdb:
+      o.floppies[1] = v;
+      break;
+    case kDir:
+      o.folder = v;
+      break;
+    case kKeys:
+      o.keys = v;
+      o.keysGiven = true;
+      break;
+    case kScreen:
+      o.screen = v;
+      break;
+    case kScreenshot:
+      o.screenshot = v;
+      break;
+    case kDos: {
+      unsigned major = 0, minor = 0;
+      char dot = 0;
+      if (sscanf(value, "%u%c%u", &major, &dot, &minor) != 3 || dot != '.' ||
+          major > 255 || minor > 99)
+        CannotRun("--dos takes a version X.Y (for instance 3.20), not " + v);
+      o.dosMajor = uint8_t(major);
+      o.dosMinor = uint8_t(minor);
+      break;
+    }
+    case kSegment: {
+      const unsigned long s = strtoul(value, &end, 16);
+      if (v.empty() || *end || s == 0 || s > 0xFFFF)
+        CannotRun(
+            "--segment takes a hexadecimal segment (for instance 2000), not " +
+            v);
+      o.segment = uint16_t(s);
+      break;
+    }
+    case kBadSector: {
+      const long long s = strtoll(value, &end, 10);
+      if (v.empty() || *end || s < 0)
+        CannotRun("--bad-sector takes a sector number (LBA), not " + v);
+      o.badSector = s;
+      break;
+    }
+    case kTimeout: {
+      const long t = strtol(value, &end, 10);
+      if (v.empty() || *end || t < 0)
+        CannotRun("--timeout takes seconds, not " + v);
+      o.timeout = int(t);
+      break;
+    }
+    case kPcArgs: {
+      const std::vector<std::string> w = Words(v);
+      o.pcArguments.insert(o.pcArguments.end(), w.begin(), w.end());
+      break;
+    }
+    case kHelpId:
+      o.help = true;
+      break;
+    default:
+      CannotRun("unknown option (see --help)");
+  }
+}
+
+Options ParseOptions(int argc, char **argv) {
+  Options o;
+  std::vector<std::string> positional;
+  opterr = 0;
+  int id;
+  // Options and the two names may come in any order, up to "--".
+  while (optind < argc) {
+    if (strcmp(argv[optind], "--") == 0) {
+      ++optind;
+      break;
+    }
+    if (argv[optind][0] != '-') {
+      positional.push_back(argv[optind++]);
+      continue;
+    }
+    id = getopt_long(argc, argv, "+", kLongOptions, nullptr);
+    if (id == -1) break;
+    if (id == '?' || id == ':')
+      CannotRun(std::string("bad option ") + argv[optind - 1] +
+                " (see --help)");
+    TakeOption(id, optarg, o);
+  }
+  for (int i = optind; i < argc; ++i) o.tail += std::string(" ") + argv[i];
+  if (o.help) return o;
+  if (positional.size() != 2) CannotRun("give PC and PROGRAM.COM (see --help)");
+  o.pc = positional[0];
+  o.program = positional[1];
+  if (o.tail.size() > kTailLimit)
+    CannotRun("the program's parameters take " + std::to_string(o.tail.size()) +
+              " characters; DOS passes at most " + std::to_string(kTailLimit));
+  return o;
+}
+
+std::vector<uint8_t> ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) CannotRun("cannot read " + path);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint64_t SizeOf(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    CannotRun("cannot open " + path + ": " + strerror(errno));
+  return uint64_t(st.st_size);
+}
+
+std::string DosDirectory(const char *self) {
+  if (const char *d = getenv("ON_PC_DOS")) return d;
+  std::string exe = self;
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n > 0) exe.assign(buffer, size_t(n));
+  return exe.substr(0, exe.rfind('/')) + "/../dos/PCDOS.COM";
+}
+
+void TakeDrives(const Options &o, PcSetup &setup) {
+  for (int unit = 0; unit < 2; ++unit) {
+    if (o.drives[unit].empty()) continue;
+    host::DriveArgument a;
+    const std::string e = host::ParseDriveArgument(o.drives[unit], a);
+    if (!e.empty()) CannotRun(e);
+    PcHardDrive d;
+    d.unit = unit;
+    d.path = a.path;
+    d.readOnly = a.readOnly;
+    const uint64_t size = SizeOf(a.path);  // the image must exist
+    d.geometry = a.hasGeometry ? a.geometry : host::TranslatedGeometry(size);
+    if (d.geometry.cylinders == 0)
+      CannotRun(a.path + " is too small for a hard drive");
+    if (unit == 0) d.badSector = o.badSector;
+    setup.hardDrives.push_back(d);
+  }
+  if (o.badSector >= 0 && o.drives[0].empty())
+    CannotRun("--bad-sector needs --hd0");
+  for (int unit = 0; unit < 2; ++unit) {
+    if (o.floppies[unit].empty()) continue;
+    host::FloppyArgument a;
+    const std::string e = host::ParseFloppyArgument(o.floppies[unit], a);
+    if (!e.empty()) CannotRun(e);
+    PcFloppy f;
+    f.unit = unit;
+    f.path = a.path;
+    f.readOnly = a.readOnly;
+    f.kind = a.kind ? a.kind : host::KindOfSize(SizeOf(a.path));
+    if (!f.kind)
+      CannotRun(a.path +
+                " is not the size of a 360K, 720K, 1.2M or 1.44M floppy");
+    setup.floppies.push_back(f);
+  }
+}
+
+// "C:\" and the program's file name in upper case.
+std::string DosProgramPath(const std::string &program) {
+  std::string name = program.substr(program.rfind('/') + 1);
+  for (char &c : name) c = char(toupper(static_cast<unsigned char>(c)));
+  return "C:\\" + name;
+}
+
+void FillRunBlock(const Options &o, bool qemu,
+                  const std::vector<FolderFile> &files, BootCd &cd) {
+  pcdos::RunBlock &r = cd.run;
+  memcpy(r.magic, pcdos::RunMagic, sizeof r.magic);
+  r.dosMajor = o.dosMajor;
+  r.dosMinor = o.dosMinor;
+  r.loadSegment = o.segment;
+  r.outputPort = uint8_t(qemu ? pcdos::OutputPort::DebugConsole
+                              : pcdos::OutputPort::Parallel);
+  r.keyWaits = o.keysGiven ? 1 : 0;
+  const std::string path = DosProgramPath(o.program);
+  if (path.size() >= sizeof r.programPath)
+    CannotRun("the program's name is too long");
+  memcpy(r.programPath, path.data(), path.size());
+  r.tailLength = uint8_t(o.tail.size());
+  memcpy(r.tail, o.tail.data(), o.tail.size());
+  r.tail[o.tail.size()] = '\r';
+  size_t at = 0;
+  for (const std::string &v : vpc::Config{}.environment) {
+    memcpy(r.environment + at, v.c_str(), v.size() + 1);
+    at += v.size() + 1;
+  }
+  r.fileCount = uint8_t(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    memcpy(r.files[i].name, files[i].dosName.c_str(),
+           files[i].dosName.size() + 1);
+    r.files[i].attributes = files[i].attributes;
+    cd.fileBytes.push_back(ReadAll(files[i].hostPath));
+    r.files[i].size = uint32_t(cd.fileBytes.back().size());
+  }
+}
+
+// What the program wrote, into the folder: the host file of that DOS name
+// (a new one in upper case) and its attributes beside it.
+void WriteBack(const std::string &folder, const std::vector<FolderFile> &files,
+               const PcEvent &e) {
+  std::string path = folder + "/" + e.text;
+  for (const FolderFile &f : files)
+    if (f.dosName == e.text) path = f.hostPath;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(e.bytes.data()),
+            std::streamsize(e.bytes.size()));
+  out.close();
+  if (!out) CannotRun("cannot write " + path + " back");
+  if (!vpc::StoreAttributes(folder, e.text, e.attributes))
+    CannotRun("cannot store the attributes of " + path);
+}
+
+void WriteScreen(const std::string &file, const host::Screen &screen) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << host::ScreenText(screen);
+  if (!out) CannotRun("cannot write " + file);
+}
+
+struct RunResult {
+  bool done = false, exited = false;
+  int exitCode = 0;
+  host::Screen screen;
+  bool haveScreen = false;
+  std::string failure;
+};
+
+// Follows the DOS's records while the PC runs; keys go in at each wait.
+RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
+                 const std::vector<vpc::ScriptItem> &keys,
+                 const std::vector<FolderFile> &files) {
+  RunResult result;
+  PcOutput output;
+  size_t nextKey = 0;
+  PcEvent wait;
+  bool typed = false;
+  unsigned typedAt = 0;
+  // A wait with no key left: the program may still end by itself (a
+  // message window that times out), so it is given a while first.
+  bool ranOut = false;
+  std::chrono::steady_clock::time_point ranOutAt;
+  int fd = -1;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (fd < 0) fd = open(setup.outputPath.c_str(), O_RDONLY);
+    std::vector<PcEvent> events;
+    uint8_t buffer[65536];
+    ssize_t n = 0;
+    while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
+      output.Feed(buffer, size_t(n), events);
+    for (PcEvent &e : events) {
+      switch (e.kind) {
+        case PcEvent::Kind::KeyWait:
+          wait = e;
+          break;
+        case PcEvent::Kind::Screen:
+          result.screen = e.screen;
+          result.haveScreen = true;
+          if (wait.kind != PcEvent::Kind::KeyWait) break;
+          // Keys go in when the program waits for one (a read, or its
+          // idle call), never at a mere check, so that none is taken by a
+          // check or flushed before its question; one at a time.
+          if (!wait.check && !(typed && wait.tail == typedAt)) {
+            if (nextKey < keys.size()) {
+              const std::string err = pc.Type(keys[nextKey++].key);
+              if (!err.empty()) result.failure = err;
+              typed = true;
+              typedAt = wait.tail;
+            } else if (!ranOut) {
+              ranOut = true;
+              ranOutAt = std::chrono::steady_clock::now();
+            }
+          }
+          wait.kind = PcEvent::Kind::Done;
+          break;
+        case PcEvent::Kind::Exit:
+          result.exited = true;
+          result.exitCode = e.exitCode;
+          break;
+        case PcEvent::Kind::File:
+          WriteBack(o.folder, files, e);
+          break;
+        case PcEvent::Kind::Failure:
+          if (e.text.rfind("unknown service", 0) == 0)
+            fprintf(stderr, "on-pc: the program called an %s\n",
+                    e.text.c_str());
+          else
+            result.failure = "the DOS could not run the program: " + e.text;
+          break;
+        case PcEvent::Kind::Done:
+          result.done = true;
+          break;
+      }
+    }
+    if (result.done || !result.failure.empty()) break;
+    if (pc.Ended()) {
+      result.failure =
+          "the PC ended before the program did; see " + setup.workDir;
+      break;
+    }
+    if (ranOut && std::chrono::steady_clock::now() - ranOutAt > kKeysGrace) {
+      result.failure = "--keys ran out while the program waited for a key";
+      break;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (o.timeout && elapsed > std::chrono::seconds(o.timeout)) {
+      result.failure =
+          "the program did not end within " + std::to_string(o.timeout) + " s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (fd >= 0) close(fd);
+  return result;
+}
+
+std::string WorkDirectory() {
+  const char *tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp ? tmp : "/tmp") + "/on-pc.XXXXXX";
+  if (!mkdtemp(pattern.data())) CannotRun("cannot make a scratch folder");
+  return pattern;
+}
+
+void RemoveWorkDirectory(const std::string &dir) {
+  for (const char *name : {"boot.iso", "out.bin", "qmp.sock", "qemu.log",
+                           "bochsrc", "bochs.rc", "bochs.log", "hd0.blkdebug"})
+    unlink((dir + "/" + name).c_str());
+  rmdir(dir.c_str());
+}
+
+int Run(int argc, char **argv) {
+  Options o = ParseOptions(argc, argv);
+  if (o.help) {
+    fputs(kHelp, stdout);
+    return 0;
+  }
+  std::unique_ptr<Pc> pc(PcNamed(o.pc));
+  if (!pc) CannotRun("PC is qemu or bochs, not " + o.pc);
+  const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
+  if (!script.error.empty()) CannotRun("--keys: " + script.error);
+  for (const vpc::ScriptItem &item : script.items)
+    if (item.kind != vpc::ScriptItem::Kind::Key)
+      CannotRun(
+          "--keys: a PC's keyboard types keys only ({Click} and "
+          "{Ctrl-Break} are the virtual PC's)");
+  if (!o.screenshot.empty() && !pc->HasScreenshots())
+    CannotRun(o.pc + " gives no picture of its screen: --screenshot is QEMU's");
+  if (o.folder.empty()) o.folder = ".";
+  PcSetup setup;
+  TakeDrives(o, setup);
+  setup.interactive = !o.keysGiven;
+  setup.extraArguments = o.pcArguments;
+  const std::string refused = pc->Refusal(setup);
+  if (!refused.empty()) CannotRun(refused);
+
+  std::vector<FolderFile> files;
+  const std::string folderError = ReadFolder(o.folder, files);
+  if (!folderError.empty()) CannotRun(folderError);
+  BootCd cd;
+  cd.dos = ReadAll(DosDirectory(argv[0]));
+  cd.program = ReadAll(o.program);
+  FillRunBlock(o, o.pc == "qemu", files, cd);
+  setup.workDir = WorkDirectory();
+  setup.cdPath = setup.workDir + "/boot.iso";
+  setup.outputPath = setup.workDir + "/out.bin";
+  {
+    const std::vector<uint8_t> image = CdImage(cd);
+    std::ofstream out(setup.cdPath, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(image.data()),
+              std::streamsize(image.size()));
+    if (!out) CannotRun("cannot write " + setup.cdPath);
+  }
+  const std::string started = pc->Start(setup);
+  if (!started.empty()) CannotRun(started);
+  RunResult r = Follow(*pc, setup, o, script.items, files);
+  if (r.done && r.exited && !o.screenshot.empty()) {
+    const std::string e = pc->Screenshot(o.screenshot);
+    if (!e.empty()) r.failure = e;
+  }
+  pc->Stop(r.done);
+  if (!o.screen.empty() && r.haveScreen) WriteScreen(o.screen, r.screen);
+  // The PC's display leaves the terminal with its window: the final screen
+  // stays in view as text.
+  if (setup.interactive && r.haveScreen)
+    fputs(host::ScreenText(r.screen).c_str(), stdout);
+  if (!r.failure.empty())
+    CannotRun(r.failure + " (the PC's files: " + setup.workDir + ")");
+  RemoveWorkDirectory(setup.workDir);
+  if (!r.exited) CannotRun("the DOS ended without the program's exit code");
+  return r.exitCode;
+}
+
+}  // namespace
+
+}  // namespace onpc
+
+int main(int argc, char **argv) {
+  return onpc::Run(argc, argv);
+}

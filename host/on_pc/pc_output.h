@@ -1,0 +1,38 @@
+// The records our DOS writes to its output port (pcdos/run_block.h), taken
+// apart as they arrive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/screen.h"
+
+namespace onpc {
+
+struct PcEvent {
+  enum class Kind { KeyWait, Screen, Exit, File, Failure, Done };
+  Kind kind = Kind::Done;
+  host::Screen screen;         // Screen
+  int exitCode = 0;            // Exit
+  bool check = false;          // KeyWait: a check, not a wait
+  unsigned tail = 0;           // KeyWait: the keyboard buffer's tail
+  std::string text;            // File: its DOS name; Failure: the message
+  uint8_t attributes = 0;      // File
+  std::vector<uint8_t> bytes;  // File
+};
+
+class PcOutput {
+ public:
+  // Takes more bytes of the stream; complete records go to events.
+  void Feed(const uint8_t *data, size_t size, std::vector<PcEvent> &events);
+  // Bytes that were not part of a record (the DOS writes nothing else).
+  const std::string &Stray() const { return stray_; }
+
+ private:
+  bool TakeOne(std::vector<PcEvent> &events);
+  std::vector<uint8_t> pending_;
+  std::string stray_;
+};
+
+}  // namespace onpc

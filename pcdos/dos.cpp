@@ -1,0 +1,202 @@
+// Interrupt 21h (and 20h, 2Fh, the key-wait report): one function per
+// service, chosen by AH.
+#include "disk/machine/machine.h"
+#include "pcdos/pcdos.h"
+
+extern "C" {
+Frame pcdos_frame;
+uint16_t pcdos_caller_ss, pcdos_caller_sp;
+uint16_t pcdos_poll_tail = 0xFFFF, pcdos_wait_tail = 0xFFFF;
+uint16_t pcdos_firmware_int16[2];
+}
+
+namespace pcdos {
+
+namespace {
+
+constexpr uint16_t CarryFlag = 0x0001;
+bool BreakChecking;
+
+// 09h: the text up to '$', through the firmware's teletype output.
+void Int21_09() {
+  for (uint16_t at = Dx();; ++at) {
+    const uint8_t c = machine::PeekByte(pcdos_frame.ds, at);
+    if (c == '$') return;
+    uint16_t ax = uint16_t(0x0E00 | c);
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax)
+                 : "b"(uint16_t(0x0007))
+                 : "ecx", "edx", "esi", "edi", "memory");
+  }
+}
+
+void Int21_25() {
+  const uint16_t at = uint16_t(Al() * 4);
+  asm volatile("cli");
+  machine::PokeWord(0, at, Dx());
+  machine::PokeWord(0, uint16_t(at + 2), pcdos_frame.ds);
+  asm volatile("sti");
+}
+
+// 2Ch: the time of day from the firmware's tick count (18.2 a second).
+void Int21_2C() {
+  const uint32_t ticks = (uint32_t(machine::PeekWord(0x40, 0x6E)) << 16) |
+                         machine::PeekWord(0x40, 0x6C);
+  uint32_t hundredths = ticks * 5 + ticks * 493 / 1000;
+  const uint8_t h = uint8_t(hundredths / 360000);
+  hundredths %= 360000;
+  const uint8_t m = uint8_t(hundredths / 6000);
+  hundredths %= 6000;
+  SetCx(uint16_t(h << 8 | m));
+  SetDx(uint16_t((hundredths / 100) << 8 | (hundredths % 100)));
+}
+
+void Int21_30() {
+  SetAx(uint16_t(Run.dosMinor << 8 | Run.dosMajor));
+  SetBx(0xFF00);
+  SetCx(0);
+}
+
+void Int21_33() {
+  if (Al() == 0) {
+    SetDx(uint16_t((Dx() & 0xFF00) | (BreakChecking ? 1 : 0)));
+  } else if (Al() == 1) {
+    BreakChecking = (Dx() & 0xFF) != 0;
+  } else {
+    SetAx(uint16_t((Ax() & 0xFF00) | 0xFF));
+  }
+}
+
+void Int21_35() {
+  const uint16_t at = uint16_t(Al() * 4);
+  SetBx(machine::PeekWord(0, at));
+  pcdos_frame.es = machine::PeekWord(0, uint16_t(at + 2));
+}
+
+// 4409h: A: to C: are local drives; the rest are not there.
+void Int21_44() {
+  if (Al() != 0x09) return Fail(err::InvalidFunction);
+  const uint8_t drive = uint8_t(Bx());
+  if (drive > 3) return Fail(err::InvalidDrive);
+  Succeed();
+  SetDx(0x0000);
+}
+
+void Int21_62() {
+  SetBx(ProgramSegment);
+}
+
+// A service the programs are not known to call: reported, and refused.
+void Unknown() {
+  BeginRecord(Failure);
+  PutText(" unknown service");
+  PutHex(pcdos_frame.vector);
+  PutHex(Ax());
+  EndLine();
+  Fail(err::InvalidFunction);
+}
+
+void Int21() {
+  switch (Ah()) {
+    case 0x00:
+      EndProgram(0);
+    case 0x09:
+      return Int21_09();
+    case 0x1A:
+      return Int21_1A();
+    case 0x25:
+      return Int21_25();
+    case 0x2C:
+      return Int21_2C();
+    case 0x30:
+      return Int21_30();
+    case 0x33:
+      return Int21_33();
+    case 0x35:
+      return Int21_35();
+    case 0x36:
+      return Int21_36();
+    case 0x3C:
+      return Int21_3C();
+    case 0x3D:
+      return Int21_3D();
+    case 0x3E:
+      return Int21_3E();
+    case 0x3F:
+      return Int21_3F();
+    case 0x40:
+      return Int21_40();
+    case 0x42:
+      return Int21_42();
+    case 0x43:
+      return Int21_43();
+    case 0x44:
+      return Int21_44();
+    case 0x48:
+      return Int21_48();
+    case 0x49:
+      return Int21_49();
+    case 0x4A:
+      return Int21_4A();
+    case 0x4C:
+      EndProgram(Al());
+    case 0x4E:
+      return Int21_4E();
+    case 0x60:
+      return Int21_60();
+    case 0x62:
+      return Int21_62();
+    default:
+      return Unknown();
+  }
+}
+
+// 2Fh: no Windows (1600h) and no SHARE (1000h) answer AL = 0.
+void Int2F() {
+  if (Ax() == 0x1600 || Ax() == 0x1000) SetAx(uint16_t(Ax() & 0xFF00));
+}
+
+}  // namespace
+
+// A check (16h 01h, 11h) or a wait (16h 00h, 10h, the idle 28h) that
+// found the keyboard buffer empty, once for each kind after each key, with
+// the buffer's tail and the screen.
+void ReportKeyWait() {
+  const uint16_t tail = machine::PeekWord(0x40, 0x1C);
+  const bool check = pcdos_frame.vector == 0x16 && (Ah() & 0x0F) == 0x01;
+  uint16_t &reported = check ? pcdos_poll_tail : pcdos_wait_tail;
+  if (tail != machine::PeekWord(0x40, 0x1A) || tail == reported) return;
+  reported = tail;
+  if (!check) pcdos_poll_tail = tail;
+  BeginRecord(KeyWait);
+  PutHex(check ? 1 : 0);
+  PutHex(tail);
+  EndLine();
+  ReportScreen();
+}
+
+void Succeed() {
+  pcdos_frame.flags &= uint16_t(~CarryFlag);
+}
+
+void Fail(uint16_t error) {
+  pcdos_frame.flags |= CarryFlag;
+  SetAx(error);
+}
+
+}  // namespace pcdos
+
+extern "C" void pcdos_service() {
+  using namespace pcdos;
+  switch (pcdos_frame.vector) {
+    case 0x21:
+      return Int21();
+    case 0x20:
+      EndProgram(0);
+    case 0x2F:
+      return Int2F();
+    case 0x16:
+    case 0x28:
+      return ReportKeyWait();
+  }
+}

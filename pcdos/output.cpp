@@ -1,0 +1,127 @@
+// The records the DOS writes to its output port for the host side, and the
+// end of the run.
+#include "disk/machine/machine.h"
+#include "pcdos/pcdos.h"
+
+namespace pcdos {
+
+void PutByte(uint8_t b) {
+  if (Run.outputPort == uint8_t(OutputPort::Parallel)) {
+    machine::PortOut(ParallelData, b);
+    machine::PortOut(ParallelControl, 0x0D);  // strobe
+    machine::PortOut(ParallelControl, 0x0C);
+  } else {
+    machine::PortOut(DebugConsolePort, b);
+  }
+}
+
+void PutText(const char *text) {
+  for (; *text; ++text) PutByte(uint8_t(*text));
+}
+
+void PutHex(uint32_t value) {
+  static const char digits[] = "0123456789ABCDEF";
+  PutByte(' ');
+  bool started = false;
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    const uint8_t d = uint8_t((value >> shift) & 15);
+    if (d || started || shift == 0) PutByte(uint8_t(digits[d]));
+    started |= d != 0;
+  }
+}
+
+void BeginRecord(Record kind) {
+  PutByte(uint8_t(RecordMark));
+  PutByte(uint8_t(kind));
+}
+
+void EndLine() {
+  PutByte('\n');
+}
+
+namespace {
+
+constexpr uint16_t Bda = 0x40;
+constexpr uint16_t VideoMode = 0x49, CursorPosition = 0x50, CursorShape = 0x60;
+constexpr uint16_t Glyph80 = 0x80 * 32;  // in plane 2, 32 bytes a glyph
+
+void PutFar(uint16_t segment, uint16_t offset, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i)
+    PutByte(machine::PeekByte(segment, uint16_t(offset + i)));
+}
+
+// The firmware's own 8x16 font (10h 1130h, BH 06h): ES:BP.
+machine::FarPtr RomFont() {
+  uint16_t es, bp;
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "pushw %%es\n\t"
+      "int $0x10\n\t"
+      "movw %%es, %w0\n\t"
+      "movw %%bp, %w1\n\t"
+      "popw %%es\n\t"
+      "popl %%ebp"
+      : "=r"(es), "=r"(bp)
+      : "a"(uint16_t(0x1130)), "b"(uint16_t(0x0600))
+      : "ecx", "edx", "memory");
+  return {bp, es};
+}
+
+// Whether the character generator's glyph 80h differs from the firmware's:
+// the program loaded its own. Plane 2 is mapped at A000h for the look and
+// the text-mode mapping is put back after it.
+bool OwnGlyphsLoaded() {
+  if (machine::PeekByte(Bda, VideoMode) == 7) return false;
+  const machine::FarPtr rom = RomFont();
+  uint8_t glyph[16];
+  machine::PortOutWord(0x3C4, 0x0402);  // map mask: plane 2
+  machine::PortOutWord(0x3C4, 0x0704);  // sequential addressing
+  machine::PortOutWord(0x3CE, 0x0204);  // read plane 2
+  machine::PortOutWord(0x3CE, 0x0005);
+  machine::PortOutWord(0x3CE, 0x0406);  // A000h, 64 KiB, no odd/even
+  machine::CopyFromFar(glyph, 0xA000, Glyph80, sizeof glyph);
+  machine::PortOutWord(0x3C4, 0x0302);
+  machine::PortOutWord(0x3C4, 0x0304);
+  machine::PortOutWord(0x3CE, 0x0004);
+  machine::PortOutWord(0x3CE, 0x1005);
+  machine::PortOutWord(0x3CE, 0x0E06);
+  for (uint16_t i = 0; i < sizeof glyph; ++i)
+    if (glyph[i] !=
+        machine::PeekByte(rom.segment, uint16_t(rom.offset + 0x80 * 16 + i)))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void ReportScreen() {
+  const bool mono = machine::PeekByte(Bda, VideoMode) == 7;
+  BeginRecord(Screen);
+  EndLine();
+  PutFar(mono ? 0xB000 : 0xB800, 0, ScreenCells * 2);
+  PutFar(Bda, CursorPosition, 2);
+  // Start line bit 5, or a start line below the end line, hides it.
+  const uint16_t shape = machine::PeekWord(Bda, CursorShape);
+  const uint8_t start = uint8_t(shape >> 8), end = uint8_t(shape);
+  PutByte((start & 0x20) || (start & 0x1F) > (end & 0x1F) ? 0 : 1);
+  PutByte(OwnGlyphsLoaded() ? 1 : 0);
+}
+
+void FailRun(const char *text) {
+  BeginRecord(Failure);
+  PutByte(' ');
+  PutText(text);
+  EndLine();
+  SwitchOff();
+}
+
+void SwitchOff() {
+  BeginRecord(Done);
+  EndLine();
+  machine::PortOut(DebugExitPort, 0);
+  for (const char *s = "Shutdown"; *s; ++s)
+    machine::PortOut(ShutdownPort, uint8_t(*s));
+  for (;;) asm volatile("cli\n\thlt");
+}
+
+}  // namespace pcdos
