@@ -278,20 +278,32 @@ TEST_P(ChangedTargetTest, IsNoSuccessAndTheMapSaysWhatWasLost) {
   const ChangeCase &c = GetParam();
   constexpr uint64_t kCylinder = kCylinderSectors * 512;
   ScratchDir dir;
-  const std::string source = PatternImage(300 * kCylinder, 1);
+  const uint64_t size = 300 * kCylinder;
+  const std::string source = PatternImage(size, 1);
   WriteFile(dir / "source.img", source);
-  WriteFile(dir / "target.img", PatternImage(300 * kCylinder, 2));
+  const std::string before = PatternImage(size, 2);
   const uint64_t at = 150 * kCylinder;  // the pass is there: change it
   int status = 0;
-  const RunResult r = dir.RunWhile(
-      {"--hd0", "source.img", "--hd1", "target.img", "--keys",
-       "n0{Enter}{Enter}y", "--map", "pass.map", "--screen", "s.txt"},
-      0, [&] {
-        WaitForCopyAt(dir / "target.img", at, source.substr(at, 512));
-        kill(dir.child(), SIGSTOP);
-        Shell(dir, c.change, status);
-        kill(dir.child(), SIGCONT);
-      });
+  RunResult r;
+  // The change must come while the pass is short of the end; on a loaded
+  // machine the pass can outrun the watcher, and then the run is made again.
+  bool inTime = false;
+  for (int attempt = 0; attempt < 5 && !inTime; ++attempt) {
+    WriteFile(dir / "target.img", before);
+    r = dir.RunWhile(
+        {"--hd0", "source.img", "--hd1", "target.img", "--keys",
+         "n0{Enter}{Enter}y", "--map", "pass.map", "--screen", "s.txt"},
+        0, [&] {
+          WaitForCopyAt(dir / "target.img", at, source.substr(at, 512));
+          kill(dir.child(), SIGSTOP);
+          const std::string last = ReadFile(dir / "target.img");
+          inTime = last.size() == size &&
+                   last.compare(size - 512, 512, source, size - 512, 512) != 0;
+          Shell(dir, c.change, status);
+          kill(dir.child(), SIGCONT);
+        });
+  }
+  ASSERT_TRUE(inTime) << "the pass ended before the change, five times";
   ASSERT_EQ(status, 0) << c.change;
   EXPECT_EQ(r.status, 6) << r.errors;
   EXPECT_NE(ReadFile(dir / "s.txt").find("Done!"), std::string::npos);
