@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The clone pass of DRVCLONE.COM against its floor loop (the geometry query
+# and the transfer on each drive and one key poll a sector, nothing else),
+# on QEMU with -icount and in DOSBox, and where the pass's instructions go.
+#
+#   dos_pass_bench.sh DOS_DIR WORK_DIR [RUNS]
+#
+# DOS_DIR holds PASSCOST.COM, PASSCOST.elf and BOOT.BIN (the build's dos/
+# folder). On QEMU, PASSCOST.COM boots from a floppy without DOS (the test
+# boot sector) over a QEMU_CYLINDERS/16/63 pair (default 21: SeaBIOS
+# reports 20, so 20,160 sectors), -icount shift=0: a virtual nanosecond is
+# one instruction and the timer runs on that clock. In DOSBox it runs under
+# DOS over a DOSBOX_CYLINDERS/16/63 pair (default 200), cycles=max, so its
+# figures are host time. RUNS (default 3) runs of each. Then, with PROFILE
+# not 0, one QEMU run over a 3/2/63 pair traced block by block
+# (-d exec,nochain,in_asm), and the instructions of the floor loop and of
+# the pass per function and a sector (trace_profile.py).
+#
+# Prints, per run, each phase in ns a sector (QEMU: also instructions) and
+# the pass against the floor. Phases: floor, pass (cloner::ClonePass whole),
+# and parts of the pass's sector taken alone over 10 cylinders: diskio (the
+# two DiskIO calls), text (the progress text built and written), lineend
+# (clear to the end of the line and the carriage return), keypoll and
+# cursor (one firmware cursor move).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dos=$(cd "$1" && pwd)
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
+runs=${3:-3}
+qemu_cylinders=${QEMU_CYLINDERS:-21}
+dosbox_cylinders=${DOSBOX_CYLINDERS:-200}
+profile=${PROFILE:-1}
+
+for f in PASSCOST.COM PASSCOST.elf BOOT.BIN; do
+  [ -f "$dos/$f" ] || { echo "dos_pass_bench: no $dos/$f (build target dos_PASSCOST)" >&2; exit 1; }
+done
+# The boot sector loads 100 sectors.
+[ "$(stat -c %s "$dos/PASSCOST.COM")" -le 51200 ] ||
+  { echo "dos_pass_bench: PASSCOST.COM outgrew the boot sector's 100 sectors" >&2; exit 1; }
+
+# phase NAME sectors N counts T -> one row; a timer count is 838.096 ns.
+table() {  # OUTPUT_FILE WITH_INSTRUCTIONS
+  awk -v insn="$2" '
+    /^phase/ {
+      ns = $6 * 838.096 / $4
+      if ($2 == "floor") floor = ns
+      if ($2 == "pass") pass = ns
+      if (insn) printf "  %-8s %7d sectors %8.0f ns = instructions a sector\n", $2, $4, ns
+      else printf "  %-8s %7d sectors %8.0f ns a sector\n", $2, $4, ns
+    }
+    END { if (floor) printf "  pass / floor: %.3f\n", pass / floor }' "$1"
+}
+
+image_pair() {  # DIR CYLINDERS HEADS
+  rm -f "$1/hd0.img" "$1/hd1.img"
+  truncate -s $(($2 * $3 * 63 * 512)) "$1/hd0.img" "$1/hd1.img"
+}
+
+qemu_run() {  # DIR CYLINDERS HEADS [QEMU OPTION...]
+  local dir=$1 cylinders=$2 heads=$3
+  shift 3
+  mkdir -p "$dir"
+  image_pair "$dir" "$cylinders" "$heads"
+  cat "$dos/BOOT.BIN" "$dos/PASSCOST.COM" >"$dir/floppy.img"
+  truncate -s 1474560 "$dir/floppy.img"
+  rm -f "$dir/out.txt"
+  local geometry="cyls=$cylinders,heads=$heads,secs=63"
+  timeout 3600 qemu-system-i386 -display none -no-reboot -m 16 \
+    -icount shift=0,align=off,sleep=off \
+    -drive file="$dir/floppy.img",format=raw,if=floppy,index=0 -boot a \
+    -drive file="$dir/hd0.img",format=raw,if=none,id=hd0 \
+    -device ide-hd,drive=hd0,bus=ide.0,unit=0,$geometry \
+    -drive file="$dir/hd1.img",format=raw,if=none,id=hd1 \
+    -device ide-hd,drive=hd1,bus=ide.0,unit=1,$geometry \
+    -debugcon file:"$dir/out.txt" -device isa-debug-exit,iobase=0x501 \
+    "$@" >"$dir/qemu.log" 2>&1 || true
+  grep -q '^done' "$dir/out.txt" ||
+    { echo "dos_pass_bench: the QEMU run did not finish; see $dir" >&2; exit 1; }
+}
+
+dosbox_run() {  # DIR CYLINDERS
+  local dir=$1 cylinders=$2
+  mkdir -p "$dir/c" "$dir/home"
+  image_pair "$dir" "$cylinders" 16
+  cp "$dos/PASSCOST.COM" "$dir/c/"
+  rm -f "$dir/c/RESULT.TXT"
+  cat >"$dir/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[autoexec]
+mount c "$dir/c"
+imgmount 2 "$dir/hd0.img" -size 512,63,16,$cylinders -fs none
+imgmount 3 "$dir/hd1.img" -size 512,63,16,$cylinders -fs none
+c:
+PASSCOST > RESULT.TXT
+exit
+CONF
+  HOME=$dir/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout 3600 dosbox -conf "$dir/dosbox.conf" -noconsole \
+    >"$dir/dosbox.log" 2>&1 || true
+  grep -q '^done' "$dir/c/RESULT.TXT" ||
+    { echo "dos_pass_bench: the DOSBox run did not finish; see $dir" >&2; exit 1; }
+  tr -d '\r' <"$dir/c/RESULT.TXT" >"$dir/out.txt"
+}
+
+if command -v qemu-system-i386 >/dev/null; then
+  for run in $(seq 1 "$runs"); do
+    echo "QEMU -icount shift=0, $qemu_cylinders/16/63 pair, run $run:"
+    qemu_run "$work/qemu$run" "$qemu_cylinders" 16
+    table "$work/qemu$run/out.txt" 1
+  done
+else
+  echo "QEMU (qemu-system-i386) is not installed: QEMU runs left out"
+fi
+
+if command -v dosbox >/dev/null; then
+  for run in $(seq 1 "$runs"); do
+    echo "DOSBox cycles=max, $dosbox_cylinders/16/63 pair, run $run:"
+    dosbox_run "$work/dosbox$run" "$dosbox_cylinders"
+    table "$work/dosbox$run/out.txt" 0
+  done
+else
+  echo "DOSBox is not installed: DOSBox runs left out"
+fi
+
+if [ "$profile" != 0 ] && command -v qemu-system-i386 >/dev/null; then
+  dir=$work/profile
+  qemu_run "$dir" 3 2 -d exec,nochain,in_asm -D "$dir/trace.log"
+  sectors=$(awk '$2 == "pass" { print $4 }' "$dir/out.txt")
+  echo "Instructions a sector, QEMU trace of a 3/2/63 pair ($sectors sectors):"
+  echo " the floor loop:"
+  python3 "$here/trace_profile.py" "$dir/trace.log" "$dos/PASSCOST.elf" \
+    FloorSector Report "$sectors" | sed 's/^/  /'
+  echo " the pass:"
+  python3 "$here/trace_profile.py" "$dir/trace.log" "$dos/PASSCOST.elf" \
+    cloner::ClonePass Report "$sectors" | sed 's/^/  /'
+  rm -f "$dir/trace.log"
+fi

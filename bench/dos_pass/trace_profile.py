@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Where the instructions of one phase of PASSCOST.COM go, from a QEMU log.
+
+    trace_profile.py LOG ELF FIRST LAST SECTORS
+
+LOG is QEMU's "-d exec,nochain,in_asm" log of a PASSCOST.COM run (loaded at
+1000:0100h by the test boot sector, so a symbol's linear address is its
+value + 10000h); the phase runs from the first executed block at symbol
+FIRST up to the next one at symbol LAST (names as nm -C prints them,
+without namespaces of no name and parameter lists). Each executed block
+counts the instructions of its translation. Prints the instructions per
+function, divided by SECTORS, firmware under the program function that
+called it (video BIOS at C0000h, the rest system BIOS), most first.
+"""
+import bisect
+import collections
+import re
+import subprocess
+import sys
+
+LOAD_BASE = 0x10000
+VIDEO_BIOS = range(0xC0000, 0xD0000)
+TRACE = re.compile(r'^Trace \d+: (0x[0-9a-f]+) \[[0-9a-f]+/([0-9a-f]+)/')
+
+
+def plain(name):
+    return name.replace('(anonymous namespace)::', '').split('(')[0]
+
+
+def symbols(elf):
+    out = subprocess.run(['nm', '-C', '-S', elf], capture_output=True,
+                         text=True, check=True).stdout
+    table = []
+    for line in out.splitlines():
+        parts = line.split(None, 3)
+        if len(parts) == 4 and parts[2] in 'tT':
+            table.append((int(parts[0], 16) + LOAD_BASE, int(parts[1], 16),
+                          plain(parts[3])))
+    table.sort()
+    return table
+
+
+def address(table, name):
+    for start, _, symbol in table:
+        if symbol == name:
+            return start
+    sys.exit('trace_profile: no function %s in the program' % name)
+
+
+def profile(log, table, first, last):
+    starts = [s[0] for s in table]
+
+    def function_at(pc):
+        i = bisect.bisect_right(starts, pc) - 1
+        if i >= 0 and pc < table[i][0] + table[i][1]:
+            return table[i][2]
+        return None
+
+    sizes = {}  # translated block (host address) -> instructions
+    pending = None
+    inside = False
+    caller = '?'
+    totals = collections.Counter()
+    with open(log, errors='replace') as f:
+        for line in f:
+            if line.startswith('IN:'):
+                pending = 0
+                continue
+            if pending is not None and line.startswith('0x'):
+                pending += 1
+                continue
+            m = TRACE.match(line)
+            if not m:
+                continue
+            block, pc = m.group(1), int(m.group(2), 16)
+            if pending is not None:
+                sizes[block] = pending
+                pending = None
+            if not inside:
+                inside = pc == first
+                if not inside:
+                    continue
+            elif pc == last:
+                break
+            n = sizes.get(block, 1)
+            name = function_at(pc)
+            if name is not None:
+                caller = name
+                totals[name] += n
+            elif pc in VIDEO_BIOS:
+                totals['[video BIOS] under ' + caller] += n
+            else:
+                totals['[system BIOS] under ' + caller] += n
+    return totals
+
+
+def main():
+    if len(sys.argv) != 6:
+        sys.exit(__doc__)
+    log, elf, first, last, sectors = sys.argv[1:]
+    table = symbols(elf)
+    totals = profile(log, table, address(table, first), address(table, last))
+    sectors = int(sectors)
+    for name, n in totals.most_common():
+        print('%9.1f  %s' % (n / sectors, name))
+    print('%9.1f  all, a sector' % (sum(totals.values()) / sectors))
+
+
+if __name__ == '__main__':
+    main()
