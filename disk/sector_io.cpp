@@ -79,9 +79,10 @@ void PlaceSectorBuffer() {
   SectorBuffer = firstCrosses ? SectorRoom + SectorSize : SectorRoom;
 }
 
-// A loop of fixed length compiles to wide stores.
+// A clear of known size: wide stores on the host, rep stosd (128 stores) in
+// 16-bit code, where a loop of byte stores costs four instructions a byte.
 void ClearSectorBuffer() {
-  for (uint16_t i = 0; i < SectorSize; ++i) SectorBuffer[i] = 0;
+  __builtin_memset(SectorBuffer, 0, SectorSize);
 }
 
 void GetDriveParams(uint8_t drive) {
