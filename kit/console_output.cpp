@@ -26,14 +26,21 @@ uint16_t Cell(char c) {
   return uint16_t(CurrentAttr << 8 | uint8_t(c));
 }
 
-// Blanks count cells of one row from column on, in CurrentAttr. The whole
-// row's worth is filled: a loop of fixed length compiles to a few wide
-// stores, where one of count stores is one store per cell.
+// A whole row of blank cells in the attribute of the last clear, filled
+// again only when CurrentAttr has changed since: a clear is then one copy
+// to video memory, where filling cells one by one costs a few instructions
+// a cell in 16-bit code. 0 is never a blank cell, so the first clear fills.
+uint16_t BlankRow[ScreenColumns];
+uint16_t BlankRowCell;
+
+// Blanks count cells of one row from column on, in CurrentAttr.
 void ClearCells(uint8_t column, uint8_t row, uint8_t count) {
-  uint16_t cells[ScreenColumns];
   const uint16_t blank = Cell(' ');
-  for (uint16_t &cell : cells) cell = blank;
-  machine::CopyToFar(VideoSegment, CellOffset(column, row), cells,
+  if (blank != BlankRowCell) {
+    for (uint16_t &cell : BlankRow) cell = blank;
+    BlankRowCell = blank;
+  }
+  machine::CopyToFar(VideoSegment, CellOffset(column, row), BlankRow,
                      uint16_t(count * 2));
 }
 
@@ -86,45 +93,42 @@ bool MovesOnly(char c) {
          (c == CarriageReturn || c == LineFeed || c == Backspace || c == Bell);
 }
 
-// Eight characters at a time, as long as none is below 14: those include
-// every control character, so the test lets no control character through,
-// and a group with one goes character by character.
-bool AllAbove13(uint64_t eight) {
-  constexpr uint64_t ones = 0x0101010101010101ULL;
-  return ((eight - 14 * ones) & ~eight & 0x80 * ones) == 0;
+// A machine word of characters: eight on the host, four in 16-bit code
+// (its 32-bit registers).
+using Word = uintptr_t;
+constexpr uint8_t WordChars = sizeof(Word);
+
+// True when no character of the word is below 14: those include every
+// control character, so the test lets no control character through.
+bool AllAbove13(Word chars) {
+  constexpr Word ones = Word(-1) / 0xFF;
+  return ((chars - 14 * ones) & ~chars & 0x80 * ones) == 0;
 }
 
-// Copies the characters of text before the first control character, at
-// most limit of them, to chars; returns how many.
-uint8_t TakePlain(const char *text, uint8_t limit, char *chars) {
+// How many characters of text come before the first control character, at
+// most limit: a word at a time while none in it is below 14, then one by
+// one.
+uint8_t PlainLength(const char *text, uint8_t limit) {
   uint8_t n = 0;
-  for (uint64_t eight; n + 8 <= limit; n = uint8_t(n + 8)) {
-    __builtin_memcpy(&eight, text + n, 8);
-    if (!AllAbove13(eight)) break;
-    __builtin_memcpy(chars + n, &eight, 8);
+  for (Word chars; n + WordChars <= limit; n = uint8_t(n + WordChars)) {
+    __builtin_memcpy(&chars, text + n, WordChars);
+    if (!AllAbove13(chars)) break;
   }
-  for (; n < limit && !MovesOnly(text[n]); ++n) chars[n] = text[n];
+  while (n < limit && !MovesOnly(text[n])) ++n;
   return n;
 }
 
 // Writes the characters of text up to its end, a control character or the
-// window's right edge as cells of one row in one copy to video memory, and
-// moves the cursor as PutChar would; returns how many it wrote (at least
-// one, *text being a character to write).
+// window's right edge into one row of video memory in one call, and moves
+// the cursor as PutChar would; returns how many it wrote (at least one,
+// *text being a character to write).
 uint16_t PutRun(const char *text, uint16_t count) {
   const uint8_t room =
       CursorColumn < Right() ? uint8_t(Right() - CursorColumn + 1) : 1;
   const uint8_t limit = count < room ? uint8_t(count) : room;
-  char chars[ScreenColumns] = {};
-  const uint8_t n = TakePlain(text, limit, chars);
-  // Cells for the whole row at once, as in ClearCells; those past n are
-  // made from zeros and never copied.
-  const uint16_t attr = uint16_t(CurrentAttr << 8);
-  uint16_t cells[ScreenColumns];
-  for (uint8_t i = 0; i < ScreenColumns; ++i)
-    cells[i] = uint16_t(attr | uint8_t(chars[i]));
-  machine::CopyToFar(VideoSegment, CellOffset(CursorColumn, CursorRow), cells,
-                     uint16_t(n * 2));
+  const uint8_t n = PlainLength(text, limit);
+  machine::CopyCharsToFar(VideoSegment, CellOffset(CursorColumn, CursorRow),
+                          text, n, CurrentAttr);
   if (n < room) {
     CursorColumn = uint8_t(CursorColumn + n);
     return n;

@@ -13,12 +13,9 @@ void WriteAt(uint8_t column, uint8_t row, const char *text, uint8_t length,
     return;
   const uint8_t room = uint8_t(ScreenColumns - column + 1);
   const uint8_t count = length < room ? length : room;
-  uint16_t cells[ScreenColumns];
-  for (uint8_t i = 0; i < count; ++i)
-    cells[i] = uint16_t(attribute << 8 | uint8_t(text[i]));
-  machine::CopyToFar(VideoSegment,
-                     CellOffset(uint8_t(column - 1), uint8_t(row - 1)), cells,
-                     uint16_t(count * 2));
+  machine::CopyCharsToFar(VideoSegment,
+                          CellOffset(uint8_t(column - 1), uint8_t(row - 1)),
+                          text, count, attribute);
 }
 
 }  // namespace kit

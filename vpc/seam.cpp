@@ -427,6 +427,14 @@ void CopyToFar(uint16_t segment, uint16_t offset, const void *src,
   vpc::CopyIn(segment, offset, src, count);
 }
 
+void CopyCharsToFar(uint16_t segment, uint16_t offset, const char *chars,
+                    uint16_t count, uint8_t attribute) {
+  vpc::NoteActivity();
+  for (uint16_t i = 0; i < count; ++i)
+    vpc::WriteWord(segment, uint16_t(offset + 2 * i),
+                   uint16_t(attribute << 8 | uint8_t(chars[i])));
+}
+
 void CopyFar(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
              uint16_t srcOffset, uint16_t count) {
   vpc::NoteActivity();

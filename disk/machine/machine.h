@@ -284,6 +284,10 @@ uint32_t LinearAddress(const void *data);
 void CopyFromFar(void *dst, uint16_t segment, uint16_t offset, uint16_t count);
 void CopyToFar(uint16_t segment, uint16_t offset, const void *src,
                uint16_t count);
+// Writes count characters of the program's data to far memory as cells
+// (character, then attribute): text into video memory in one call.
+void CopyCharsToFar(uint16_t segment, uint16_t offset, const char *chars,
+                    uint16_t count, uint8_t attribute);
 // Copies between two far areas; the areas do not overlap.
 void CopyFar(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
              uint16_t srcOffset, uint16_t count);

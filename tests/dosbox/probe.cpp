@@ -139,6 +139,13 @@ void CheckHeap() {
     CopyFromFar(back, seg, 0x801, sizeof pattern);
     ok = ok && Equal(back, "Far memory", sizeof pattern) &&
          PeekWord(seg, 0x811) == 0xBEEF && PeekByte(seg, 0x812) == 0xBE;
+    // Characters as cells, and a count of 0 that writes nothing.
+    PokeWord(seg, 0x906, 0x1234);
+    CopyCharsToFar(seg, 0x900, "abc", 3, 0x1E);
+    CopyCharsToFar(seg, 0x906, "z", 0, 0x1E);
+    ok = ok && PeekWord(seg, 0x900) == 0x1E61 &&
+         PeekWord(seg, 0x902) == 0x1E62 && PeekWord(seg, 0x904) == 0x1E63 &&
+         PeekWord(seg, 0x906) == 0x1234;
     ok = ok && !DosResize(seg, 0x80).carry;
     ok = ok && !DosFree(seg).carry;
   }

@@ -44,9 +44,9 @@ TEST(ConsoleOutputTest, ControlCharactersMoveWithoutWriting) {
   EXPECT_EQ(result.traffic.Count(vpc::Entry::Kind::Bell), 1u);
 }
 
-// A long run goes to video memory in groups of eight characters: a
-// control character anywhere in it is still acted on, and any other
-// character, low or high, is still shown.
+// A long run goes to video memory in one copy: a control character anywhere
+// in it is still acted on, and any other character, low or high, is still
+// shown.
 TEST(ConsoleOutputTest, EveryCharacterOfALongRunIsShownOrActedOn) {
   const std::string letters = "abcdefghijklmnopqrst";
   struct Case {

@@ -87,6 +87,27 @@ void CopyToFar(uint16_t segment, uint16_t offset, const void *src,
       : "memory");
 }
 
+// Three instructions a character: AH holds the attribute, LODSB takes the
+// character into AL, STOSW stores the cell.
+void CopyCharsToFar(uint16_t segment, uint16_t offset, const char *chars,
+                    uint16_t count, uint8_t attribute) {
+  uint16_t si = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(chars));
+  uint16_t ax = static_cast<uint16_t>(attribute << 8);
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w4, %%es\n\t"
+      "jcxz 2f\n"
+      "1:\n\t"
+      "lodsb\n\t"
+      "stosw\n\t"
+      "loop 1b\n"
+      "2:\n\t"
+      "popw %%es"
+      : "+D"(offset), "+S"(si), "+c"(count), "+a"(ax)
+      : "d"(segment)
+      : "memory");
+}
+
 void CopyFar(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
              uint16_t srcOffset, uint16_t count) {
   asm volatile(
