@@ -15,6 +15,7 @@
 set(DOS_COMPILE_OPTIONS
     -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+    -fomit-frame-pointer -freg-struct-return
     -fno-threadsafe-statics -fno-use-cxa-atexit -fno-common
     -ffunction-sections -fdata-sections
     -Wall -Wextra -Werror=implicit-fallthrough)

@@ -67,10 +67,6 @@ bool DirectPathOpen(uint8_t drive, uint16_t head, uint16_t cylinder) {
 
 }  // namespace
 
-bool IsRead(char op) {
-  return op == 'R' || op == 'r';
-}
-
 // The room holds 1024 bytes, so at most one boundary falls inside it, and
 // never inside both halves.
 void PlaceSectorBuffer() {

@@ -12,7 +12,9 @@
 namespace disk {
 
 // op names a read: 'R' or 'r'.
-bool IsRead(char op);
+inline bool IsRead(char op) {
+  return op == 'R' || op == 'r';
+}
 
 // Points SectorBuffer at the half of SectorRoom that does not cross a 64 KiB
 // physical boundary where DOS loaded the program: the firmware's DMA cannot

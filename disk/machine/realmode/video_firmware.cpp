@@ -39,9 +39,19 @@ void VideoSetCursorShape(uint8_t al, uint8_t ch, uint8_t cl) {
   Video(r);
 }
 
+// The console moves the cursor after every write: the registers go in
+// directly, without the Regs round trip.
 void VideoSetCursorPos(uint8_t bh, uint8_t dh, uint8_t dl) {
-  Regs r{0x0200, Word(bh, 0), 0, Word(dh, dl)};
-  Video(r);
+  uint16_t ax = 0x0200;
+  uint16_t bx = Word(bh, 0);
+  uint16_t dx = Word(dh, dl);
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "int $0x10\n\t"
+      "popl %%ebp"
+      : "+a"(ax), "+b"(bx), "+d"(dx)
+      :
+      : "ecx", "esi", "edi", "memory");
 }
 
 CursorRegs VideoGetCursor(uint8_t bh) {
