@@ -10,7 +10,8 @@ FIRST up to the next one at symbol LAST (names as nm -C prints them,
 without namespaces of no name and parameter lists). Each executed block
 counts the instructions of its translation. Prints the instructions per
 function, divided by SECTORS, firmware under the program function that
-called it (video BIOS at C0000h, the rest system BIOS), most first.
+called it (video BIOS at C0000h, the rest system BIOS), most first, then
+the firmware's and the program's sums.
 """
 import bisect
 import collections
@@ -103,7 +104,11 @@ def main():
     sectors = int(sectors)
     for name, n in totals.most_common():
         print('%9.1f  %s' % (n / sectors, name))
-    print('%9.1f  all, a sector' % (sum(totals.values()) / sectors))
+    firmware = sum(n for name, n in totals.items() if name.startswith('['))
+    program = sum(totals.values()) - firmware
+    print('%9.1f  the firmware, a sector' % (firmware / sectors))
+    print('%9.1f  the program, a sector' % (program / sectors))
+    print('%9.1f  all, a sector' % ((firmware + program) / sectors))
 
 
 if __name__ == '__main__':
