@@ -17,8 +17,8 @@
 # the pass per function and a sector (trace_profile.py).
 #
 # Prints, per run, each phase in ns a sector (QEMU: also instructions) and
-# the pass against the floor. Phases: floor, pass (cloner::ClonePass whole),
-# and parts of the pass's sector taken alone over 10 cylinders: diskio (the
+# the pass against the floor. Phases: floor and pass (cloner::ClonePass),
+# taking turns a cylinder each over the whole drive, and parts of the pass's sector taken alone over 10 cylinders: diskio (the
 # two DiskIO calls), text (the progress text built and written), lineend
 # (clear to the end of the line and the carriage return), keypoll and
 # cursor (one firmware cursor move).
@@ -52,9 +52,12 @@ table() {  # OUTPUT_FILE WITH_INSTRUCTIONS
     END { if (floor) printf "  pass / floor: %.3f\n", pass / floor }' "$1"
 }
 
+# Written out, not sparse: a first write into a hole costs the host more
+# than a write over written blocks.
 image_pair() {  # DIR CYLINDERS HEADS
   rm -f "$1/hd0.img" "$1/hd1.img"
-  truncate -s $(($2 * $3 * 63 * 512)) "$1/hd0.img" "$1/hd1.img"
+  head -c $(($2 * $3 * 63 * 512)) /dev/zero >"$1/hd0.img"
+  cp "$1/hd0.img" "$1/hd1.img"
 }
 
 qemu_run() {  # DIR CYLINDERS HEADS [QEMU OPTION...]
@@ -143,13 +146,13 @@ fi
 if [ "$profile" != 0 ] && command -v qemu-system-i386 >/dev/null; then
   dir=$work/profile
   qemu_run "$dir" 3 2 -d exec,nochain,in_asm -D "$dir/trace.log"
-  sectors=$(awk '$2 == "pass" { print $4 }' "$dir/out.txt")
-  echo "Instructions a sector, QEMU trace of a 3/2/63 pair ($sectors sectors):"
-  echo " the floor loop:"
+  # The turns over two cylinders: floor 0, pass 0, pass 1, floor 1.
+  echo "Instructions a sector, QEMU trace of a 3/2/63 pair:"
+  echo " the floor loop, cylinder 0 (126 sectors):"
   python3 "$here/trace_profile.py" "$dir/trace.log" "$dos/PASSCOST.elf" \
-    FloorSector Report "$sectors" | sed 's/^/  /'
-  echo " the pass:"
+    FloorSector cloner::ClonePass 126 | sed 's/^/  /'
+  echo " the pass, cylinders 0 and 1 (252 sectors):"
   python3 "$here/trace_profile.py" "$dir/trace.log" "$dos/PASSCOST.elf" \
-    cloner::ClonePass Report "$sectors" | sed 's/^/  /'
+    cloner::ClonePass FloorSector 252 | sed 's/^/  /'
   rm -f "$dir/trace.log"
 fi

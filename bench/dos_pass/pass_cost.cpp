@@ -6,6 +6,7 @@
 // target, and the whole of 80h is visited. The clone pass is the program's
 // own (cloner/clone_pass.cpp, with the kit and the disk services as
 // DRVCLONE.COM links them), in copy mode in the program's text window.
+// Then parts of the pass's sector, each alone over the first 10 cylinders.
 //
 // Each phase is timed with timer channel 0 (1.193182 MHz) and the
 // firmware's tick count; under QEMU -icount the timer runs on instruction
@@ -156,8 +157,9 @@ uint16_t PackCX(uint16_t c, uint16_t s) {
   return uint16_t((c & 0xFF) << 8 | (c >> 8) << 6 | s);
 }
 
-// What the pass must ask of the firmware and the keyboard, and no more.
-void FloorSector(uint16_t c, uint16_t h, uint16_t s) {
+// What the pass must ask of the firmware and the keyboard, and no more; kept
+// a function of its own, for the trace profile.
+[[gnu::noinline]] void FloorSector(uint16_t c, uint16_t h, uint16_t s) {
   const uint16_t cx = PackCX(c, s);
   machine::DiskGetParams(cloner::SourceDrive, 0, 0);
   machine::DiskTransfer(0x02, 1, cx, uint8_t(h), cloner::SourceDrive, Buffer);
@@ -216,6 +218,32 @@ void SetUpPass() {
   disk::DirectIOAllowed = false;
 }
 
+// The floor loop and the pass take turns, a cylinder each and each first
+// every other cylinder, so that both meet the same host (QEMU's disk
+// requests complete on host threads: the firmware's status polls vary with
+// the host's load). Each ClonePass call covers one cylinder and ends with
+// its summary, a few instructions a sector.
+void FloorAgainstPass(uint16_t cylinders) {
+  const disk::DriveGeometry &g = cloner::GeometryOf(cloner::SourceDrive);
+  uint32_t floor = 0, pass = 0;
+  for (uint16_t c = 0; c < cylinders; ++c) {
+    for (uint8_t turn = 0; turn < 2; ++turn) {
+      const uint32_t start = Now();
+      if (turn == (c & 1)) {
+        for (uint16_t h = 0; h < g.heads; ++h)
+          for (uint16_t s = 1; s <= g.sectors; ++s) FloorSector(c, h, s);
+        floor += Now() - start;
+      } else {
+        cloner::FirstCylinder = cloner::LastCylinder = c;
+        cloner::ClonePass();
+        pass += Now() - start;
+      }
+    }
+  }
+  Report("floor", Sectors(cylinders), floor);
+  Report("pass", Sectors(cylinders), pass);
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void bench_main() {
@@ -224,10 +252,7 @@ extern "C" [[noreturn]] void bench_main() {
   const uint16_t cylinders = cloner::GeometryTable[0].cylinders;
   const uint16_t few = cylinders < 10 ? cylinders : 10;
   StartClock();
-  Time("floor", cylinders, FloorSector);
-  const uint32_t start = Now();
-  cloner::ClonePass();
-  Report("pass", Sectors(cylinders), Now() - start);
+  FloorAgainstPass(cylinders);
   Time("diskio", few, DiskPart);
   Time("text", few, TextPart);
   Time("lineend", few, LineEndPart);
