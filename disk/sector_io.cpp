@@ -23,10 +23,14 @@ void ClearPendingFileError() {
   runtime::PendingFileError = 0;
 }
 
+// Refused and FirmwareTransfer are inlined into both transfers: in 16-bit
+// code each call level costs its argument pushes, twice a sector in a pass.
+
 // The refusals that come before anything moves: hard drives under Windows NT,
 // and hard-drive addresses outside the geometry the firmware reports now.
 // The comparisons are 16-bit unsigned, so a count of 0 refuses nothing there.
-bool Refused(uint8_t drive, uint16_t head, uint16_t cylinder, uint16_t sector) {
+[[gnu::always_inline]] inline bool Refused(uint8_t drive, uint16_t head,
+                                           uint16_t cylinder, uint16_t sector) {
   if (console::RunningUnderNT && drive > LastFloppyDrive) return true;
   if (drive < FirstHardDrive) return false;
   GetDriveParams(drive);
@@ -42,8 +46,11 @@ uint16_t PackCX(uint16_t cylinder, uint16_t sector) {
 
 // A read starts from a zeroed buffer, so a failed read leaves zeros except
 // what the firmware moved; then at most two attempts, nothing in between.
-void FirmwareTransfer(char op, uint8_t drive, uint16_t head, uint16_t cylinder,
-                      uint16_t sector, uint8_t count) {
+[[gnu::always_inline]] inline void FirmwareTransfer(char op, uint8_t drive,
+                                                    uint16_t head,
+                                                    uint16_t cylinder,
+                                                    uint16_t sector,
+                                                    uint8_t count) {
   const bool read = IsRead(op);
   if (read) ClearSectorBuffer();
   const uint8_t function = read ? FnRead : FnWrite;
