@@ -19,9 +19,10 @@
 # Prints, per run, each phase in ns a sector (QEMU: also instructions) and
 # the pass against the floor. Phases: floor and pass (cloner::ClonePass),
 # taking turns a cylinder each over the whole drive, and parts of the pass's sector taken alone over 10 cylinders: diskio (the
-# two DiskIO calls), text (the progress text built and written), lineend
-# (clear to the end of the line and the carriage return), keypoll and
-# cursor (one firmware cursor move).
+# two DiskIO calls), console (the progress text built whole and written,
+# the clear to the end of the line and the carriage return), lineend (the
+# clear and the carriage return alone), keypoll and cursor (one firmware
+# cursor move).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dos=$(cd "$1" && pwd)

@@ -176,7 +176,10 @@ void DiskPart(uint16_t c, uint16_t h, uint16_t s) {
 
 runtime::BString Text;
 
-void TextPart(uint16_t c, uint16_t h, uint16_t s) {
+// The whole console side of a sector: the progress text built and written,
+// the clear to the line's end and the carriage return, so that the next
+// text starts where this one did.
+void ConsolePart(uint16_t c, uint16_t h, uint16_t s) {
   runtime::Assign(Text, "Copying cylinder ");
   runtime::AppendNumber(Text, c);
   runtime::AppendLiteral(Text, ", head ");
@@ -184,6 +187,8 @@ void TextPart(uint16_t c, uint16_t h, uint16_t s) {
   runtime::AppendLiteral(Text, ", sector ");
   runtime::AppendNumber(Text, s);
   kit::WriteString(Text);
+  kit::ClearToEol();
+  kit::WriteChar(kit::CarriageReturn);
 }
 
 void LineEndPart(uint16_t, uint16_t, uint16_t) {
@@ -254,7 +259,7 @@ extern "C" [[noreturn]] void bench_main() {
   StartClock();
   FloorAgainstPass(cylinders);
   Time("diskio", few, DiskPart);
-  Time("text", few, TextPart);
+  Time("console", few, ConsolePart);
   Time("lineend", few, LineEndPart);
   Time("keypoll", few, KeyPart);
   Time("cursor", few, CursorPart);
