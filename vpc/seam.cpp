@@ -2,6 +2,8 @@
 // register-level call of the device that answers it, recorded with its
 // registers in and out. Buffers are the program's host memory; far memory
 // is the machine's address space.
+#include <cstring>
+
 #include "disk/machine/machine.h"
 #include "vpc/arena.h"
 #include "vpc/clock.h"
@@ -427,12 +429,29 @@ void CopyToFar(uint16_t segment, uint16_t offset, const void *src,
   vpc::CopyIn(segment, offset, src, count);
 }
 
+// The cells are made in a local block and copied in one go (a write per
+// cell would cost the address arithmetic of each byte), eight at a time in
+// a loop of fixed length that the compiler vectorizes; the characters are
+// copied first into a block padded with zeros for the last eight.
 void CopyCharsToFar(uint16_t segment, uint16_t offset, const char *chars,
                     uint16_t count, uint8_t attribute) {
   vpc::NoteActivity();
-  for (uint16_t i = 0; i < count; ++i)
-    vpc::WriteWord(segment, uint16_t(offset + 2 * i),
-                   uint16_t(attribute << 8 | uint8_t(chars[i])));
+  constexpr uint16_t Block = 128;
+  char padded[Block + 8];
+  uint16_t cells[Block + 8];
+  const uint16_t attr = uint16_t(attribute << 8);
+  while (count) {
+    const uint16_t n = count < Block ? count : Block;
+    std::memcpy(padded, chars, n);
+    std::memset(padded + n, 0, 8);
+    for (uint16_t i = 0; i < n; i = uint16_t(i + 8))
+      for (uint16_t j = 0; j < 8; ++j)
+        cells[i + j] = uint16_t(attr | uint8_t(padded[i + j]));
+    vpc::CopyIn(segment, offset, cells, uint32_t(n) * 2);
+    chars += n;
+    offset = uint16_t(offset + n * 2);
+    count = uint16_t(count - n);
+  }
 }
 
 void CopyFar(uint16_t dstSegment, uint16_t dstOffset, uint16_t srcSegment,
