@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Where the instructions of one phase of PASSCOST.COM go, from a QEMU log.
 
-    trace_profile.py LOG ELF FIRST LAST SECTORS
+    trace_profile.py LOG ELF FIRST LAST SECTORS [SEGMENT]
 
-LOG is QEMU's "-d exec,nochain,in_asm" log of a PASSCOST.COM run (loaded at
-1000:0100h by the test boot sector, so a symbol's linear address is its
-value + 10000h); the phase runs from the first executed block at symbol
+LOG is QEMU's "-d exec,nochain,in_asm" log of a run of the program ELF
+describes, loaded at SEGMENT:0100h (hex, default 1000: PASSCOST.COM as the
+test boot sector loads it; a symbol's linear address is its value + 16 x
+SEGMENT); the phase runs from the first executed block at symbol
 FIRST up to the next one at symbol LAST (names as nm -C prints them,
 without namespaces of no name and parameter lists). Each executed block
 counts the instructions of its translation. Prints the instructions per
 function, divided by SECTORS, firmware under the program function that
-called it (video BIOS at C0000h, the rest system BIOS), most first, then
-the firmware's and the program's sums.
+called it (video BIOS at C0000h, system BIOS from E0000h, other code, such
+as a DOS's handlers, elsewhere), most first, then the sums of code outside
+the program and of the program's own.
 """
 import bisect
 import collections
@@ -19,8 +21,8 @@ import re
 import subprocess
 import sys
 
-LOAD_BASE = 0x10000
 VIDEO_BIOS = range(0xC0000, 0xD0000)
+SYSTEM_BIOS = range(0xE0000, 0x100000)
 TRACE = re.compile(r'^Trace \d+: (0x[0-9a-f]+) \[[0-9a-f]+/([0-9a-f]+)/')
 
 
@@ -28,14 +30,14 @@ def plain(name):
     return name.replace('(anonymous namespace)::', '').split('(')[0]
 
 
-def symbols(elf):
+def symbols(elf, base):
     out = subprocess.run(['nm', '-C', '-S', elf], capture_output=True,
                          text=True, check=True).stdout
     table = []
     for line in out.splitlines():
         parts = line.split(None, 3)
         if len(parts) == 4 and parts[2] in 'tT':
-            table.append((int(parts[0], 16) + LOAD_BASE, int(parts[1], 16),
+            table.append((int(parts[0], 16) + base, int(parts[1], 16),
                           plain(parts[3])))
     table.sort()
     return table
@@ -90,23 +92,26 @@ def profile(log, table, first, last):
                 totals[name] += n
             elif pc in VIDEO_BIOS:
                 totals['[video BIOS] under ' + caller] += n
-            else:
+            elif pc in SYSTEM_BIOS:
                 totals['[system BIOS] under ' + caller] += n
+            else:
+                totals['[other code] under ' + caller] += n
     return totals
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) not in (6, 7):
         sys.exit(__doc__)
-    log, elf, first, last, sectors = sys.argv[1:]
-    table = symbols(elf)
+    log, elf, first, last, sectors = sys.argv[1:6]
+    segment = int(sys.argv[6], 16) if len(sys.argv) == 7 else 0x1000
+    table = symbols(elf, segment * 16)
     totals = profile(log, table, address(table, first), address(table, last))
     sectors = int(sectors)
     for name, n in totals.most_common():
         print('%9.1f  %s' % (n / sectors, name))
     firmware = sum(n for name, n in totals.items() if name.startswith('['))
     program = sum(totals.values()) - firmware
-    print('%9.1f  the firmware, a sector' % (firmware / sectors))
+    print('%9.1f  outside the program, a sector' % (firmware / sectors))
     print('%9.1f  the program, a sector' % (program / sectors))
     print('%9.1f  all, a sector' % ((firmware + program) / sectors))
 
