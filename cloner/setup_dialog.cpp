@@ -6,6 +6,7 @@
 #include "console/palette.h"
 #include "console/upcase.h"
 #include "disk/disk_state.h"
+#include "disk/machine/pc_facts.h"
 #include "disk/sector_io.h"
 #include "kit/kit.h"
 #include "runtime/runtime.h"
@@ -77,12 +78,14 @@ void AskSourceDrive() {
   kit::WriteChar(answer.key);
   if (answer.IsF3()) runtime::Stop(0);
   if (answer.key == kit::Escape) runtime::Stop(1);
-  SourceDrive = answer.key == '0' ? 0x80 : 0x81;
-  TargetDrive = answer.key == '0' ? 0x81 : 0x80;
+  SourceDrive =
+      answer.key == '0' ? pc::drive::FirstHard : pc::drive::SecondHard;
+  TargetDrive =
+      answer.key == '0' ? pc::drive::SecondHard : pc::drive::FirstHard;
 }
 
 void TakeGeometries() {
-  const uint8_t drives[] = {0x80, 0x81};
+  const uint8_t drives[] = {pc::drive::FirstHard, pc::drive::SecondHard};
   for (uint8_t drive : drives) {
     disk::GetDriveParams(drive);
     GeometryOf(drive) = {disk::CurCylinders, disk::CurHeads, disk::CurSectors};

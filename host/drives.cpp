@@ -92,7 +92,7 @@ std::string OpenDrives(const std::vector<DriveArgument> &arguments,
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (arguments[i].path.empty()) continue;
     HostDrive drive;
-    drive.number = uint8_t(0x80 + i);
+    drive.number = uint8_t(pc::drive::FirstHard + i);
     drive.argument = arguments[i];
     const std::string error = Identify(arguments[i], drive.identity);
     if (!error.empty()) return error;
@@ -128,7 +128,8 @@ std::string DriveText(const HostDrive &drive, size_t width) {
   const char *kind = drive.created       ? ":new "
                      : drive.blockDevice ? ":dev "
                                          : ":img ";
-  const std::string head = std::to_string(drive.number - 0x80) + kind;
+  const std::string head =
+      std::to_string(drive.number - pc::drive::FirstHard) + kind;
   const std::string &path = drive.argument.path;
   const std::string ro = drive.argument.readOnly ? " ro" : "";
   const std::string geometry =

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/machine/pc_facts.h"
 #include "host/drive_argument.h"
 #include "host/medium.h"
 #include "vpc/backing_store.h"
@@ -14,7 +15,7 @@
 namespace host {
 
 struct HostDrive {
-  uint8_t number = 0x80;
+  uint8_t number = pc::drive::FirstHard;
   DriveArgument argument;
   std::shared_ptr<vpc::BackingStore> store;
   vpc::Geometry geometry;  // as the firmware reports it

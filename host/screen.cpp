@@ -26,13 +26,16 @@ bool HebrewLettersLoaded() {
   return true;
 }
 
-constexpr uint16_t kBda = 0x400;
-
-uint16_t BdaWord(const uint8_t *mem, uint16_t offset) {
-  return uint16_t(mem[kBda + offset] | mem[kBda + offset + 1] << 8);
+uint8_t FirmwareByte(uint16_t offset) {
+  return vpc::AddressSpace()[pc::Linear(pc::bda::Segment, offset)];
 }
 
 }  // namespace
+
+uint16_t FirmwareWord(uint16_t offset) {
+  return uint16_t(FirmwareByte(offset) | FirmwareByte(uint16_t(offset + 1))
+                                             << 8);
+}
 
 char16_t CellCharacter(const Screen &screen, uint8_t c) {
   if (screen.hebrewLetters && c >= kFirstHebrew && c <= kLastHebrew)
@@ -51,20 +54,20 @@ uint8_t Cp437Of(uint32_t codePoint) {
 Screen ReadScreen() {
   Screen s;
   const uint8_t *mem = vpc::AddressSpace();
-  const uint8_t mode = mem[kBda + 0x49];
-  const uint8_t page = mem[kBda + 0x62] & 7;
-  s.monochrome = mode == 7;
-  const uint32_t base =
-      (s.monochrome ? 0xB0000u : 0xB8000u) + BdaWord(mem, 0x4E);
+  const uint8_t mode = FirmwareByte(pc::bda::VideoMode);
+  const uint8_t page = FirmwareByte(pc::bda::ActivePage) & 7;
+  s.monochrome = mode == pc::video::MonochromeMode;
+  const uint32_t base = pc::Linear(pc::video::TextSegment(mode),
+                                   FirmwareWord(pc::bda::PageOffset));
   for (int i = 0; i < kColumns * kRows; ++i) {
     const uint32_t at = (base + uint32_t(i) * 2) & 0xFFFFF;
     s.cells[size_t(i)] = uint16_t(mem[at] | mem[(at + 1) & 0xFFFFF] << 8);
   }
-  const uint16_t pos = BdaWord(mem, uint16_t(0x50 + page * 2));
+  const uint16_t pos = FirmwareWord(uint16_t(pc::bda::CursorPos + page * 2));
   s.cursorColumn = uint8_t(pos);
   s.cursorRow = uint8_t(pos >> 8);
   // Start line bit 5 set hides the cursor, as on a real adapter.
-  const uint16_t shape = BdaWord(mem, 0x60);
+  const uint16_t shape = FirmwareWord(pc::bda::CursorShape);
   s.cursorVisible =
       !(shape & 0x2000) && s.cursorRow < kRows && s.cursorColumn < kColumns;
   s.hebrewLetters = HebrewLettersLoaded();

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "disk/machine/pc_facts.h"
+
 namespace host {
 
-constexpr int kColumns = 80, kRows = 25;
+constexpr int kColumns = pc::video::Columns, kRows = pc::video::Rows;
 
 struct Screen {
   std::array<uint16_t, kColumns * kRows> cells{};  // attribute high
@@ -22,6 +24,8 @@ struct Screen {
 
 // The current machine's screen, from its video memory and firmware data.
 Screen ReadScreen();
+// A word of the current machine's firmware data area (pc::bda).
+uint16_t FirmwareWord(uint16_t offset);
 
 // The Unicode character of character c as screen shows it: code page 437
 // (00h as a blank), or a Hebrew letter for 80h-9Ah once they are loaded.

@@ -33,7 +33,6 @@ const std::array<std::array<uint8_t, 3>, 16> kTextColours = {{
 namespace {
 
 constexpr uint8_t kFirstLineGraphic = 0xC0, kLastLineGraphic = 0xDF;
-constexpr uint16_t kBda = 0x400, kBdaCursorShape = 0x60;
 
 // A font's glyphs and, per Unicode code point, the glyph that draws it.
 struct PsfFont {
@@ -238,9 +237,9 @@ std::string LoadConsoleFont(const std::string &path, CodePageFont &font) {
 ScreenPicture CurrentPicture() {
   ScreenPicture p;
   p.screen = ReadScreen();
-  const uint8_t *mem = vpc::AddressSpace();
-  p.cursorEnd = mem[kBda + kBdaCursorShape] & 0x1F;
-  p.cursorStart = mem[kBda + kBdaCursorShape + 1] & 0x1F;
+  const uint16_t shape = FirmwareWord(pc::bda::CursorShape);
+  p.cursorEnd = shape & 0x1F;
+  p.cursorStart = shape >> 8 & 0x1F;
   EmulateCursorShape(p.cursorStart, p.cursorEnd);
   p.glyphs = vpc::LoadedGlyphs();
   return p;

@@ -307,7 +307,7 @@ vpc::Config MachineConfig(const Options &options,
     drive.store = d.store;
     drive.media =
         d.argument.readOnly ? vpc::Media::WriteProtected : vpc::Media::Present;
-    if (d.number == 0x80) drive.faults = faults80;
+    if (d.number == pc::drive::FirstHard) drive.faults = faults80;
     config.drives.push_back(drive);
   }
   config.programPath = "C:\\DRVCLONE.COM";

@@ -14,7 +14,7 @@ namespace vpc {
 
 struct VideoState {
   DisplayClass display = DisplayClass::Vga;
-  uint16_t segment = 0xB800;
+  uint16_t segment = pc::video::ColourSegment;
   std::vector<GlyphLoad> glyphs;
 };
 extern VideoState video;
