@@ -2,6 +2,7 @@
 
 #include "cloner/banner.h"
 #include "cloner/cloner_state.h"
+#include "cloner/exit_codes.h"
 #include "cloner/number_prompt.h"
 #include "console/palette.h"
 #include "console/upcase.h"
@@ -49,7 +50,7 @@ void AskTestFirst() {
   kit::WriteText("Shall we proceed with the test first? ");
   const Answer answer = ReadChoice("YN");
   kit::CurrentAttr = console::palYellow;
-  if (answer.IsF3()) runtime::Stop(0);
+  if (answer.IsF3()) runtime::Stop(ExitDone);
   if (answer.key == 'Y') {
     CopyMode = false;
     kit::WriteLine("Testing only, no writing on target.");
@@ -66,7 +67,7 @@ void RequireTwoDrives() {
   kit::WriteText("Only ");
   kit::WriteNumber(disk::HardDriveCount);
   kit::WriteLine(" hard drive recognized!");
-  runtime::Stop(1);
+  runtime::Stop(ExitAborted);
 }
 
 // Sets SourceDrive and TargetDrive; the accepted key is echoed.
@@ -76,8 +77,8 @@ void AskSourceDrive() {
       "\x1b"
       "01");
   kit::WriteChar(answer.key);
-  if (answer.IsF3()) runtime::Stop(0);
-  if (answer.key == kit::Escape) runtime::Stop(1);
+  if (answer.IsF3()) runtime::Stop(ExitDone);
+  if (answer.key == kit::Escape) runtime::Stop(ExitAborted);
   SourceDrive =
       answer.key == '0' ? pc::drive::FirstHard : pc::drive::SecondHard;
   TargetDrive =
@@ -99,7 +100,7 @@ void RequireMatchingGeometry() {
   if (source.heads == target.heads && source.sectors == target.sectors) return;
   kit::WriteLine("The source cannot be cloned on the target drive.");
   kit::WriteLine("Match the heads & sectors/track in the SETUP and retry!");
-  runtime::Stop(1);
+  runtime::Stop(ExitAborted);
 }
 
 // A smaller target is allowed, but only after a warning.
@@ -114,7 +115,7 @@ void ConfirmSmallerTarget() {
   kit::WriteNumber(target);
   kit::WriteLine(" source cylinders can be cloned.");
   kit::WriteText("Continue with the process? ");
-  if (console::UpcaseKey(kit::ReadKey()) != 'Y') runtime::Stop(1);
+  if (console::UpcaseKey(kit::ReadKey()) != 'Y') runtime::Stop(ExitAborted);
   kit::WriteLine();
 }
 
@@ -157,7 +158,7 @@ void AskTranslation() {
   kit::WriteLine(" on target?");
   kit::WriteText("The default is don't translate. [Yes/No]? ");
   const Answer answer = ReadAnswer();
-  if (answer.IsF3()) runtime::Stop(0);
+  if (answer.IsF3()) runtime::Stop(ExitDone);
   if (answer.key == 'Y') {
     kit::WriteLine("Yes");
     CylinderOffset = FirstCylinder;
@@ -174,9 +175,9 @@ void ConfirmCopy() {
   kit::WriteLine("WARNING! All data on target drive will be destroyed!");
   kit::WriteText("Shall we proceed? ");
   const Answer answer = ReadChoice("YN");
-  if (answer.IsF3()) runtime::Stop(0);
+  if (answer.IsF3()) runtime::Stop(ExitDone);
   kit::CurrentAttr = console::palWhite;
-  if (answer.key == 'N') runtime::Stop(1);
+  if (answer.key == 'N') runtime::Stop(ExitAborted);
 }
 
 }  // namespace

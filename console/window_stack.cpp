@@ -66,7 +66,8 @@ bool HideMouse() {
 }  // namespace
 
 void InitWindowStack() {
-  if (runtime::HeapLargestFree() < NeededHeap) runtime::Stop(0);
+  constexpr uint8_t NoHeapExitCode = 0;
+  if (runtime::HeapLargestFree() < NeededHeap) runtime::Stop(NoHeapExitCode);
   RecordSegment = runtime::HeapAllocate(uint16_t(Levels * RecordBytes));
   WindowLevel = 0;
 }

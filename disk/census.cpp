@@ -43,13 +43,14 @@ void TakeDosVersion() {
 // A DOS older than 3.30 ends the program here, with exit code 0, before the
 // program has installed its own exit handler.
 void VersionGate() {
+  constexpr uint8_t OldDosExitCode = 0;
   if (DosVersion >= OldestDos) return;
   if constexpr (variant::HardDrive) {
     DiskMessage("DOS 3.30 or higher is required.");
   } else {
     kit::WriteLine(HebrewVersionLine);
   }
-  runtime::Stop(0);
+  runtime::Stop(OldDosExitCode);
 }
 
 // A hard drive counts when the firmware reads its first sector.
