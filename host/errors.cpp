@@ -168,11 +168,14 @@ std::error_code ErrorOf(int errorNumber) {
   return {errorNumber, std::generic_category()};
 }
 
+std::string ExitStatusName(const ExitStatusMeaning &m) {
+  return m.status == kExitSignalBase ? std::to_string(kExitSignalBase) + "+N"
+                                     : std::to_string(m.status);
+}
+
 std::string ExitStatusLine(const ExitStatusMeaning &m) {
   constexpr size_t kIndent = 9, kWidth = 79;  // as the rest of --help
-  std::string status = m.status == kExitSignalBase
-                           ? std::to_string(kExitSignalBase) + "+N"
-                           : std::to_string(m.status);
+  std::string status = ExitStatusName(m);
   status.resize(kIndent - 2, ' ');
   std::string text = "  " + status, line;
   // The meaning wrapped at word ends below its first line's start.

@@ -66,6 +66,8 @@ inline constexpr ExitStatusMeaning kFlpimageExitStatuses[] = {
      "SIGPIPE), every floppy and DIR's files flushed"},
 };
 
+// A status as the tables name it: "2", or "128+N" for kExitSignalBase.
+std::string ExitStatusName(const ExitStatusMeaning &m);
 // One status of a table: "  2      refused ...\n".
 std::string ExitStatusLine(const ExitStatusMeaning &m);
 
