@@ -1,5 +1,6 @@
-// Memory stores, and image files read through a window and written through
-// a write-behind buffer whose room is reserved ahead.
+// Memory stores, and image files and block devices: reads from read-ahead
+// windows, writes through write-behind chunks on a writer thread with a
+// periodic sync on a third, room reserved ahead in a regular file.
 #include "vpc/backing_store.h"
 
 #include <fcntl.h>

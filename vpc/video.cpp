@@ -66,29 +66,6 @@ void ResetVideo(const Config &config) {
            uint32_t(v.screen.size() < PageBytes ? v.screen.size() : PageBytes));
 }
 
-void Int10(Regs &r, const void *table) {
-  switch (r.ah()) {
-    case 0x01:
-      return Int10_01(r);
-    case 0x02:
-      return Int10_02(r);
-    case 0x03:
-      return Int10_03(r);
-    case 0x0E:
-      return Int10_0E(r);
-    case 0x0F:
-      return Int10_0F(r);
-    case 0x11:
-      return Int10_11(r, table);
-    case 0x12:
-      return Int10_12(r);
-    case 0x1A:
-      return Int10_1A(r);
-    default:
-      return;
-  }
-}
-
 void Int10_01(Regs &r) {
   WriteWord(bda::Segment, bda::CursorShape, r.cx);
 }

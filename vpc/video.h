@@ -21,7 +21,6 @@ extern VideoState video;
 
 void ResetVideo(const Config &config);
 
-void Int10(Regs &r, const void *table);
 void Int10_01(Regs &r);  // set cursor shape: CH start, CL end
 void Int10_02(Regs &r);  // set cursor position: BH page, DH row, DL column
 void Int10_03(Regs &r);  // read cursor: CX shape, DX position
