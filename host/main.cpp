@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "cloner/cloner_state.h"
 #include "host/demo.h"
 #include "host/drives.h"
 #include "host/errors.h"
@@ -11,21 +10,13 @@
 #include "host/paths.h"
 #include "host/rescue_map.h"
 #include "host/session.h"
+#include "vpc/vpc.h"
 
 namespace {
 
-// The range the cloner's dialog chose, for the progress of its pass.
+// The range the cloner noted for its pass.
 host::progress::Range PassRange() {
-  host::progress::Range r;
-  r.drive = cloner::SourceDrive;
-  r.first = cloner::FirstCylinder;
-  r.last = cloner::LastCylinder;
-  const disk::DriveGeometry &g = cloner::GeometryOf(cloner::SourceDrive);
-  r.heads = g.heads;
-  r.sectors = g.sectors;
-  r.targetDrive = cloner::TargetDrive;
-  r.cylinderOffset = cloner::CylinderOffset;
-  return r;
+  return vpc::NotedPass();
 }
 
 }  // namespace

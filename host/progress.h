@@ -6,20 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "disk/machine/program_main.h"
 #include "vpc/traffic.h"
 
 namespace host::progress {
 
-// The pass's range of source sectors: cylinders first to last of drive,
-// every head and sector of each; the same sectors of targetDrive,
-// cylinderOffset lower, go with them.
-struct Range {
-  uint8_t drive = 0;
-  uint16_t first = 0, last = 0;
-  uint16_t heads = 0, sectors = 0;
-  uint8_t targetDrive = 0;
-  uint16_t cylinderOffset = 0;
-};
+// The pass's range of source sectors, as the program noted it.
+using Range = machine::PassNote;
 
 // Sectors of range done once the pass has moved the sector at c, h, s of
 // its source (counting that one); 0 for a sector outside the range.
