@@ -50,13 +50,17 @@ std::string ParseGeometry(std::string_view text, vpc::Geometry &g) {
 
 }  // namespace
 
+bool TakeReadOnlyMark(std::string_view &rest) {
+  constexpr std::string_view kMark = ":ro";
+  if (!rest.ends_with(kMark)) return false;
+  rest.remove_suffix(kMark.size());
+  return true;
+}
+
 std::string ParseDriveArgument(std::string_view text, DriveArgument &argument) {
   argument = {};
   std::string_view rest = text;
-  if (rest.size() > 3 && rest.substr(rest.size() - 3) == ":ro") {
-    argument.readOnly = true;
-    rest.remove_suffix(3);
-  }
+  argument.readOnly = TakeReadOnlyMark(rest);
   const size_t colon = rest.rfind(':');
   if (colon != std::string_view::npos &&
       AllGeometryChars(rest.substr(colon + 1))) {

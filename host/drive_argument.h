@@ -27,6 +27,10 @@ std::string ParseDriveArgument(std::string_view text, DriveArgument &argument);
 // A part of a drive argument after its path: a geometry or "ro".
 bool IsDriveSuffix(std::string_view part);
 
+// Takes the read-only mark both drive and floppy arguments may end with,
+// ":ro", off the end of rest; true when it was there.
+bool TakeReadOnlyMark(std::string_view &rest);
+
 // Why the firmware's function 08h cannot report g (cylinders 1-1024, heads
 // 1-256, sectors per track 1-63), or empty when it can.
 std::string GeometryProblem(const vpc::Geometry &g);

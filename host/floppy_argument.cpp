@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include "host/drive_argument.h"
+
 namespace host {
 
 const FloppyKind kFloppyKinds[4] = {
@@ -28,10 +30,7 @@ std::string ParseFloppyArgument(std::string_view text,
                                 FloppyArgument &argument) {
   argument = {};
   std::string_view rest = text;
-  if (rest.size() >= 3 && rest.substr(rest.size() - 3) == ":ro") {
-    argument.readOnly = true;
-    rest.remove_suffix(3);
-  }
+  argument.readOnly = TakeReadOnlyMark(rest);
   const size_t colon = rest.rfind(':');
   if (colon != std::string_view::npos) {
     argument.kind = KindNamed(rest.substr(colon + 1));

@@ -1,12 +1,13 @@
 // flpimage's command-line parsing and its help text.
 #include "host/flpimage_options.h"
 
+#include <set>
 #include <string_view>
 
 #include "host/errors.h"
 #include "host/option_scan.h"
 #include "host/options.h"
-#include "vpc/key_script.h"
+#include "host/shared_options.h"
 
 namespace host {
 
@@ -18,9 +19,6 @@ enum OptionId {
   kFda = 'a',
   kFdb = 'b',
   kDir = 'd',
-  kKeys = 'k',
-  kScreen = 's',
-  kScreenshot = 'p',
   kVersion = 'v',
 };
 
@@ -28,9 +26,9 @@ const option kLongOptions[] = {
     {"fda", required_argument, nullptr, kFda},
     {"fdb", required_argument, nullptr, kFdb},
     {"dir", required_argument, nullptr, kDir},
-    {"keys", required_argument, nullptr, kKeys},
-    {"screen", required_argument, nullptr, kScreen},
-    {"screenshot", required_argument, nullptr, kScreenshot},
+    kKeysOption,
+    kScreenOption,
+    kScreenshotOption,
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -46,16 +44,17 @@ std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
   return {};
 }
 
-// One option with its value; seen counts each, so none is given twice.
+// One option with its value; seen holds each taken, so none is given twice.
 std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
-                       int (&seen)[128]) {
+                       std::set<int> &seen) {
   if (id == 'h' || id == kVersion) {
     (id == 'h' ? o.help : o.version) = true;
     return {};
   }
   const std::string name = OptionName(kLongOptions, id);
-  if (seen[id]++) return message::OptionTwice(name);
-  if (value.empty() && id != kKeys) return message::MissingValue(name);
+  if (!seen.insert(id).second) return message::OptionTwice(name);
+  if (IsSharedOption(id)) return TakeSharedOption(id, name, value, o);
+  if (value.empty()) return message::MissingValue(name);
   switch (id) {
     case kFda:
     case kFdb: {
@@ -66,16 +65,6 @@ std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
     case kDir:
       o.dir = value;
       break;
-    case kKeys:
-      o.keysGiven = true;
-      o.keys = value;
-      break;
-    case kScreen:
-      o.screenFile = value;
-      break;
-    case kScreenshot:
-      o.screenshotFile = value;
-      break;
   }
   return {};
 }
@@ -84,7 +73,7 @@ std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
 
 std::string ParseFlpimageOptions(int argc, char **argv, FlpimageOptions &o) {
   o = {};
-  int seen[128] = {};
+  std::set<int> seen;
   const std::string error = ScanOptions(argc, argv, kLongOptions,
                                         [&](int id, const std::string &value) {
                                           return TakeOption(id, value, o, seen);
@@ -95,9 +84,7 @@ std::string ParseFlpimageOptions(int argc, char **argv, FlpimageOptions &o) {
     return message::UnknownOption(argv[optind]);
   const std::string tailError = TakeTail(argc, argv, optind, o.commandTail);
   if (!tailError.empty()) return tailError;
-  if (o.help || o.version || !o.keysGiven) return {};
-  const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
-  return script.error.empty() ? std::string() : message::BadKeys(script.error);
+  return o.help || o.version ? std::string() : CheckSharedOptions(o);
 }
 
 std::string FlpimageVersionText() {
@@ -135,22 +122,11 @@ writes TAVO-IMG.FIL from DIR onto the floppy.
                 current directory, where TAVO-IMG.FIL and ZO.INI are
                 (default: the working directory). The folder is locked
                 for the run, so a second flpimage cannot use it.
-  --keys TEXT    keys to type, in order, before any from the terminal. A
-                character stands for itself; {Enter} {Esc} {F1}..{F10}
-                {PgUp} {PgDn} {Up} {Down} ... {Key XXXX} (a key word in hex)
-                name keys; {Wait N} holds the next key back until the
-                program has asked N times whether a key is waiting (the
-                imager asks once a sector); {{ is a '{'.
-  --screen FILE  when the program ends, write its final 80x25 screen to FILE
-                as UTF-8 text: 25 lines, trailing blanks removed. FILE is
-                opened and emptied at the start: a regular file, never a
-                floppy or DIR's TAVO-IMG.FIL.
-  --screenshot FILE.png
-                when the program ends, write its final screen as a PNG
-                image, as a VGA text screen shows it (720x400: 9x16 cells,
-                the 16 text colours, the cursor, the Hebrew letters in the
-                glyphs the program loaded).
-  -- PARAMETER...  the program's own command line, e.g. /LCD or /LCDOFF
+)" + KeysHelp(" (the imager asks once a sector)") +
+         ScreenHelp("a floppy or DIR's TAVO-IMG.FIL") +
+         ScreenshotHelp(
+             ", the Hebrew letters in the glyphs the program loaded") +
+         R"(  -- PARAMETER...  the program's own command line, e.g. /LCD or /LCDOFF
                 (the display setting kept in DIR's ZO.INI).
   --help         this text.
   --version      the version.

@@ -6,18 +6,15 @@
 #include <string>
 
 #include "host/floppy_argument.h"
+#include "host/shared_options.h"
 
 namespace host {
 
-struct FlpimageOptions {
+struct FlpimageOptions : SharedOptions {
   bool driveGiven[2] = {false, false};  // --fda, --fdb
   FloppyArgument drive[2];
-  std::string dir = ".";  // --dir: drive C:, the current directory
-  bool keysGiven = false;
-  std::string keys;            // --keys, key script syntax
-  std::string screenFile;      // --screen
-  std::string screenshotFile;  // --screenshot: the final screen as PNG
-  std::string commandTail;     // the parameters after "--", as DOS passes them
+  std::string dir = ".";    // --dir: drive C:, the current directory
+  std::string commandTail;  // the parameters after "--", as DOS passes them
   bool help = false;
   bool version = false;  // --version
 };

@@ -1,9 +1,11 @@
 // Command-line parsing and the help text.
 #include "host/options.h"
 
+#include <set>
+
 #include "host/errors.h"
 #include "host/option_scan.h"
-#include "vpc/key_script.h"
+#include "host/shared_options.h"
 
 namespace host {
 
@@ -13,11 +15,8 @@ enum OptionCode : int {
   kHelp = 'h',
   kHd0 = 256,
   kHd1,
-  kKeys,
-  kScreen,
   kIde,
   kMap,
-  kScreenshot,
   kDemo,
   kVersion,
 };
@@ -25,11 +24,11 @@ enum OptionCode : int {
 const option kLongOptions[] = {
     {"hd0", required_argument, nullptr, kHd0},
     {"hd1", required_argument, nullptr, kHd1},
-    {"keys", required_argument, nullptr, kKeys},
-    {"screen", required_argument, nullptr, kScreen},
+    kKeysOption,
+    kScreenOption,
     {"ide", required_argument, nullptr, kIde},
     {"map", required_argument, nullptr, kMap},
-    {"screenshot", required_argument, nullptr, kScreenshot},
+    kScreenshotOption,
     {"demo", no_argument, nullptr, kDemo},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -39,13 +38,7 @@ const option kLongOptions[] = {
 std::string CheckSettled(const Options &o) {
   if (o.demo && (!o.drive[0].path.empty() || !o.drive[1].path.empty()))
     return message::DemoWithDrives();
-  if (o.keysGiven) {
-    const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
-    if (!script.error.empty()) return message::BadKeys(script.error);
-  }
-  if (o.screenFile.empty() && o.screenGiven)
-    return message::MissingValue("--screen");
-  return {};
+  return CheckSharedOptions(o);
 }
 
 std::string TakeIde(const std::string &value, Options &o) {
@@ -60,32 +53,24 @@ std::string TakeIde(const std::string &value, Options &o) {
   return {};
 }
 
-// One option with its value; error or empty.
-std::string Take(int code, const std::string &value, Options &o, bool seen[]) {
-  if (code >= kHd0 && code < kDemo) {
-    if (seen[code - kHd0])
-      return message::OptionTwice(OptionName(kLongOptions, code));
-    seen[code - kHd0] = true;
-  }
+// One option with its value; error or empty. Every option with a value is
+// taken once at most.
+std::string Take(int code, const std::string &value, Options &o,
+                 std::set<int> &seen) {
+  const std::string name = OptionName(kLongOptions, code);
+  if (code != kDemo && code != kHelp && code != kVersion &&
+      !seen.insert(code).second)
+    return message::OptionTwice(name);
+  if (IsSharedOption(code)) return TakeSharedOption(code, name, value, o);
   switch (code) {
     case kHd0:
     case kHd1:
       return ParseDriveArgument(value, o.drive[code - kHd0]);
-    case kKeys:
-      o.keysGiven = true;
-      o.keys = value;
-      return {};
-    case kScreen:
-      o.screenGiven = true;
-      o.screenFile = value;
-      return {};
     case kIde:
       return TakeIde(value, o);
     case kMap:
-    case kScreenshot:
-      if (value.empty())
-        return message::MissingValue(OptionName(kLongOptions, code));
-      (code == kMap ? o.mapFile : o.screenshotFile) = value;
+      if (value.empty()) return message::MissingValue(name);
+      o.mapFile = value;
       return {};
     case kDemo:
       o.demo = true;
@@ -105,7 +90,7 @@ std::string Take(int code, const std::string &value, Options &o, bool seen[]) {
 
 std::string ParseOptions(int argc, char **argv, Options &o) {
   o = {};
-  bool seen[kVersion - kHd0] = {};
+  std::set<int> seen;
   const std::string error = ScanOptions(
       argc, argv, kLongOptions, [&](int code, const std::string &value) {
         return Take(code, value, o, seen);
@@ -155,24 +140,15 @@ devices. The options set up that PC; the cloner asks its own questions.
                 and writes; it is never grown.
       :ro       read-only: the firmware answers every write with
                 "write protected" and the file is opened read-only.
-  --keys TEXT    keys to type, in order, before any from the terminal. A
-                character stands for itself; {Enter} {Esc} {Backspace} {Tab}
-                {F1}..{F10} {Up} {Down} {Left} {Right} {Home} {End} {PgUp}
-                {PgDn} {Ins} {Del} {Ctrl-A}..{Ctrl-Z} {Key XXXX} (a key word
-                in hex) name keys; {Ctrl-Break}; {Click} (left mouse button);
-                {Wait N} holds the next key back until the program has asked
-                N times whether a key is waiting; {{ is a '{'.
-  --ide ANSWER   how the primary IDE channel answers the program's drive
+)" + KeysHelp("") +
+         R"(  --ide ANSWER   how the primary IDE channel answers the program's drive
                 probe at start-up: present (the default: the drives answer
                 there and their first sectors are also read past the
                 firmware), absent (no controller, as in DOSBox) or stuck
                 (the status never shows ready). With absent or stuck the
                 probe waits 8 seconds for each drive before the banner.
-  --screen FILE  when the program ends, write its final 80x25 screen to FILE
-                as UTF-8 text: 25 lines, trailing blanks removed. FILE is
-                opened and emptied at the start: a regular file, never one
-                of the drives.
-  --map FILE     after the pass, write GNU ddrescue mapfiles: FILE for the
+)" + ScreenHelp("one of the drives") +
+         R"(  --map FILE     after the pass, write GNU ddrescue mapfiles: FILE for the
                 source, FILE.target for the target, in bytes at 512 per
                 sector in linear order of the geometry: '+' read (source)
                 or written (target; read in a test pass), '-' failed, '?'
@@ -181,11 +157,8 @@ devices. The options set up that PC; the cloner asks its own questions.
                 flush, a target another program cut short or made holes
                 in) is '-' too. ddrescue -r1 SOURCE TARGET FILE retries
                 the bad source sectors; ddrescuelog reads both.
-  --screenshot FILE.png
-                when the program ends, write its final screen as a PNG
-                image, as a VGA text screen shows it (720x400: 9x16 cells,
-                the 16 text colours, the cursor).
-  --demo         make a demo machine in ./demo (source.img with recognisable
+)" + ScreenshotHelp("") +
+         R"(  --demo         make a demo machine in ./demo (source.img with recognisable
                 data and one unreadable sector, and an empty target.img,
                 20/16/63 each) and run on it.
   -h, --help     this text.

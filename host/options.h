@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/drive_argument.h"
+#include "host/shared_options.h"
 
 namespace host {
 
@@ -16,15 +17,10 @@ enum class IdeChannel : uint8_t {
   Stuck,    // the status never shows ready
 };
 
-struct Options {
+struct Options : SharedOptions {
   DriveArgument drive[2];  // --hd0, --hd1; an empty path: no such drive
-  bool keysGiven = false;
-  std::string keys;  // --keys, key script syntax
-  bool screenGiven = false;
-  std::string screenFile;                // --screen
   IdeChannel ide = IdeChannel::Present;  // --ide
   std::string mapFile;                   // --map: rescue maps of both drives
-  std::string screenshotFile;  // --screenshot: the final screen as PNG
   bool demo = false;
   bool help = false;     // -h, --help
   bool version = false;  // --version

@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         DriveArgumentCase{"x.img:20/16/63/1", nullptr, false, {}, false},
         DriveArgumentCase{"x.img:99999999/16/63", nullptr, false, {}, false},
         DriveArgumentCase{":20/16/63", nullptr, false, {}, false},
+        // The mark alone leaves no path, as for a floppy.
+        DriveArgumentCase{":ro", nullptr, false, {}, false},
         DriveArgumentCase{"", nullptr, false, {}, false}));
 
 struct SizeCase {
