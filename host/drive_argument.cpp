@@ -39,7 +39,7 @@ std::string ParseGeometry(std::string_view text, vpc::Geometry &g) {
         !ParseCount(
             text.substr(start, last ? std::string_view::npos : slash - start),
             counts[i]))
-      return "write it as cylinders/heads/sectors, e.g. 1024/16/63";
+      return message::GeometryForm();
     start = slash + 1;
   }
   // Larger than any valid count but still in range of the fields.
@@ -71,7 +71,7 @@ std::string ParseDriveArgument(std::string_view text, DriveArgument &argument) {
     argument.hasGeometry = true;
     rest = rest.substr(0, colon);
   }
-  if (rest.empty()) return std::string(text) + ": no path";
+  if (rest.empty()) return message::NoPath(std::string(text));
   argument.path = std::string(rest);
   return {};
 }
@@ -84,10 +84,10 @@ bool IsDriveSuffix(std::string_view part) {
 
 std::string GeometryProblem(const vpc::Geometry &g) {
   if (g.cylinders == 0 || g.cylinders > kMaxCylinders)
-    return "cylinders must be 1 to 1024";
-  if (g.heads == 0 || g.heads > kMaxHeads) return "heads must be 1 to 256";
+    return message::CylindersOutOfRange();
+  if (g.heads == 0 || g.heads > kMaxHeads) return message::HeadsOutOfRange();
   if (g.sectors == 0 || g.sectors > kMaxSectors)
-    return "sectors per track must be 1 to 63";
+    return message::SectorsOutOfRange();
   return {};
 }
 

@@ -65,7 +65,7 @@ std::string CannotOpenForWriting(const std::string &path,
          (readOnlyMedium ? "; add :ro to use it read-only" : "");
 }
 std::string CannotWrite(const std::string &path, std::error_code error) {
-  return "cannot write " + path + ": " + error.message();
+  return CannotWrite(path, error.message());
 }
 std::string UnexpectedArgument(const std::string &argument) {
   return "unexpected argument " + argument + " (drvclone takes options only)";
@@ -96,13 +96,13 @@ std::string LinkToNothing(const std::string &path) {
          "never made through a link";
 }
 std::string ScreenIsADrive(const std::string &path) {
-  return "--screen " + path + ": is one of the drives";
+  return OutputIsADrive("--screen " + path);
 }
 std::string OutputsOneFile(const std::string &a, const std::string &b) {
   return a + " and " + b + " are one file: one would overwrite the other";
 }
 std::string ScreenNotAFile(const std::string &path) {
-  return "--screen " + path + ": not a regular file";
+  return OutputNotAFile("--screen " + path);
 }
 std::string LockedByAnother(const std::string &file) {
   return file + ": is in use by another program (locked)";
@@ -158,6 +158,98 @@ std::string FlushFailed(const std::string &why) {
 }
 std::string MachineFailure(const std::string &why) {
   return "the virtual PC stopped: " + why;
+}
+std::string GeometryForm() {
+  return "write it as cylinders/heads/sectors, e.g. 1024/16/63";
+}
+std::string CylindersOutOfRange() {
+  return "cylinders must be 1 to 1024";
+}
+std::string HeadsOutOfRange() {
+  return "heads must be 1 to 256";
+}
+std::string SectorsOutOfRange() {
+  return "sectors per track must be 1 to 63";
+}
+std::string NoPath(const std::string &argument) {
+  return argument + ": no path";
+}
+std::string NoSuchFloppyType(const std::string &argument) {
+  return argument + ": no such floppy type (360K, 720K, 1.2M or 1.44M)";
+}
+std::string NoFloppyPath(const std::string &argument) {
+  return argument + ": no path (write :TYPE for an empty drive)";
+}
+std::string EmptyDriveLocked(const std::string &argument) {
+  return argument + ": an empty drive has no floppy to protect";
+}
+std::string LockedFloppyMissing(const std::string &path) {
+  return path + ": does not exist, and a locked floppy is never created";
+}
+std::string NeedsFloppyType(const std::string &path) {
+  return path +
+         ": does not exist; give its type (PATH:1.44M) to create a blank "
+         "floppy";
+}
+std::string NoFloppySize(const std::string &path, uint64_t size) {
+  return path + ": " + std::to_string(size) +
+         " bytes is no floppy type's size; give the drive's type "
+         "(PATH:1.44M)";
+}
+std::string SameFloppy(const std::string &path0, const std::string &path1) {
+  return path0 + " and " + path1 +
+         " are the same file or device; drives A: and B: must differ";
+}
+std::string TailTooLong(size_t length, size_t limit) {
+  return "the program's parameters (after --) take " + std::to_string(length) +
+         " characters; DOS passes at most " + std::to_string(limit);
+}
+std::string ProgramsFileNotAFile(const std::string &path) {
+  return path + ": not a regular file; the program reads and writes it";
+}
+std::string DirNotAFolder(const std::string &folder) {
+  return "--dir " + folder + ": not a folder";
+}
+std::string DirInUse(const std::string &folder) {
+  return "--dir " + folder + ": another flpimage is using this folder";
+}
+std::string FloppyIsTheImageFile(const std::string &path,
+                                 const std::string &imageFile) {
+  return path + " is the image file of --dir (" + imageFile +
+         "); a floppy cannot be its own image";
+}
+std::string FloppyIsTheSettingsFile(const std::string &path,
+                                    const std::string &name,
+                                    const std::string &file) {
+  return path + " is " + name + " of --dir (" + file +
+         "), whose settings the program reads and writes";
+}
+std::string OutputNotAFile(const std::string &output) {
+  return output + ": not a regular file";
+}
+std::string OutputIsADrive(const std::string &output) {
+  return output + ": is one of the drives";
+}
+std::string MapNotAFile(const std::string &path) {
+  return path + " is not a regular file: it would be overwritten";
+}
+std::string MapOverDrive(const std::string &path, const std::string &drive) {
+  return path + " is the drive " + drive + ": it would be overwritten";
+}
+std::string CannotWrite(const std::string &path, const std::string &why) {
+  return "cannot write " + path + ": " + why;
+}
+std::string FileError(const std::string &path, std::error_code error) {
+  return path + ": " + error.message();
+}
+std::string CannotOpenFont(const std::string &path) {
+  return "cannot open the console font " + path;
+}
+std::string NotAFont(const std::string &path) {
+  return path + " is not a PSF console font";
+}
+std::string NotAnEightBySixteenFont(const std::string &path) {
+  return path + " is not a font of 8 x 16 glyphs";
 }
 
 }  // namespace message

@@ -137,6 +137,40 @@ std::string KeysRanOut();
 // The terminal is columns x rows; the program needs needColumns x needRows.
 std::string NeedsRoom(int needColumns, int needRows, int columns, int rows);
 std::string FlushFailed(const std::string &why);
+// Geometry problems, each the why of BadGeometry.
+std::string GeometryForm();
+std::string CylindersOutOfRange();
+std::string HeadsOutOfRange();
+std::string SectorsOutOfRange();
+std::string NoPath(const std::string &argument);
+std::string NoSuchFloppyType(const std::string &argument);
+std::string NoFloppyPath(const std::string &argument);
+std::string EmptyDriveLocked(const std::string &argument);
+std::string LockedFloppyMissing(const std::string &path);
+std::string NeedsFloppyType(const std::string &path);
+std::string NoFloppySize(const std::string &path, uint64_t size);
+std::string SameFloppy(const std::string &path0, const std::string &path1);
+std::string TailTooLong(size_t length, size_t limit);
+std::string ProgramsFileNotAFile(const std::string &path);
+std::string DirNotAFolder(const std::string &folder);
+std::string DirInUse(const std::string &folder);
+std::string FloppyIsTheImageFile(const std::string &path,
+                                 const std::string &imageFile);
+// name: the settings file's name; file: where it is.
+std::string FloppyIsTheSettingsFile(const std::string &path,
+                                    const std::string &name,
+                                    const std::string &file);
+// output: the option and its file, "--screenshot shot.png".
+std::string OutputNotAFile(const std::string &output);
+std::string OutputIsADrive(const std::string &output);
+std::string MapNotAFile(const std::string &path);
+std::string MapOverDrive(const std::string &path, const std::string &drive);
+std::string CannotWrite(const std::string &path, const std::string &why);
+// An error of a file the front end works on: "path: why".
+std::string FileError(const std::string &path, std::error_code error);
+std::string CannotOpenFont(const std::string &path);
+std::string NotAFont(const std::string &path);
+std::string NotAnEightBySixteenFont(const std::string &path);
 std::string MachineFailure(const std::string &why);
 }  // namespace message
 

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "host/drive_argument.h"
+#include "host/errors.h"
 
 namespace host {
 
@@ -37,13 +38,12 @@ std::string ParseFloppyArgument(std::string_view text,
     if (argument.kind) rest = rest.substr(0, colon);
   }
   if (colon == 0 && !argument.kind)
-    return std::string(text) +
-           ": no such floppy type (360K, 720K, 1.2M or 1.44M)";
+    return message::NoSuchFloppyType(std::string(text));
   argument.path = std::string(rest);
   if (argument.path.empty() && !argument.kind)
-    return std::string(text) + ": no path (write :TYPE for an empty drive)";
+    return message::NoFloppyPath(std::string(text));
   if (argument.path.empty() && argument.readOnly)
-    return std::string(text) + ": an empty drive has no floppy to protect";
+    return message::EmptyDriveLocked(std::string(text));
   return {};
 }
 

@@ -37,12 +37,8 @@ std::string Identify(const FloppyArgument &a, MediumIdentity &id) {
   if (!missing) return error;
   const std::string suffix = RejectedSuffix(a.path, IsFloppySuffix);
   if (!suffix.empty()) return message::UnknownFloppySuffix(a.path, suffix);
-  if (a.readOnly)
-    return a.path + ": does not exist, and a locked floppy is never created";
-  if (!a.kind)
-    return a.path +
-           ": does not exist; give its type (PATH:1.44M) to create "
-           "a blank floppy";
+  if (a.readOnly) return message::LockedFloppyMissing(a.path);
+  if (!a.kind) return message::NeedsFloppyType(a.path);
   id.canonical = NewFileName(a.path);
   if (id.canonical.empty()) return message::CannotOpen(a.path, ErrorOf(errno));
   return {};
@@ -96,7 +92,7 @@ std::string CheckProgramsFiles(const std::string &folder) {
   return ForEachProgramsFile(folder, [](const std::string &path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-      return path + ": not a regular file; the program reads and writes it";
+      return message::ProgramsFileNotAFile(path);
     return std::string();
   });
 }
@@ -105,19 +101,18 @@ std::string CheckFolder(const std::string &folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0)
     return message::CannotOpen(folder, ErrorOf(errno));
-  if (!S_ISDIR(st.st_mode)) return "--dir " + folder + ": not a folder";
+  if (!S_ISDIR(st.st_mode)) return message::DirNotAFolder(folder);
   return CheckProgramsFiles(folder);
 }
 
 std::string IsTheImageFile(const std::string &path, const std::string &root) {
-  return path + " is the image file of --dir (" + root + "/" + kImageFileName +
-         "); a floppy cannot be its own image";
+  return message::FloppyIsTheImageFile(path, root + "/" + kImageFileName);
 }
 
 std::string IsTheSettingsFile(const std::string &path,
                               const std::string &root) {
-  return path + " is " + kSettingsFileName + " of --dir (" + root + "/" +
-         kSettingsFileName + "), whose settings the program reads and writes";
+  return message::FloppyIsTheSettingsFile(path, kSettingsFileName,
+                                          root + "/" + kSettingsFileName);
 }
 
 // Whether the floppy is the folder's file name, or will be.
@@ -138,8 +133,7 @@ std::string CheckOverlaps(const HostFloppy &floppy,
   for (const HostFloppy &other : others)
     if (&other != &floppy && !other.argument.path.empty() &&
         SameMedium(other.identity, id))
-      return other.argument.path + " and " + floppy.argument.path +
-             " are the same file or device; drives A: and B: must differ";
+      return message::SameFloppy(other.argument.path, floppy.argument.path);
   if (IsFolderMedium(id, root, kImageFileName))
     return IsTheImageFile(floppy.argument.path, root);
   if (IsFolderMedium(id, root, kSettingsFileName))
@@ -151,9 +145,7 @@ std::string CheckOverlaps(const HostFloppy &floppy,
 std::string TakeKind(HostFloppy &floppy, uint64_t size) {
   floppy.kind = floppy.argument.kind ? floppy.argument.kind : KindOfSize(size);
   if (floppy.kind) return {};
-  return floppy.argument.path + ": " + std::to_string(size) +
-         " bytes is no floppy type's size; give the drive's type "
-         "(PATH:1.44M)";
+  return message::NoFloppySize(floppy.argument.path, size);
 }
 
 std::string OpenExisting(HostFloppy &floppy) {
@@ -294,8 +286,7 @@ std::string LockFolder(const std::string &folder) {
     return ForEachProgramsFile(folder, LockFolderFile);
   const int error = errno;
   close(fd);
-  if (error == EWOULDBLOCK)
-    return "--dir " + folder + ": another flpimage is using this folder";
+  if (error == EWOULDBLOCK) return message::DirInUse(folder);
   return message::CannotOpen(folder, ErrorOf(error));
 }
 
@@ -320,10 +311,10 @@ std::string CheckScreenshotFile(const std::string &path,
   if (error.empty()) error = CheckNotInHeldFolder(output, path);
   struct stat st;
   if (error.empty() && stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) error = output + ": not a regular file";
+    if (!S_ISREG(st.st_mode)) error = message::OutputNotAFile(output);
     for (const MediumIdentity &m : MediaOf(floppies, root))
       if (error.empty() && SameFile(st.st_dev, st.st_ino, m))
-        error = output + ": is one of the drives";
+        error = message::OutputIsADrive(output);
     if (error.empty()) error = CheckNotLocked(output, path);
   }
   if (!error.empty()) RemoveCreated(floppies);
@@ -337,12 +328,12 @@ std::string SyncFolder(const std::string &folder) {
     const bool synced = fsync(fd) == 0;
     const int why = errno;
     close(fd);
-    return synced ? "" : path + ": " + ErrorOf(why).message();
+    return synced ? "" : message::FileError(path, ErrorOf(why));
   });
   // The names of files the program created.
   const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0 && fsync(dir) != 0 && errno != EINVAL && error.empty())
-    error = folder + ": " + ErrorOf(errno).message();
+    error = message::FileError(folder, ErrorOf(errno));
   if (dir >= 0) close(dir);
   return error;
 }

@@ -38,9 +38,7 @@ const option kLongOptions[] = {
 std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
   for (int i = first; i < argc; ++i) tail += std::string(" ") + argv[i];
   if (tail.size() > kTailLimit)
-    return "the program's parameters (after --) take " +
-           std::to_string(tail.size()) + " characters; DOS passes at most " +
-           std::to_string(kTailLimit);
+    return message::TailTooLong(tail.size(), kTailLimit);
   return {};
 }
 

@@ -85,7 +85,7 @@ uint64_t StopSector(const MapSide &side, const std::vector<MapBlock> &blocks) {
 
 std::string WriteFile(const std::string &path, const std::string &text) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+  if (fd < 0) return message::CannotWrite(path, ErrorOf(errno));
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -94,8 +94,8 @@ std::string WriteFile(const std::string &path, const std::string &text) {
     done += size_t(n);
   }
   const bool ok = done == text.size() && fsync(fd) == 0;
-  const std::string why = std::strerror(errno);
-  if (close(fd) != 0 || !ok) return "cannot write " + path + ": " + why;
+  const std::error_code why = ErrorOf(errno);
+  if (close(fd) != 0 || !ok) return message::CannotWrite(path, why);
   return {};
 }
 
@@ -149,8 +149,7 @@ std::string OutputOverDrive(const std::string &path,
                             const std::vector<HostDrive> &drives) {
   struct stat out {};
   if (path.empty() || stat(path.c_str(), &out) != 0) return {};
-  if (!S_ISREG(out.st_mode))
-    return path + " is not a regular file: it would be overwritten";
+  if (!S_ISREG(out.st_mode)) return message::MapNotAFile(path);
   for (const HostDrive &d : drives) {
     struct stat drive {};
     if (stat(d.argument.path.c_str(), &drive) != 0) continue;
@@ -158,9 +157,7 @@ std::string OutputOverDrive(const std::string &path,
         S_ISBLK(out.st_mode) && S_ISBLK(drive.st_mode)
             ? out.st_rdev == drive.st_rdev
             : out.st_dev == drive.st_dev && out.st_ino == drive.st_ino;
-    if (same)
-      return path + " is the drive " + d.argument.path +
-             ": it would be overwritten";
+    if (same) return message::MapOverDrive(path, d.argument.path);
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "host/errors.h"
 #include "vpc/cp437.h"
 
 namespace host {
@@ -43,7 +44,7 @@ struct PsfFont {
 
 std::string ReadAll(const std::string &path, std::string &bytes) {
   gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return "cannot open the console font " + path;
+  if (!f) return message::CannotOpenFont(path);
   char chunk[65536];
   int n;
   while ((n = gzread(f, chunk, sizeof chunk)) > 0)
@@ -195,7 +196,7 @@ std::string WritePng(const std::string &path,
   image.colormap_entries = uint32_t(kTextColours.size());
   if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(),
                                kPictureWidth, kTextColours.data()))
-    return "cannot write " + path + ": " + image.message;
+    return message::CannotWrite(path, image.message);
   return {};
 }
 
@@ -222,9 +223,9 @@ std::string LoadConsoleFont(const std::string &path, CodePageFont &font) {
   if (!error.empty()) return error;
   PsfFont psf;
   if (!ParsePsf1(bytes, psf) && !ParsePsf2(bytes, psf))
-    return path + " is not a PSF console font";
+    return message::NotAFont(path);
   if (psf.width != 8 || psf.height != kCellHeight)
-    return path + " is not a font of 8 x 16 glyphs";
+    return message::NotAnEightBySixteenFont(path);
   font = {};
   for (int code = 1; code < 256; ++code) {
     const uint8_t *glyph = GlyphFor(psf, uint8_t(code));
