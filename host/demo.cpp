@@ -16,11 +16,11 @@ namespace host {
 
 namespace {
 
-constexpr vpc::Geometry kDemoGeometry = {20, 16, 63};  // 10.3 MB
-constexpr vpc::Chs kUnreadable = {7, 3, 12};
-constexpr const char *kDir = "demo";
-constexpr const char *kSource = "demo/source.img";
-constexpr const char *kTarget = "demo/target.img";
+constexpr vpc::Geometry DemoGeometry = {20, 16, 63};  // 10.3 MB
+constexpr vpc::Chs Unreadable = {7, 3, 12};
+constexpr const char *Dir = "demo";
+constexpr const char *Source = "demo/source.img";
+constexpr const char *Target = "demo/target.img";
 
 std::string Failed(const char *path) {
   return message::CannotOpen(path, std::strerror(errno));
@@ -58,29 +58,29 @@ bool WriteAll(int fd, const std::string &bytes) {
 // One track at a time: every sector names its own address.
 std::string WriteSource() {
   std::string opened;
-  const int fd = OpenForRewrite(kSource, opened);
+  const int fd = OpenForRewrite(Source, opened);
   if (fd < 0) return opened;
-  const vpc::Geometry &g = kDemoGeometry;
+  const vpc::Geometry &g = DemoGeometry;
   for (uint16_t c = 0; c < g.cylinders; ++c)
     for (uint8_t h = 0; h < g.heads; ++h) {
       std::string track;
       for (uint8_t s = 1; s <= g.sectors; ++s) track += DemoSectorText(c, h, s);
       if (!WriteAll(fd, track)) {
-        const std::string error = Failed(kSource);
+        const std::string error = Failed(Source);
         close(fd);
         return error;
       }
     }
-  return close(fd) == 0 ? std::string() : Failed(kSource);
+  return close(fd) == 0 ? std::string() : Failed(Source);
 }
 
 // A fresh sparse image of zeros.
 std::string WriteTarget() {
   std::string opened;
-  const int fd = OpenForRewrite(kTarget, opened);
+  const int fd = OpenForRewrite(Target, opened);
   if (fd < 0) return opened;
-  const bool sized = ftruncate(fd, off_t(GeometryBytes(kDemoGeometry))) == 0;
-  const std::string error = sized ? std::string() : Failed(kTarget);
+  const bool sized = ftruncate(fd, off_t(GeometryBytes(DemoGeometry))) == 0;
+  const std::string error = sized ? std::string() : Failed(Target);
   close(fd);
   return error;
 }
@@ -92,25 +92,25 @@ std::string DemoSectorText(uint16_t cylinder, uint8_t head, uint8_t sector) {
                            ", head " + std::to_string(head) + ", sector " +
                            std::to_string(sector) + "\n";
   std::string text;
-  while (text.size() < kSectorBytes) text += line;
-  text.resize(kSectorBytes);
+  while (text.size() < SectorBytes) text += line;
+  text.resize(SectorBytes);
   return text;
 }
 
 std::string MakeDemo(Demo &demo) {
-  if (mkdir(kDir, 0755) != 0) {
+  if (mkdir(Dir, 0755) != 0) {
     struct stat st;
-    if (errno != EEXIST || lstat(kDir, &st) != 0) return Failed(kDir);
+    if (errno != EEXIST || lstat(Dir, &st) != 0) return Failed(Dir);
     if (!S_ISDIR(st.st_mode))
-      return message::CannotOpen(kDir, "exists and is not a folder");
+      return message::CannotOpen(Dir, "exists and is not a folder");
     Report(message::RecreatingDemo());
   }
   std::string error = WriteSource();
   if (error.empty()) error = WriteTarget();
   if (!error.empty()) return error;
-  demo.source = {kSource, true, kDemoGeometry, false};
-  demo.target = {kTarget, true, kDemoGeometry, false};
-  demo.sourceFaults = {vpc::AlwaysFails(kUnreadable)};
+  demo.source = {Source, true, DemoGeometry, false};
+  demo.target = {Target, true, DemoGeometry, false};
+  demo.sourceFaults = {vpc::AlwaysFails(Unreadable)};
   return {};
 }
 

@@ -9,10 +9,10 @@ namespace host {
 
 namespace {
 
-constexpr uint16_t kMaxCylinders = 1024;  // 10 bits in CX of 13h 08h
-constexpr uint16_t kMaxHeads = 256;       // DH holds heads - 1
-constexpr uint16_t kMaxSectors = 63;      // 6 bits in CL
-constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint16_t MaxCylinders = 1024;  // 10 bits in CX of 13h 08h
+constexpr uint16_t MaxHeads = 256;       // DH holds heads - 1
+constexpr uint16_t MaxSectors = 63;      // 6 bits in CL
+constexpr uint64_t MiB = 1024 * 1024;
 
 bool AllGeometryChars(std::string_view s) {
   if (s.empty()) return false;
@@ -51,9 +51,9 @@ std::string ParseGeometry(std::string_view text, vpc::Geometry &g) {
 }  // namespace
 
 bool TakeReadOnlyMark(std::string_view &rest) {
-  constexpr std::string_view kMark = ":ro";
-  if (!rest.ends_with(kMark)) return false;
-  rest.remove_suffix(kMark.size());
+  constexpr std::string_view Mark = ":ro";
+  if (!rest.ends_with(Mark)) return false;
+  rest.remove_suffix(Mark.size());
   return true;
 }
 
@@ -83,31 +83,31 @@ bool IsDriveSuffix(std::string_view part) {
 }
 
 std::string GeometryProblem(const vpc::Geometry &g) {
-  if (g.cylinders == 0 || g.cylinders > kMaxCylinders)
+  if (g.cylinders == 0 || g.cylinders > MaxCylinders)
     return message::CylindersOutOfRange();
-  if (g.heads == 0 || g.heads > kMaxHeads) return message::HeadsOutOfRange();
-  if (g.sectors == 0 || g.sectors > kMaxSectors)
+  if (g.heads == 0 || g.heads > MaxHeads) return message::HeadsOutOfRange();
+  if (g.sectors == 0 || g.sectors > MaxSectors)
     return message::SectorsOutOfRange();
   return {};
 }
 
 vpc::Geometry TranslatedGeometry(uint64_t size) {
   uint16_t heads = 255;
-  if (size <= 504 * kMiB)
+  if (size <= 504 * MiB)
     heads = 16;
-  else if (size <= 1008 * kMiB)
+  else if (size <= 1008 * MiB)
     heads = 32;
-  else if (size <= 2016 * kMiB)
+  else if (size <= 2016 * MiB)
     heads = 64;
-  else if (size <= 4032 * kMiB)
+  else if (size <= 4032 * MiB)
     heads = 128;
-  const uint64_t cylinders = size / (uint64_t(heads) * kMaxSectors * 512);
-  return {uint16_t(cylinders > kMaxCylinders ? kMaxCylinders : cylinders),
-          heads, kMaxSectors};
+  const uint64_t cylinders = size / (uint64_t(heads) * MaxSectors * 512);
+  return {uint16_t(cylinders > MaxCylinders ? MaxCylinders : cylinders), heads,
+          MaxSectors};
 }
 
 uint64_t GeometryBytes(const vpc::Geometry &g) {
-  return uint64_t(g.cylinders) * g.heads * g.sectors * kSectorBytes;
+  return uint64_t(g.cylinders) * g.heads * g.sectors * SectorBytes;
 }
 
 std::string SizeText(uint64_t bytes) {

@@ -10,7 +10,7 @@
 
 namespace host {
 
-constexpr uint64_t kSectorBytes = 512;
+constexpr uint64_t SectorBytes = 512;
 
 struct DriveArgument {
   std::string path;

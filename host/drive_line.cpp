@@ -8,7 +8,7 @@ namespace host {
 std::string DriveLine(const std::vector<HostDrive> &drives,
                       const std::string &progress) {
   const std::string tail = progress.empty() ? "" : " | " + progress;
-  const size_t room = kColumns - tail.size();
+  const size_t room = Columns - tail.size();
   std::string line;
   if (drives.empty()) line = "no hard drives (give --hd0 and --hd1)";
   const size_t width = drives.size() == 1 ? room : (room - 3) / 2;

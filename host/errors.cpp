@@ -124,16 +124,16 @@ std::string WritesLost(const std::string &path, uint64_t count,
 std::string MediumChanged(
     const std::string &what,
     const std::vector<std::pair<uint64_t, uint64_t>> &runs) {
-  constexpr size_t kNamed = 4;
+  constexpr size_t Named = 4;
   std::string text = what + "; lost: sector";
   if (runs.size() > 1 || (!runs.empty() && runs[0].second > 1)) text += "s";
-  for (size_t i = 0; i < runs.size() && i < kNamed; ++i) {
+  for (size_t i = 0; i < runs.size() && i < Named; ++i) {
     const auto &[first, count] = runs[i];
     text += (i ? ", " : " ") + std::to_string(first);
     if (count > 1) text += "-" + std::to_string(first + count - 1);
   }
-  if (runs.size() > kNamed)
-    text += " and " + std::to_string(runs.size() - kNamed) + " more runs";
+  if (runs.size() > Named)
+    text += " and " + std::to_string(runs.size() - Named) + " more runs";
   return text;
 }
 std::string UnusedImageRemoved(const std::string &path) {
@@ -261,22 +261,22 @@ std::error_code ErrorOf(int errorNumber) {
 }
 
 std::string ExitStatusName(const ExitStatusMeaning &m) {
-  return m.status == kExitSignalBase ? std::to_string(kExitSignalBase) + "+N"
-                                     : std::to_string(m.status);
+  return m.status == ExitSignalBase ? std::to_string(ExitSignalBase) + "+N"
+                                    : std::to_string(m.status);
 }
 
 std::string ExitStatusLine(const ExitStatusMeaning &m) {
-  constexpr size_t kIndent = 9, kWidth = 79;  // as the rest of --help
+  constexpr size_t Indent = 9, Width = 79;  // as the rest of --help
   std::string status = ExitStatusName(m);
-  status.resize(kIndent - 2, ' ');
+  status.resize(Indent - 2, ' ');
   std::string text = "  " + status, line;
   // The meaning wrapped at word ends below its first line's start.
   for (const char *word = m.meaning; *word;) {
     const char *end = word;
     while (*end && *end != ' ') ++end;
     const std::string w(word, end);
-    if (!line.empty() && kIndent + line.size() + 1 + w.size() > kWidth) {
-      text += line + "\n" + std::string(kIndent, ' ');
+    if (!line.empty() && Indent + line.size() + 1 + w.size() > Width) {
+      text += line + "\n" + std::string(Indent, ' ');
       line.clear();
     }
     line += (line.empty() ? "" : " ") + w;
@@ -293,7 +293,7 @@ void Report(const std::string &message) {
 void Refuse(const std::string &message) {
   Report(message);
   std::fprintf(stderr, "Try '%s --help'.\n", ProgramName);
-  std::exit(kExitRefused);
+  std::exit(ExitRefused);
 }
 
 }  // namespace host

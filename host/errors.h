@@ -13,60 +13,60 @@ namespace host {
 // (drvclone: 0 done or F3, 1 aborted; flpimage: 0 completed, 1 failed; or
 // any other code the program gives).
 enum ExitStatus : int {
-  kExitRefused = 2,
-  kExitKeysRanOut = 3,
-  kExitMachineFailure = 4,
-  kExitFlushFailed = 5,
-  kExitWritesLost = 6,
-  kExitSignalBase = 128,
+  ExitRefused = 2,
+  ExitKeysRanOut = 3,
+  ExitMachineFailure = 4,
+  ExitFlushFailed = 5,
+  ExitWritesLost = 6,
+  ExitSignalBase = 128,
 };
 
 // What each status means: one table for each program, which its --help
 // prints.
 struct ExitStatusMeaning {
-  int status;  // kExitSignalBase stands for 128+N
+  int status;  // ExitSignalBase stands for 128+N
   const char *meaning;
 };
-inline constexpr ExitStatusMeaning kDrvcloneExitStatuses[] = {
+inline constexpr ExitStatusMeaning DrvcloneExitStatuses[] = {
     {0, "the program ran to its end, or F3 ended it"},
     {1, "the program was aborted (Esc, N, or a refusal of its own)"},
-    {kExitRefused, "refused before the machine started; nothing written"},
-    {kExitKeysRanOut,
+    {ExitRefused, "refused before the machine started; nothing written"},
+    {ExitKeysRanOut,
      "no terminal, and --keys ran out while the program waited"},
-    {kExitMachineFailure, "the virtual PC could not go on"},
-    {kExitFlushFailed,
+    {ExitMachineFailure, "the virtual PC could not go on"},
+    {ExitFlushFailed,
      "an image or device could not be flushed to stable storage, or the "
      "maps of --map could not be written"},
-    {kExitWritesLost,
+    {ExitWritesLost,
      "writes did not reach a drive (a full disk or the file-size limit, a "
      "file cut short or holes made in it by another program); their count "
      "and the first sector on standard error"},
-    {kExitSignalBase,
+    {ExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every drive flushed"},
 };
-inline constexpr ExitStatusMeaning kFlpimageExitStatuses[] = {
+inline constexpr ExitStatusMeaning FlpimageExitStatuses[] = {
     {0, "the operation completed, or Esc ended the program at a question"},
     {1,
      "the operation failed (a bad or missing floppy, no image file, an image "
      "file that could not be written), or Esc stopped a pass"},
-    {kExitRefused, "refused before the machine started; nothing written"},
-    {kExitKeysRanOut,
+    {ExitRefused, "refused before the machine started; nothing written"},
+    {ExitKeysRanOut,
      "no terminal, and --keys ran out while the program waited"},
-    {kExitMachineFailure, "the virtual PC could not go on"},
-    {kExitFlushFailed,
+    {ExitMachineFailure, "the virtual PC could not go on"},
+    {ExitFlushFailed,
      "a floppy image or device, or the files the program wrote in DIR, "
      "could not be flushed to stable storage"},
-    {kExitWritesLost,
+    {ExitWritesLost,
      "writes did not reach a floppy (a full disk or the file-size limit, a "
      "file cut short or holes made in it by another program); their count "
      "and the first sector on standard error"},
-    {kExitSignalBase,
+    {ExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every floppy and DIR's files flushed"},
 };
 
-// A status as the tables name it: "2", or "128+N" for kExitSignalBase.
+// A status as the tables name it: "2", or "128+N" for ExitSignalBase.
 std::string ExitStatusName(const ExitStatusMeaning &m);
 // One status of a table: "  2      refused ...\n".
 std::string ExitStatusLine(const ExitStatusMeaning &m);

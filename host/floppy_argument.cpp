@@ -8,7 +8,7 @@
 
 namespace host {
 
-const FloppyKind kFloppyKinds[4] = {
+const FloppyKind FloppyKinds[4] = {
     {"360K", vpc::Floppy360K, 368640},
     {"720K", vpc::Floppy720K, 737280},
     {"1.2M", vpc::Floppy1200K, 1228800},
@@ -18,7 +18,7 @@ const FloppyKind kFloppyKinds[4] = {
 namespace {
 
 const FloppyKind *KindNamed(std::string_view name) {
-  for (const FloppyKind &kind : kFloppyKinds)
+  for (const FloppyKind &kind : FloppyKinds)
     if (name.size() == std::string_view(kind.name).size() &&
         strncasecmp(name.data(), kind.name, name.size()) == 0)
       return &kind;
@@ -52,7 +52,7 @@ bool IsFloppySuffix(std::string_view part) {
 }
 
 const FloppyKind *KindOfSize(uint64_t bytes) {
-  for (const FloppyKind &kind : kFloppyKinds)
+  for (const FloppyKind &kind : FloppyKinds)
     if (kind.bytes == bytes) return &kind;
   return nullptr;
 }

@@ -17,7 +17,7 @@ struct FloppyKind {
   uint64_t bytes;
 };
 
-extern const FloppyKind kFloppyKinds[4];
+extern const FloppyKind FloppyKinds[4];
 
 struct FloppyArgument {
   std::string path;                  // empty: the slot is empty (":TYPE")

@@ -106,13 +106,13 @@ std::string CheckFolder(const std::string &folder) {
 }
 
 std::string IsTheImageFile(const std::string &path, const std::string &root) {
-  return message::FloppyIsTheImageFile(path, root + "/" + kImageFileName);
+  return message::FloppyIsTheImageFile(path, root + "/" + ImageFileName);
 }
 
 std::string IsTheSettingsFile(const std::string &path,
                               const std::string &root) {
-  return message::FloppyIsTheSettingsFile(path, kSettingsFileName,
-                                          root + "/" + kSettingsFileName);
+  return message::FloppyIsTheSettingsFile(path, SettingsFileName,
+                                          root + "/" + SettingsFileName);
 }
 
 // Whether the floppy is the folder's file name, or will be.
@@ -134,9 +134,9 @@ std::string CheckOverlaps(const HostFloppy &floppy,
     if (&other != &floppy && !other.argument.path.empty() &&
         SameMedium(other.identity, id))
       return message::SameFloppy(other.argument.path, floppy.argument.path);
-  if (IsFolderMedium(id, root, kImageFileName))
+  if (IsFolderMedium(id, root, ImageFileName))
     return IsTheImageFile(floppy.argument.path, root);
-  if (IsFolderMedium(id, root, kSettingsFileName))
+  if (IsFolderMedium(id, root, SettingsFileName))
     return IsTheSettingsFile(floppy.argument.path, root);
   return {};
 }
@@ -225,7 +225,7 @@ std::string OpenAll(std::vector<HostFloppy> &floppies, const std::string &dir) {
 // be.
 std::vector<MediumIdentity> MediaOf(const std::vector<HostFloppy> &floppies,
                                     const std::string &root) {
-  std::vector<MediumIdentity> media = FilesNamed(root, kImageFileName);
+  std::vector<MediumIdentity> media = FilesNamed(root, ImageFileName);
   for (const HostFloppy &f : floppies)
     if (f.store) media.push_back(f.identity);
   return media;
@@ -248,11 +248,11 @@ std::string OutputIsFolderFile(const std::string &option,
                                const std::string &path,
                                const std::string &root) {
   const std::string output = option + " " + path;
-  if (IsFolderFile(path, root, kImageFileName))
+  if (IsFolderFile(path, root, ImageFileName))
     return message::OutputIsFolderFile(output, "the image file");
-  if (IsFolderFile(path, root, kSettingsFileName))
+  if (IsFolderFile(path, root, SettingsFileName))
     return message::OutputIsFolderFile(
-        output, std::string("the settings file ") + kSettingsFileName);
+        output, std::string("the settings file ") + SettingsFileName);
   return {};
 }
 

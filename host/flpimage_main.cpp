@@ -49,7 +49,7 @@ std::string StatusLine(const std::vector<host::HostFloppy> &floppies,
   if (floppies.empty()) line = "no floppy drives (give --fda or --fdb) | ";
   const std::string c = "C: " + folder;
   const size_t room =
-      host::kColumns > line.size() ? host::kColumns - line.size() : 0;
+      host::Columns > line.size() ? host::Columns - line.size() : 0;
   return line +
          (c.size() <= room ? c : "C: ..." + c.substr(c.size() - room + 6));
 }

@@ -13,54 +13,54 @@ namespace host {
 
 namespace {
 
-constexpr size_t kTailLimit = 126;  // DOS's command tail, without its CR
+constexpr size_t TailLimit = 126;  // DOS's command tail, without its CR
 
 enum OptionId {
-  kFda = 'a',
-  kFdb = 'b',
-  kDir = 'd',
-  kVersion = 'v',
+  Fda = 'a',
+  Fdb = 'b',
+  Dir = 'd',
+  Version = 'v',
 };
 
-const option kLongOptions[] = {
-    {"fda", required_argument, nullptr, kFda},
-    {"fdb", required_argument, nullptr, kFdb},
-    {"dir", required_argument, nullptr, kDir},
-    kKeysOption,
-    kScreenOption,
-    kScreenshotOption,
+const option LongOptions[] = {
+    {"fda", required_argument, nullptr, Fda},
+    {"fdb", required_argument, nullptr, Fdb},
+    {"dir", required_argument, nullptr, Dir},
+    KeysOption,
+    ScreenOption,
+    ScreenshotOption,
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
+    {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
 };
 
 // The parameters after "--", as DOS hands them over: each after a blank.
 std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
   for (int i = first; i < argc; ++i) tail += std::string(" ") + argv[i];
-  if (tail.size() > kTailLimit)
-    return message::TailTooLong(tail.size(), kTailLimit);
+  if (tail.size() > TailLimit)
+    return message::TailTooLong(tail.size(), TailLimit);
   return {};
 }
 
 // One option with its value; seen holds each taken, so none is given twice.
 std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
                        std::set<int> &seen) {
-  if (id == 'h' || id == kVersion) {
+  if (id == 'h' || id == Version) {
     (id == 'h' ? o.help : o.version) = true;
     return {};
   }
-  const std::string name = OptionName(kLongOptions, id);
+  const std::string name = OptionName(LongOptions, id);
   if (!seen.insert(id).second) return message::OptionTwice(name);
   if (IsSharedOption(id)) return TakeSharedOption(id, name, value, o);
   if (value.empty()) return message::MissingValue(name);
   switch (id) {
-    case kFda:
-    case kFdb: {
-      const int n = id == kFda ? 0 : 1;
+    case Fda:
+    case Fdb: {
+      const int n = id == Fda ? 0 : 1;
       o.driveGiven[n] = true;
       return ParseFloppyArgument(value, o.drive[n]);
     }
-    case kDir:
+    case Dir:
       o.dir = value;
       break;
   }
@@ -72,7 +72,7 @@ std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
 std::string ParseFlpimageOptions(int argc, char **argv, FlpimageOptions &o) {
   o = {};
   std::set<int> seen;
-  const std::string error = ScanOptions(argc, argv, kLongOptions,
+  const std::string error = ScanOptions(argc, argv, LongOptions,
                                         [&](int id, const std::string &value) {
                                           return TakeOption(id, value, o, seen);
                                         });
@@ -149,7 +149,7 @@ DIR's TAVO-IMG.FIL or ZO.INI, locked by another program or not a regular
 file, or that is the other one's file.
 
 Exit status:
-)" + ExitStatusText(kFlpimageExitStatuses) +
+)" + ExitStatusText(FlpimageExitStatuses) +
          R"(Every image and device, and what the program wrote in DIR, is flushed to
 stable storage before flpimage ends.
 )";

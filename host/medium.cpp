@@ -40,14 +40,14 @@ std::string FirstLine(const std::string &path) {
 }
 
 // Loop devices stacked deeper than this are not followed further.
-constexpr int kLoopDepth = 16;
+constexpr int LoopDepth = 16;
 
 // Follows a loop device (or a partition of one) down to what finally backs
 // it: through a loop over a loop device or over a partition of one, to a
 // file, or to a block device that is no loop device, whose nodes id then
 // holds. A file deleted since cannot be compared and ends the walk.
 void FindLoopBacking(MediumIdentity &id) {
-  for (int depth = 0; depth < kLoopDepth && !id.disk.empty(); ++depth) {
+  for (int depth = 0; depth < LoopDepth && !id.disk.empty(); ++depth) {
     const std::string file = FirstLine(id.disk + "/loop/backing_file");
     struct stat st;
     if (file.empty() || stat(file.c_str(), &st) != 0) return;
@@ -65,7 +65,7 @@ void FindLoopBacking(MediumIdentity &id) {
 
 // The folder file DOS takes name for, in any letter case, or null.
 const char *FolderFileOf(const std::string &name) {
-  for (const char *file : {kImageFileName, kSettingsFileName})
+  for (const char *file : {ImageFileName, SettingsFileName})
     if (strcasecmp(name.c_str(), file) == 0) return file;
   return nullptr;
 }

@@ -64,8 +64,8 @@ std::string LoopOver(uint64_t dev, uint64_t ino);
 // The files flpimage opens in its folder (--dir), in any letter case: its
 // image file and the suite's configuration file, whose display setting the
 // program may write.
-constexpr const char *kImageFileName = "TAVO-IMG.FIL";
-constexpr const char *kSettingsFileName = "ZO.INI";
+constexpr const char *ImageFileName = "TAVO-IMG.FIL";
+constexpr const char *SettingsFileName = "ZO.INI";
 bool IsFolderFileName(const std::string &name);
 
 // A running flpimage holds its folder and the folder's files locked (flock,

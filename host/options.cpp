@@ -12,26 +12,26 @@ namespace host {
 namespace {
 
 enum OptionCode : int {
-  kHelp = 'h',
-  kHd0 = 256,
-  kHd1,
-  kIde,
-  kMap,
-  kDemo,
-  kVersion,
+  Help = 'h',
+  Hd0 = 256,
+  Hd1,
+  Ide,
+  Map,
+  Demo,
+  Version,
 };
 
-const option kLongOptions[] = {
-    {"hd0", required_argument, nullptr, kHd0},
-    {"hd1", required_argument, nullptr, kHd1},
-    kKeysOption,
-    kScreenOption,
-    {"ide", required_argument, nullptr, kIde},
-    {"map", required_argument, nullptr, kMap},
-    kScreenshotOption,
-    {"demo", no_argument, nullptr, kDemo},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
+const option LongOptions[] = {
+    {"hd0", required_argument, nullptr, Hd0},
+    {"hd1", required_argument, nullptr, Hd1},
+    KeysOption,
+    ScreenOption,
+    {"ide", required_argument, nullptr, Ide},
+    {"map", required_argument, nullptr, Map},
+    ScreenshotOption,
+    {"demo", no_argument, nullptr, Demo},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -57,28 +57,28 @@ std::string TakeIde(const std::string &value, Options &o) {
 // taken once at most.
 std::string Take(int code, const std::string &value, Options &o,
                  std::set<int> &seen) {
-  const std::string name = OptionName(kLongOptions, code);
-  if (code != kDemo && code != kHelp && code != kVersion &&
+  const std::string name = OptionName(LongOptions, code);
+  if (code != Demo && code != Help && code != Version &&
       !seen.insert(code).second)
     return message::OptionTwice(name);
   if (IsSharedOption(code)) return TakeSharedOption(code, name, value, o);
   switch (code) {
-    case kHd0:
-    case kHd1:
-      return ParseDriveArgument(value, o.drive[code - kHd0]);
-    case kIde:
+    case Hd0:
+    case Hd1:
+      return ParseDriveArgument(value, o.drive[code - Hd0]);
+    case Ide:
       return TakeIde(value, o);
-    case kMap:
+    case Map:
       if (value.empty()) return message::MissingValue(name);
       o.mapFile = value;
       return {};
-    case kDemo:
+    case Demo:
       o.demo = true;
       return {};
-    case kHelp:
+    case Help:
       o.help = true;
       return {};
-    case kVersion:
+    case Version:
       o.version = true;
       return {};
     default:
@@ -92,7 +92,7 @@ std::string ParseOptions(int argc, char **argv, Options &o) {
   o = {};
   std::set<int> seen;
   const std::string error = ScanOptions(
-      argc, argv, kLongOptions, [&](int code, const std::string &value) {
+      argc, argv, LongOptions, [&](int code, const std::string &value) {
         return Take(code, value, o, seen);
       });
   if (!error.empty()) return error;
@@ -187,7 +187,7 @@ made in its folder, two of the files of --screen, --map (and its .target)
 and --screenshot that are one file.
 
 Exit status:
-)" + ExitStatusText(kDrvcloneExitStatuses) +
+)" + ExitStatusText(DrvcloneExitStatuses) +
          R"(Every image and device is flushed to stable storage before drvclone ends.
 )";
 }

@@ -11,10 +11,10 @@ namespace host::progress {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kEvery = std::chrono::milliseconds(250);
-constexpr int kWindow = 8;       // samples: the rate over the last two seconds
-constexpr uint8_t kRead = 0x02;  // the pass reads every source sector
-constexpr double kMiB = 1024.0 * 1024.0, kSectorBytes = 512.0;
+constexpr auto Every = std::chrono::milliseconds(250);
+constexpr int Window = 8;       // samples: the rate over the last two seconds
+constexpr uint8_t Read = 0x02;  // the pass reads every source sector
+constexpr double MiB = 1024.0 * 1024.0, SectorBytes = 512.0;
 
 struct Sample {
   Clock::time_point at;
@@ -23,7 +23,7 @@ struct Sample {
 
 struct ProgressState {
   uint64_t transfersAtWait = 0;  // the pass begins after the last key wait
-  Sample samples[kWindow];
+  Sample samples[Window];
   int count = 0;  // samples taken since the pass began
   std::string text;
 };
@@ -31,19 +31,19 @@ ProgressState state;
 
 void TakeSample(uint64_t done) {
   const Sample sample{Clock::now(), done};
-  state.samples[state.count % kWindow] = sample;
+  state.samples[state.count % Window] = sample;
   ++state.count;
 }
 
 double BytesPerSecond() {
   if (state.count < 2) return 0;
-  const Sample &newest = state.samples[(state.count - 1) % kWindow];
+  const Sample &newest = state.samples[(state.count - 1) % Window];
   const Sample &oldest =
-      state.samples[state.count > kWindow ? state.count % kWindow : 0];
+      state.samples[state.count > Window ? state.count % Window : 0];
   const double seconds =
       std::chrono::duration<double>(newest.at - oldest.at).count();
   if (seconds <= 0) return 0;
-  return double(newest.done - oldest.done) * kSectorBytes / seconds;
+  return double(newest.done - oldest.done) * SectorBytes / seconds;
 }
 
 std::string Clock3(uint64_t seconds) {
@@ -75,8 +75,8 @@ std::string Text(uint64_t done, uint64_t total, double bytesPerSecond) {
   std::string text = std::to_string(done * 100 / total) + "%";
   if (bytesPerSecond <= 0) return text;
   char rate[32];
-  std::snprintf(rate, sizeof rate, " %.1f MiB/s ", bytesPerSecond / kMiB);
-  const double left = double(total - done) * kSectorBytes / bytesPerSecond;
+  std::snprintf(rate, sizeof rate, " %.1f MiB/s ", bytesPerSecond / MiB);
+  const double left = double(total - done) * SectorBytes / bytesPerSecond;
   return text + rate + Clock3(uint64_t(left + 0.5)) + " left";
 }
 
@@ -92,13 +92,13 @@ std::string Now(const Range &range) {
   const vpc::DiskTransferNote &last = vpc::CurrentTraffic().lastDiskTransfer;
   if (last.count == state.transfersAtWait) return state.text;
   if (state.count > 0 &&
-      Clock::now() - state.samples[(state.count - 1) % kWindow].at < kEvery)
+      Clock::now() - state.samples[(state.count - 1) % Window].at < Every)
     return state.text;
   // The target's sector is the source's, cylinders shifted by the offset.
   uint16_t cylinder = last.cylinder;
   if (last.drive == range.targetDrive)
     cylinder = uint16_t(cylinder + range.cylinderOffset);
-  else if (last.drive != range.drive || last.function != kRead)
+  else if (last.drive != range.drive || last.function != Read)
     return state.text;
   const uint64_t done = SectorsDone(range, cylinder, last.head, last.sector);
   TakeSample(done);

@@ -234,12 +234,12 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
   text += finished ? "# Finished\n"
                    : "# Copying non-tried blocks... Pass 1 (forwards)\n";
   text += "# current_pos  current_status  current_pass\n";
-  text += Hex(stop * kMapSectorBytes) + (finished ? "     +" : "     ?") +
+  text += Hex(stop * MapSectorBytes) + (finished ? "     +" : "     ?") +
           "               1\n";
   text += "#      pos        size  status\n";
   for (const MapBlock &b : blocks)
-    text += Hex(b.sector * kMapSectorBytes) + "  " +
-            Hex(b.count * kMapSectorBytes) + "  " + b.status + "\n";
+    text += Hex(b.sector * MapSectorBytes) + "  " +
+            Hex(b.count * MapSectorBytes) + "  " + b.status + "\n";
   return text;
 }
 

@@ -17,7 +17,7 @@
 
 namespace host {
 
-constexpr uint64_t kMapSectorBytes = 512;
+constexpr uint64_t MapSectorBytes = 512;
 
 // One drive as its map describes it.
 struct MapSide {

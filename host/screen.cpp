@@ -8,18 +8,17 @@ namespace host {
 
 namespace {
 
-constexpr uint8_t kFirstHebrew = 0x80, kLastHebrew = 0x9A;
-constexpr char16_t kAlef = 0x05D0;  // code page 862 keeps Unicode's order
+constexpr uint8_t FirstHebrew = 0x80, LastHebrew = 0x9A;
+constexpr char16_t Alef = 0x05D0;  // code page 862 keeps Unicode's order
 
 // True when loads into character block 0 have covered every Hebrew code.
 bool HebrewLettersLoaded() {
-  bool covered[kLastHebrew - kFirstHebrew + 1] = {};
+  bool covered[LastHebrew - FirstHebrew + 1] = {};
   for (const vpc::GlyphLoad &load : vpc::LoadedGlyphs()) {
     if (load.block != 0) continue;
     for (uint32_t c = load.firstCode; c < uint32_t(load.firstCode) + load.count;
          ++c)
-      if (c >= kFirstHebrew && c <= kLastHebrew)
-        covered[c - kFirstHebrew] = true;
+      if (c >= FirstHebrew && c <= LastHebrew) covered[c - FirstHebrew] = true;
   }
   for (bool c : covered)
     if (!c) return false;
@@ -38,8 +37,8 @@ uint16_t FirmwareWord(uint16_t offset) {
 }
 
 char16_t CellCharacter(const Screen &screen, uint8_t c) {
-  if (screen.hebrewLetters && c >= kFirstHebrew && c <= kLastHebrew)
-    return char16_t(kAlef + (c - kFirstHebrew));
+  if (screen.hebrewLetters && c >= FirstHebrew && c <= LastHebrew)
+    return char16_t(Alef + (c - FirstHebrew));
   return vpc::Cp437ToUnicode(c);
 }
 
@@ -59,7 +58,7 @@ Screen ReadScreen() {
   s.monochrome = mode == pc::video::MonochromeMode;
   const uint32_t base = pc::Linear(pc::video::TextSegment(mode),
                                    FirmwareWord(pc::bda::PageOffset));
-  for (int i = 0; i < kColumns * kRows; ++i) {
+  for (int i = 0; i < Columns * Rows; ++i) {
     const uint32_t at = (base + uint32_t(i) * 2) & 0xFFFFF;
     s.cells[size_t(i)] = uint16_t(mem[at] | mem[(at + 1) & 0xFFFFF] << 8);
   }
@@ -69,7 +68,7 @@ Screen ReadScreen() {
   // Start line bit 5 set hides the cursor, as on a real adapter.
   const uint16_t shape = FirmwareWord(pc::bda::CursorShape);
   s.cursorVisible =
-      !(shape & 0x2000) && s.cursorRow < kRows && s.cursorColumn < kColumns;
+      !(shape & 0x2000) && s.cursorRow < Rows && s.cursorColumn < Columns;
   s.hebrewLetters = HebrewLettersLoaded();
   return s;
 }
@@ -77,8 +76,8 @@ Screen ReadScreen() {
 std::string RowText(const Screen &screen, int row) {
   std::string text;
   size_t kept = 0;
-  for (int col = 0; col < kColumns; ++col) {
-    const uint8_t c = uint8_t(screen.cells[size_t(row * kColumns + col)]);
+  for (int col = 0; col < Columns; ++col) {
+    const uint8_t c = uint8_t(screen.cells[size_t(row * Columns + col)]);
     AppendCell(text, screen, c);
     if (c != 0x00 && c != 0x20 && c != 0xFF) kept = text.size();
   }
@@ -88,7 +87,7 @@ std::string RowText(const Screen &screen, int row) {
 
 std::string ScreenText(const Screen &screen) {
   std::string text;
-  for (int row = 0; row < kRows; ++row) text += RowText(screen, row) + "\n";
+  for (int row = 0; row < Rows; ++row) text += RowText(screen, row) + "\n";
   return text;
 }
 

@@ -10,12 +10,12 @@
 
 namespace host {
 
-constexpr int kColumns = pc::video::Columns, kRows = pc::video::Rows;
+constexpr int Columns = pc::video::Columns, Rows = pc::video::Rows;
 
 struct Screen {
-  std::array<uint16_t, kColumns * kRows> cells{};  // attribute high
-  bool monochrome = false;                         // mode 7
-  uint8_t cursorColumn = 0, cursorRow = 0;         // 0-based
+  std::array<uint16_t, Columns * Rows> cells{};  // attribute high
+  bool monochrome = false;                       // mode 7
+  uint8_t cursorColumn = 0, cursorRow = 0;       // 0-based
   bool cursorVisible = true;
   // The program has loaded its own glyphs for 80h-9Ah: the Hebrew letters
   // of code page 862, which then stand there for code page 437's.

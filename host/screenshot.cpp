@@ -12,7 +12,7 @@
 
 namespace host {
 
-const std::array<std::array<uint8_t, 3>, 16> kTextColours = {{
+const std::array<std::array<uint8_t, 3>, 16> TextColours = {{
     {0x00, 0x00, 0x00},
     {0x00, 0x00, 0xAA},
     {0x00, 0xAA, 0x00},
@@ -33,7 +33,7 @@ const std::array<std::array<uint8_t, 3>, 16> kTextColours = {{
 
 namespace {
 
-constexpr uint8_t kFirstLineGraphic = 0xC0, kLastLineGraphic = 0xDF;
+constexpr uint8_t FirstLineGraphic = 0xC0, LastLineGraphic = 0xDF;
 
 // A font's glyphs and, per Unicode code point, the glyph that draws it.
 struct PsfFont {
@@ -155,7 +155,7 @@ void ApplyLoadedGlyphs(const std::vector<vpc::GlyphLoad> &loads,
       auto &glyph = font.glyphs[code];
       glyph.fill(0);
       const size_t rows =
-          load.bytesPerGlyph < kCellHeight ? load.bytesPerGlyph : kCellHeight;
+          load.bytesPerGlyph < CellHeight ? load.bytesPerGlyph : CellHeight;
       std::memcpy(glyph.data(), &load.patterns[size_t(i) * load.bytesPerGlyph],
                   rows);
     }
@@ -164,21 +164,20 @@ void ApplyLoadedGlyphs(const std::vector<vpc::GlyphLoad> &loads,
 
 void DrawCell(const ScreenPicture &p, const CodePageFont &font, int col,
               int row, std::vector<uint8_t> &pixels) {
-  const uint16_t cell = p.screen.cells[size_t(row * kColumns + col)];
+  const uint16_t cell = p.screen.cells[size_t(row * Columns + col)];
   const uint8_t code = uint8_t(cell), attr = uint8_t(cell >> 8);
   const uint8_t fg = attr & 0x0F, bg = attr >> 4 & 0x07;
-  const bool lineGraphic =
-      code >= kFirstLineGraphic && code <= kLastLineGraphic;
+  const bool lineGraphic = code >= FirstLineGraphic && code <= LastLineGraphic;
   const bool cursorHere = p.screen.cursorVisible &&
                           p.screen.cursorColumn == col &&
                           p.screen.cursorRow == row;
-  for (int y = 0; y < kCellHeight; ++y) {
+  for (int y = 0; y < CellHeight; ++y) {
     const uint8_t bits = font.glyphs[code][size_t(y)];
     const bool cursorLine =
         cursorHere && y >= p.cursorStart && y <= p.cursorEnd;
-    uint8_t *line = &pixels[size_t((row * kCellHeight + y) * kPictureWidth +
-                                   col * kCellWidth)];
-    for (int x = 0; x < kCellWidth; ++x) {
+    uint8_t *line = &pixels[size_t((row * CellHeight + y) * PictureWidth +
+                                   col * CellWidth)];
+    for (int x = 0; x < CellWidth; ++x) {
       const bool on = x < 8 ? bits >> (7 - x) & 1 : lineGraphic && (bits & 1);
       line[x] = on || cursorLine ? fg : bg;
     }
@@ -190,12 +189,12 @@ std::string WritePng(const std::string &path,
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = kPictureWidth;
-  image.height = kPictureHeight;
+  image.width = PictureWidth;
+  image.height = PictureHeight;
   image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = uint32_t(kTextColours.size());
+  image.colormap_entries = uint32_t(TextColours.size());
   if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(),
-                               kPictureWidth, kTextColours.data()))
+                               PictureWidth, TextColours.data()))
     return message::CannotWrite(path, image.message);
   return {};
 }
@@ -204,14 +203,14 @@ std::string WritePng(const std::string &path,
 // (both lines 0-7) is moved into the 16-line cell, an underline to its
 // bottom lines, a taller shape down to the last line.
 void EmulateCursorShape(uint8_t &start, uint8_t &end) {
-  constexpr uint8_t kLastLine = kCellHeight - 1;
+  constexpr uint8_t LastLine = CellHeight - 1;
   if (start > 7 || end > 7 || end <= 3 || end < start) return;
   if (start + 2 < end) {
-    if (start > 2) start = kCellHeight / 2;
-    end = kLastLine;
+    if (start > 2) start = CellHeight / 2;
+    end = LastLine;
   } else {
-    start = uint8_t(start - end + kLastLine - 1);
-    end = kLastLine - 1;
+    start = uint8_t(start - end + LastLine - 1);
+    end = LastLine - 1;
   }
 }
 
@@ -224,13 +223,12 @@ std::string LoadConsoleFont(const std::string &path, CodePageFont &font) {
   PsfFont psf;
   if (!ParsePsf1(bytes, psf) && !ParsePsf2(bytes, psf))
     return message::NotAFont(path);
-  if (psf.width != 8 || psf.height != kCellHeight)
+  if (psf.width != 8 || psf.height != CellHeight)
     return message::NotAnEightBySixteenFont(path);
   font = {};
   for (int code = 1; code < 256; ++code) {
     const uint8_t *glyph = GlyphFor(psf, uint8_t(code));
-    if (glyph)
-      std::memcpy(font.glyphs[size_t(code)].data(), glyph, kCellHeight);
+    if (glyph) std::memcpy(font.glyphs[size_t(code)].data(), glyph, CellHeight);
   }
   return {};
 }
@@ -250,9 +248,9 @@ std::vector<uint8_t> DrawScreen(const ScreenPicture &picture,
                                 const CodePageFont &font) {
   CodePageFont glyphs = font;
   ApplyLoadedGlyphs(picture.glyphs, glyphs);
-  std::vector<uint8_t> pixels(size_t(kPictureWidth) * kPictureHeight);
-  for (int row = 0; row < kRows; ++row)
-    for (int col = 0; col < kColumns; ++col)
+  std::vector<uint8_t> pixels(size_t(PictureWidth) * PictureHeight);
+  for (int row = 0; row < Rows; ++row)
+    for (int col = 0; col < Columns; ++col)
       DrawCell(picture, glyphs, col, row, pixels);
   return pixels;
 }
@@ -260,7 +258,7 @@ std::vector<uint8_t> DrawScreen(const ScreenPicture &picture,
 std::string WriteScreenshot(const std::string &path,
                             const ScreenPicture &picture) {
   CodePageFont font;
-  const std::string error = LoadConsoleFont(kConsoleFont, font);
+  const std::string error = LoadConsoleFont(ConsoleFont, font);
   if (!error.empty()) return error;
   return WritePng(path, DrawScreen(picture, font));
 }

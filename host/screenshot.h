@@ -17,16 +17,15 @@
 
 namespace host {
 
-constexpr int kCellWidth = 9, kCellHeight = 16;
-constexpr int kPictureWidth = kColumns * kCellWidth;  // 720
-constexpr int kPictureHeight = kRows * kCellHeight;   // 400
+constexpr int CellWidth = 9, CellHeight = 16;
+constexpr int PictureWidth = Columns * CellWidth;  // 720
+constexpr int PictureHeight = Rows * CellHeight;   // 400
 // The console font the pictures use (console-setup's VGA font).
-constexpr const char *kConsoleFont =
-    "/usr/share/consolefonts/Uni2-VGA16.psf.gz";
+constexpr const char *ConsoleFont = "/usr/share/consolefonts/Uni2-VGA16.psf.gz";
 
 // 256 glyphs of 16 rows, one byte a row, bit 7 the leftmost pixel.
 struct CodePageFont {
-  std::array<std::array<uint8_t, kCellHeight>, 256> glyphs{};
+  std::array<std::array<uint8_t, CellHeight>, 256> glyphs{};
 };
 
 // Reads a PSF1 or PSF2 font of 8 x 16 glyphs, gzip-compressed or not, and
@@ -46,9 +45,9 @@ struct ScreenPicture {
 ScreenPicture CurrentPicture();
 
 // The standard VGA colours of text attributes 0-15, as RGB.
-extern const std::array<std::array<uint8_t, 3>, 16> kTextColours;
+extern const std::array<std::array<uint8_t, 3>, 16> TextColours;
 
-// The picture as colour numbers 0-15, row by row, kPictureWidth a row.
+// The picture as colour numbers 0-15, row by row, PictureWidth a row.
 std::vector<uint8_t> DrawScreen(const ScreenPicture &picture,
                                 const CodePageFont &font);
 

@@ -25,9 +25,9 @@ namespace host {
 
 namespace {
 
-constexpr int kMaxDrives = 4;  // two hard drives or two floppies
-constexpr unsigned kStopGraceSeconds = 2;
-constexpr int kIdleWaitMs = 20;
+constexpr int MaxDrives = 4;  // two hard drives or two floppies
+constexpr unsigned StopGraceSeconds = 2;
+constexpr int IdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
@@ -40,8 +40,8 @@ struct SessionState {
   bool finishing = false;
   // The writable stores and their names: pushed before each draw, flushed
   // from a signal handler, asked what they lost.
-  vpc::BackingStore *writable[kMaxDrives] = {};
-  std::string writableName[kMaxDrives];
+  vpc::BackingStore *writable[MaxDrives] = {};
+  std::string writableName[MaxDrives];
   std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
   std::function<std::string()> flushMore;
   std::vector<RunFiles::NewImage> newImages;
@@ -49,7 +49,7 @@ struct SessionState {
 SessionState session;
 
 volatile sig_atomic_t breakPending = 0;  // SIGINT: Ctrl-Break for the program
-volatile sig_atomic_t stopSignal = 0;    // one of kStopSignals
+volatile sig_atomic_t stopSignal = 0;    // one of StopSignals
 volatile sig_atomic_t resumePending = 0;
 
 [[noreturn]] void Finish(int status, const std::string &failure);
@@ -96,7 +96,7 @@ void PushDrives() {
 // Sums up, per drive, the sectors whose writes did not get through.
 bool ReportLostWrites() {
   bool lost = false;
-  for (int i = 0; i < kMaxDrives; ++i) {
+  for (int i = 0; i < MaxDrives; ++i) {
     if (!session.writable[i]) continue;
     const vpc::LostSectors l = session.writable[i]->Lost();
     if (!l.count) continue;
@@ -114,7 +114,7 @@ bool ReportLostWrites() {
 
 void CheckSignals() {
   if (stopSignal)
-    Finish(kExitSignalBase + stopSignal,
+    Finish(ExitSignalBase + stopSignal,
            std::string("stopped by ") + strsignal(stopSignal));
   if (resumePending) {
     resumePending = 0;
@@ -161,11 +161,11 @@ vpc::ScriptItem TerminalWaitKey() {
 void TerminalIdle() {
   progress::NoteKeyWait();
   Refresh();
-  terminal::WaitForInput(kIdleWaitMs);
+  terminal::WaitForInput(IdleWaitMs);
 }
 
 [[noreturn]] void KeysRanOut() {
-  Finish(kExitKeysRanOut, message::KeysRanOut());
+  Finish(ExitKeysRanOut, message::KeysRanOut());
 }
 
 vpc::HostHooks Hooks() {
@@ -182,7 +182,7 @@ vpc::HostHooks Hooks() {
   }
   hooks.exit = [](uint8_t code) { Finish(code, {}); };
   hooks.failure = [](const std::string &why) {
-    Finish(kExitMachineFailure, message::MachineFailure(why));
+    Finish(ExitMachineFailure, message::MachineFailure(why));
   };
   return hooks;
 }
@@ -205,7 +205,7 @@ void RemoveUnusedImages() {
 // shows anything more), terminal, screen file, what was lost, then the
 // status. A run that lost writes never ends with success.
 void Finish(int status, const std::string &failure) {
-  if (session.finishing) std::_Exit(kExitMachineFailure);
+  if (session.finishing) std::_Exit(ExitMachineFailure);
   session.finishing = true;
   alarm(0);  // the program came back: the flush below is not to be cut off
   std::string flushError = vpc::Booted() ? vpc::FlushDrives() : "";
@@ -224,7 +224,7 @@ void Finish(int status, const std::string &failure) {
   if (!failure.empty()) Report(failure);
   if (!flushError.empty()) {
     Report(message::FlushFailed(flushError));
-    status = kExitFlushFailed;
+    status = ExitFlushFailed;
   }
   if (!session.mapFile.empty() && vpc::Booted()) {
     // After the flush, which tells what did not reach the drives.
@@ -232,11 +232,11 @@ void Finish(int status, const std::string &failure) {
         WriteRescueMaps(session.mapFile, session.passRange(), *session.drives);
     if (!error.empty()) {
       Report(error);
-      status = kExitFlushFailed;
+      status = ExitFlushFailed;
     }
   }
   if (vpc::Booted() && session.mapFile.empty()) RemoveUnusedImages();
-  if (ReportLostWrites() && status == 0) status = kExitWritesLost;
+  if (ReportLostWrites() && status == 0) status = ExitWritesLost;
   std::fflush(nullptr);
   std::_Exit(status);
 }
@@ -244,13 +244,13 @@ void Finish(int status, const std::string &failure) {
 // The signals that end a run in order (SIGINT is Ctrl-Break): it ends at
 // the program's next poll or wait; a program that does not come back in
 // time is ended from the alarm.
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,
-                                SIGUSR1, SIGUSR2, SIGPIPE};
+constexpr int StopSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,
+                               SIGUSR1, SIGUSR2, SIGPIPE};
 
 void OnStop(int signal) {
   if (stopSignal) return;  // the first one names the ending
   stopSignal = signal;
-  alarm(kStopGraceSeconds);
+  alarm(StopGraceSeconds);
 }
 
 // Async-signal-safe: drives flushed, terminal back, gone.
@@ -258,7 +258,7 @@ void OnStopTimeout(int) {
   for (vpc::BackingStore *store : session.writable)
     if (store) store->FlushFromSignal();
   terminal::RestoreFromSignal();
-  _exit(kExitSignalBase + (stopSignal ? stopSignal : SIGALRM));
+  _exit(ExitSignalBase + (stopSignal ? stopSignal : SIGALRM));
 }
 
 void OnBreak(int) {
@@ -286,7 +286,7 @@ void Handle(int signal, void (*handler)(int), int flags = SA_RESTART) {
 
 void InstallSignals() {
   Handle(SIGINT, OnBreak);
-  for (int s : kStopSignals)
+  for (int s : StopSignals)
     Handle(s, OnStop, 0);  // no restart: a wait for a key ends
   Handle(SIGALRM, OnStopTimeout);
   Handle(SIGCONT, OnContinue, 0);
@@ -334,7 +334,7 @@ std::string DriveName(uint8_t number) {
 }
 
 void KeepWritableStores(const vpc::Config &config) {
-  for (size_t i = 0; i < config.drives.size() && i < kMaxDrives; ++i) {
+  for (size_t i = 0; i < config.drives.size() && i < MaxDrives; ++i) {
     vpc::BackingStore *store = vpc::DriveStore(config.drives[i].number);
     if (!store || store->ReadOnly()) continue;
     session.writable[i] = store;
@@ -386,7 +386,7 @@ void RunMachine(const vpc::Config &config,
 
   const std::string error = vpc::Boot(config);
   if (!error.empty())
-    Finish(kExitMachineFailure, message::MachineFailure(error));
+    Finish(ExitMachineFailure, message::MachineFailure(error));
   if (!session.mapFile.empty()) StartRescueMaps();
   KeepWritableStores(config);
   ProgramMain();

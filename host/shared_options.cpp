@@ -7,18 +7,18 @@
 namespace host {
 
 bool IsSharedOption(int code) {
-  return code == kKeysCode || code == kScreenCode || code == kScreenshotCode;
+  return code == KeysCode || code == ScreenCode || code == ScreenshotCode;
 }
 
 std::string TakeSharedOption(int code, const std::string &name,
                              const std::string &value, SharedOptions &o) {
-  if (code == kKeysCode) {
+  if (code == KeysCode) {
     o.keysGiven = true;
     o.keys = value;
     return {};
   }
   if (value.empty()) return message::MissingValue(name);
-  (code == kScreenCode ? o.screenFile : o.screenshotFile) = value;
+  (code == ScreenCode ? o.screenFile : o.screenshotFile) = value;
   return {};
 }
 
@@ -29,24 +29,24 @@ std::string CheckSharedOptions(const SharedOptions &o) {
 }
 
 std::string HelpRow(const std::string &option, const std::string &text) {
-  constexpr size_t kIndent = 16, kWidth = 79;
+  constexpr size_t Indent = 16, Width = 79;
   std::string row = "  " + option;
   std::string line;
-  if (row.size() + 2 <= kIndent + 1) {  // two blanks at least
-    line = row + std::string(kIndent + 1 - row.size(), ' ');
+  if (row.size() + 2 <= Indent + 1) {  // two blanks at least
+    line = row + std::string(Indent + 1 - row.size(), ' ');
     row.clear();
   } else {
     row += "\n";
-    line = std::string(kIndent, ' ');
+    line = std::string(Indent, ' ');
   }
   bool lineHasWord = false;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(start, end - start);
-    if (lineHasWord && line.size() + 1 + word.size() > kWidth) {
+    if (lineHasWord && line.size() + 1 + word.size() > Width) {
       row += line + "\n";
-      line = std::string(kIndent, ' ');
+      line = std::string(Indent, ' ');
       lineHasWord = false;
     }
     line += (lineHasWord ? " " : "") + word;

@@ -18,16 +18,16 @@ struct SharedOptions {
 
 // Their codes, above those of either program's own options.
 enum SharedOptionCode : int {
-  kKeysCode = 1000,
-  kScreenCode,
-  kScreenshotCode,
+  KeysCode = 1000,
+  ScreenCode,
+  ScreenshotCode,
 };
-inline constexpr option kKeysOption = {"keys", required_argument, nullptr,
-                                       kKeysCode};
-inline constexpr option kScreenOption = {"screen", required_argument, nullptr,
-                                         kScreenCode};
-inline constexpr option kScreenshotOption = {"screenshot", required_argument,
-                                             nullptr, kScreenshotCode};
+inline constexpr option KeysOption = {"keys", required_argument, nullptr,
+                                      KeysCode};
+inline constexpr option ScreenOption = {"screen", required_argument, nullptr,
+                                        ScreenCode};
+inline constexpr option ScreenshotOption = {"screenshot", required_argument,
+                                            nullptr, ScreenshotCode};
 
 bool IsSharedOption(int code);
 // Takes the value of the shared option code, named name; error or empty.

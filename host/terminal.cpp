@@ -28,22 +28,22 @@ namespace host::terminal {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kRedrawEvery = std::chrono::milliseconds(50);
-constexpr auto kReadEvery = std::chrono::milliseconds(5);
+constexpr auto RedrawEvery = std::chrono::milliseconds(50);
+constexpr auto ReadEvery = std::chrono::milliseconds(5);
 // Long enough for the rest of a key's sequence to arrive, short enough that
 // a lone Esc reads as typed.
-constexpr int kEscapeDelayMs = 25;
-constexpr int kRoomWaitMs = 100;
-constexpr int kKeyWaitMs = 100;  // a blocked wait still sees resizes
-constexpr int kDriveLineRow = kRows;
-constexpr int kPairs = 16 * 8;  // foreground x background
+constexpr int EscapeDelayMs = 25;
+constexpr int RoomWaitMs = 100;
+constexpr int KeyWaitMs = 100;  // a blocked wait still sees resizes
+constexpr int DriveLineRow = Rows;
+constexpr int Pairs = 16 * 8;  // foreground x background
 
 struct TerminalState {
   bool open = false;
   SCREEN *screen = nullptr;
   termios original{};
   Palette palette = Palette::Monochrome;
-  int pairs[kPairs] = {};  // allocated colour pairs, 0: not yet
+  int pairs[Pairs] = {};  // allocated colour pairs, 0: not yet
   std::string driveLine;
   bool driveLineChanged = true;
   std::string titleStart, titleEnd;  // empty: no title to write
@@ -160,23 +160,23 @@ void PutCell(int row, int column, const Screen &s, uint16_t cell) {
 }
 
 bool RowDiffers(const Screen &a, const Screen &b, int row) {
-  const auto first = a.cells.begin() + row * kColumns;
-  return !std::equal(first, first + kColumns, b.cells.begin() + row * kColumns);
+  const auto first = a.cells.begin() + row * Columns;
+  return !std::equal(first, first + Columns, b.cells.begin() + row * Columns);
 }
 
 bool HasRowBelow() {
-  return LINES > kRows;
+  return LINES > Rows;
 }
 bool TooSmall() {
-  return LINES < kRows || COLS < kColumns;
+  return LINES < Rows || COLS < Columns;
 }
 
 void DrawDriveLine() {
   if (!HasRowBelow()) return;
   std::string line = term.driveLine;
-  if (line.size() < size_t(kColumns)) line.resize(kColumns, ' ');
+  if (line.size() < size_t(Columns)) line.resize(Columns, ' ');
   attrset(A_REVERSE);
-  mvaddnstr(kDriveLineRow, 0, line.c_str(), int(line.size()));
+  mvaddnstr(DriveLineRow, 0, line.c_str(), int(line.size()));
   attrset(A_NORMAL);
   clrtoeol();
 }
@@ -219,11 +219,11 @@ void Draw() {
       s.cursorVisible == term.shown.cursorVisible)
     return;
   if (all) erase();
-  const int rows = std::min(LINES, kRows), width = std::min(COLS, kColumns);
+  const int rows = std::min(LINES, Rows), width = std::min(COLS, Columns);
   for (int row = 0; row < rows; ++row) {
     if (!all && !RowDiffers(s, term.shown, row)) continue;
     for (int column = 0; column < width; ++column)
-      PutCell(row, column, s, s.cells[size_t(row * kColumns + column)]);
+      PutCell(row, column, s, s.cells[size_t(row * Columns + column)]);
   }
   if (all || term.driveLineChanged) DrawDriveLine();
   PlaceCursor(s);
@@ -236,7 +236,7 @@ void Draw() {
 
 void DrawRoomRequest() {
   erase();
-  const std::string text = message::NeedsRoom(kColumns, kRows, COLS, LINES);
+  const std::string text = message::NeedsRoom(Columns, Rows, COLS, LINES);
   mvaddstr(0, 0, text.c_str());
   refresh();
   term.invalid = true;
@@ -321,7 +321,7 @@ void TakeInputModes() {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  set_escdelay(kEscapeDelayMs);
+  set_escdelay(EscapeDelayMs);
   mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
   mouseinterval(0);  // a press is reported at once, not held for a click
 }
@@ -367,7 +367,7 @@ bool RedrawDue() {
   // Reading the clock on every poll would cost more than the poll.
   if (++term.pollsSinceClock < 16) return false;
   term.pollsSinceClock = 0;
-  return Clock::now() - term.lastDraw >= kRedrawEvery;
+  return Clock::now() - term.lastDraw >= RedrawEvery;
 }
 
 void Refresh(bool now) {
@@ -383,7 +383,7 @@ bool WaitingForRoom() {
   if (term.resized) TakeNewSize();
   if (!TooSmall() || term.roomWaived) return false;
   DrawRoomRequest();
-  wtimeout(stdscr, kRoomWaitMs);
+  wtimeout(stdscr, RoomWaitMs);
   wint_t c = 0;
   const int got = wget_wch(stdscr, &c);
   // This Esc answers the request only: passed on, it would end a pass or
@@ -398,7 +398,7 @@ bool WaitingForRoom() {
 
 bool PollKey(vpc::ScriptItem &item) {
   if (TakeKey(item)) return true;
-  if (Clock::now() - term.lastRead < kReadEvery) return false;
+  if (Clock::now() - term.lastRead < ReadEvery) return false;
   while (ReadInput(0)) {
   }
   return TakeKey(item);
@@ -407,7 +407,7 @@ bool PollKey(vpc::ScriptItem &item) {
 bool WaitKey(vpc::ScriptItem &item) {
   Draw();
   if (TakeKey(item)) return true;
-  ReadInput(kKeyWaitMs);
+  ReadInput(KeyWaitMs);
   return TakeKey(item);
 }
 
@@ -420,16 +420,16 @@ void Close() {
   if (!term.open) return;
   Draw();
   const int rows = LINES;
-  if (rows == kRows + 1) {  // the drive line's row is the shell's now
-    move(kDriveLineRow, 0);
+  if (rows == Rows + 1) {  // the drive line's row is the shell's now
+    move(DriveLineRow, 0);
     clrtoeol();
   }
   refresh();
   endwin();  // modes as found, the cursor on the last row
   std::string out;
-  if (rows > kRows + 1)
-    out = CursorTo(kDriveLineRow + 1);
-  else if (rows <= kRows)
+  if (rows > Rows + 1)
+    out = CursorTo(DriveLineRow + 1);
+  else if (rows <= Rows)
     out = "\r\n" + term.driveLine + "\r\n";
   WriteAll(out);
   delscreen(term.screen);

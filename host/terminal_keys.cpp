@@ -15,7 +15,7 @@ namespace key = pc::key;
 // terminfo numbers the shifted and controlled function keys on from F13,
 // twelve at a time, as xterm sends them: F13-F24 Shift, F25-F36 Ctrl,
 // F49-F60 Alt.
-constexpr int kFunctionKeys = 12;
+constexpr int FunctionKeys = 12;
 
 vpc::ScriptItem Key(uint16_t word) {
   vpc::ScriptItem item;
@@ -26,7 +26,7 @@ vpc::ScriptItem Key(uint16_t word) {
 // F1 to F12 from the scan code of F1 of that shift state; F11 and F12 have
 // theirs apart from F1-F10, and only unshifted.
 uint16_t FunctionKey(int n) {
-  const int group = (n - 1) / kFunctionKeys, f = (n - 1) % kFunctionKeys + 1;
+  const int group = (n - 1) / FunctionKeys, f = (n - 1) % FunctionKeys + 1;
   if (f > 10) return group == 0 ? (f == 11 ? key::F11 : key::F12) : 0;
   switch (group) {
     case 0:

@@ -5,10 +5,10 @@ namespace host {
 
 namespace {
 
-constexpr uint8_t kIntensity = 0x08, kBlink = 0x80;
+constexpr uint8_t Intensity = 0x08, Blink = 0x80;
 // CGA colour order (blue, green, red bits) to curses order (red, green,
 // blue bits).
-constexpr int kCursesColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int CursesColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Mode 7: foreground 1 underlines, 70h is reverse, 00h and 08h show nothing.
 CellStyle MonochromeStyle(uint8_t attribute) {
@@ -17,7 +17,7 @@ CellStyle MonochromeStyle(uint8_t attribute) {
   style.reverse = colours == 0x70;
   style.invisible = colours == 0x00;
   style.underline = (attribute & 0x07) == 0x01 && !style.reverse;
-  style.bold = (attribute & kIntensity) && !style.invisible;
+  style.bold = (attribute & Intensity) && !style.invisible;
   return style;
 }
 
@@ -32,19 +32,19 @@ Palette PaletteOf(int colours) {
 CellStyle StyleOf(uint8_t attribute, Palette palette, bool monochromeMode) {
   if (monochromeMode || palette == Palette::Monochrome) {
     CellStyle style = MonochromeStyle(attribute);
-    style.blink = attribute & kBlink;
+    style.blink = attribute & Blink;
     return style;
   }
   CellStyle style;
-  style.foreground = kCursesColour[attribute & 7];
-  style.background = kCursesColour[attribute >> 4 & 7];
-  if (attribute & kIntensity) {
+  style.foreground = CursesColour[attribute & 7];
+  style.background = CursesColour[attribute >> 4 & 7];
+  if (attribute & Intensity) {
     if (palette == Palette::Sixteen)
       style.foreground += 8;
     else
       style.bold = true;
   }
-  style.blink = attribute & kBlink;
+  style.blink = attribute & Blink;
   return style;
 }
 

@@ -91,16 +91,16 @@ Rows ManualRows(const std::string &text) {
 TEST(ExitTablesTest, TheReadmeListsEachProgramsTable) {
   const std::string readme = ReadSource("README.md");
   EXPECT_EQ(MarkdownRows(readme, "drvclone's exit statuses"),
-            TableRows(kDrvcloneExitStatuses));
+            TableRows(DrvcloneExitStatuses));
   EXPECT_EQ(MarkdownRows(readme, "flpimage's exit statuses"),
-            TableRows(kFlpimageExitStatuses));
+            TableRows(FlpimageExitStatuses));
 }
 
 TEST(ExitTablesTest, TheManualPagesListEachProgramsTable) {
   EXPECT_EQ(ManualRows(ReadSource("docs/man/drvclone.1.in")),
-            TableRows(kDrvcloneExitStatuses));
+            TableRows(DrvcloneExitStatuses));
   EXPECT_EQ(ManualRows(ReadSource("docs/man/flpimage.1.in")),
-            TableRows(kFlpimageExitStatuses));
+            TableRows(FlpimageExitStatuses));
 }
 
 }  // namespace

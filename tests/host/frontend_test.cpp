@@ -41,8 +41,8 @@ void ExpectStatusTable(const ExitStatusMeaning (&table)[N]) {
 }
 
 TEST(ExitStatusTest, BothTablesFitTheHelpText) {
-  ExpectStatusTable(kDrvcloneExitStatuses);
-  ExpectStatusTable(kFlpimageExitStatuses);
+  ExpectStatusTable(DrvcloneExitStatuses);
+  ExpectStatusTable(FlpimageExitStatuses);
 }
 
 struct DriveArgumentCase {
@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         DriveArgumentCase{"disk.img:ro", "disk.img", false, {}, true},
         DriveArgumentCase{
             "disk.img:1024/16/63", "disk.img", true, {1024, 16, 63}, false},
-        DriveArgumentCase{"/dev/sdb:1/256/1:ro", "/dev/sdb", true, {1, 256, 1}, true},
+        DriveArgumentCase{
+            "/dev/sdb:1/256/1:ro", "/dev/sdb", true, {1, 256, 1}, true},
         // Colons that are not a geometry or the mark belong to the path.
         DriveArgumentCase{"a:b.img", "a:b.img", false, {}, false},
         DriveArgumentCase{"a:ro:20/16/63", "a:ro", true, {20, 16, 63}, false},
