@@ -9,6 +9,7 @@
 #include "host/options.h"
 #include "host/paths.h"
 #include "host/rescue_map.h"
+#include "host/run.h"
 #include "host/session.h"
 #include "vpc/vpc.h"
 

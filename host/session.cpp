@@ -11,10 +11,8 @@
 #include <functional>
 
 #include "disk/machine/program_main.h"
-#include "host/drive_line.h"
 #include "host/errors.h"
 #include "host/progress.h"
-#include "host/rescue_map.h"
 #include "host/screen.h"
 #include "host/screenshot.h"
 #include "host/terminal.h"
@@ -31,11 +29,9 @@ constexpr int IdleWaitMs = 20;
 
 struct SessionState {
   std::string screenFile;
-  int screenFd = -1;  // opened and checked at the start
-  // --screenshot, and drvclone's --map with the pass the maps describe.
-  std::string screenshotFile, mapFile;
-  progress::Range (*passRange)() = nullptr;
-  const std::vector<HostDrive> *drives = nullptr;
+  int screenFd = -1;           // opened and checked at the start
+  std::string screenshotFile;  // --screenshot
+  std::function<std::string()> writeMaps;
   std::function<std::string()> driveLine;
   bool finishing = false;
   // The writable stores and their names: pushed before each draw, flushed
@@ -226,16 +222,14 @@ void Finish(int status, const std::string &failure) {
     Report(message::FlushFailed(flushError));
     status = ExitFlushFailed;
   }
-  if (!session.mapFile.empty() && vpc::Booted()) {
-    // After the flush, which tells what did not reach the drives.
-    const std::string error =
-        WriteRescueMaps(session.mapFile, session.passRange(), *session.drives);
+  if (session.writeMaps && vpc::Booted()) {
+    const std::string error = session.writeMaps();
     if (!error.empty()) {
       Report(error);
       status = ExitFlushFailed;
     }
   }
-  if (vpc::Booted() && session.mapFile.empty()) RemoveUnusedImages();
+  if (vpc::Booted() && !session.writeMaps) RemoveUnusedImages();
   if (ReportLostWrites() && status == 0) status = ExitWritesLost;
   std::fflush(nullptr);
   std::_Exit(status);
@@ -296,34 +290,6 @@ void InstallSignals() {
       Handle(s, OnCrash, SA_RESETHAND);
 }
 
-vpc::Config MachineConfig(const Options &options,
-                          const std::vector<HostDrive> &drives,
-                          const std::vector<vpc::Fault> &faults80) {
-  vpc::Config config;
-  for (const HostDrive &d : drives) {
-    vpc::DriveConfig drive;
-    drive.number = d.number;
-    drive.geometry = d.geometry;
-    drive.store = d.store;
-    drive.media =
-        d.argument.readOnly ? vpc::Media::WriteProtected : vpc::Media::Present;
-    if (d.number == pc::drive::FirstHard) drive.faults = faults80;
-    config.drives.push_back(drive);
-  }
-  config.programPath = "C:\\DRVCLONE.COM";
-  config.keyScript = options.keys;
-  config.clock = vpc::ClockMode::Host;
-  config.recordTraffic = false;  // nobody looks at it; bells have a hook
-  config.mouse.present = true;   // {Click} and the terminal's clicks
-  for (vpc::IdeDeviceConfig &device : config.ide) {
-    if (options.ide == IdeChannel::Absent)
-      device.answer = vpc::IdeAnswer::Absent;
-    if (options.ide == IdeChannel::Stuck)
-      device.answer = vpc::IdeAnswer::NeverReady;
-  }
-  return config;
-}
-
 // A drive's image or device, for the operator.
 std::string DriveName(uint8_t number) {
   for (const auto &[n, path] : session.driveNames)
@@ -348,25 +314,6 @@ void IgnoreFileSizeLimitSignal() {
   Handle(SIGXFSZ, SIG_IGN);
 }
 
-void RunSession(const Options &options, const std::vector<HostDrive> &drives,
-                const std::vector<vpc::Fault> &faults80,
-                progress::Range (*passRange)(), int screenFd) {
-  session.mapFile = options.mapFile;
-  session.passRange = passRange;
-  session.drives = &drives;
-  RunFiles files;
-  files.screenFile = options.screenFile;
-  files.screenFd = screenFd;
-  files.screenshotFile = options.screenshotFile;
-  AddDrives(files, drives);
-  RunMachine(
-      MachineConfig(options, drives, faults80),
-      [&drives, passRange] {
-        return DriveLine(drives, progress::Now(passRange()));
-      },
-      files);
-}
-
 void RunMachine(const vpc::Config &config,
                 std::function<std::string()> driveLine, const RunFiles &files) {
   session.screenFile = files.screenFile;
@@ -374,6 +321,7 @@ void RunMachine(const vpc::Config &config,
   session.screenshotFile = files.screenshotFile;
   session.driveNames = files.driveNames;
   session.flushMore = files.flushMore;
+  session.writeMaps = files.writeMaps;
   session.newImages = files.newImages;
   session.driveLine = std::move(driveLine);
   EmptyScreenFile();
@@ -387,7 +335,7 @@ void RunMachine(const vpc::Config &config,
   const std::string error = vpc::Boot(config);
   if (!error.empty())
     Finish(ExitMachineFailure, message::MachineFailure(error));
-  if (!session.mapFile.empty()) StartRescueMaps();
+  if (files.startMaps) files.startMaps();
   KeepWritableStores(config);
   ProgramMain();
 }

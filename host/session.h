@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "host/drives.h"
-#include "host/options.h"
-#include "host/progress.h"
 #include "vpc/config.h"
 
 namespace host {
@@ -22,8 +19,13 @@ struct RunFiles {
   std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
   // Flushed with the drives (flpimage's folder): an error or empty.
   std::function<std::string()> flushMore;
+  // drvclone's --map: started once the machine has booted, written after
+  // the final flush, which tells what did not reach the drives (an error or
+  // empty). A run with maps keeps the new images they describe.
+  std::function<void()> startMaps;
+  std::function<std::string()> writeMaps;
   // The images this run created. One that was never asked for a write is
-  // removed at the end (unless a --map describes it), so that a run that
+  // removed at the end (unless the maps describe it), so that a run that
   // stopped before writing leaves no new file behind.
   struct NewImage {
     uint8_t number = 0;
@@ -54,19 +56,10 @@ void IgnoreFileSizeLimitSignal();
 // Boots config and runs the program on it, the terminal (when there is one)
 // showing the line driveLine makes afresh at each redraw (a few times a
 // second) below the screen; writes files' final screen and picture. Never
-// returns, as RunSession.
+// returns: the process ends with the program's exit code or a status of
+// errors.h.
 [[noreturn]] void RunMachine(const vpc::Config &config,
                              std::function<std::string()> driveLine,
                              const RunFiles &files);
-
-// Boots the machine on drives and runs the program. Never returns: the
-// process ends with the program's exit code or a status of errors.h.
-// faults80: sectors of drive 80h that fail (the demo's). passRange: the
-// range of the pass the program chose, for the progress in the drive line.
-// screenFd: the --screen file opened at the start (OpenScreenFile), or -1.
-[[noreturn]] void RunSession(const Options &options,
-                             const std::vector<HostDrive> &drives,
-                             const std::vector<vpc::Fault> &faults80,
-                             progress::Range (*passRange)(), int screenFd);
 
 }  // namespace host
