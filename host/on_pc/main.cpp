@@ -14,12 +14,12 @@
 #include <memory>
 #include <thread>
 
-#include "host/drive_argument.h"
-#include "host/floppy_argument.h"
+#include "host/common/screen.h"
+#include "host/drvclone/drive_argument.h"
+#include "host/flpimage/floppy_argument.h"
 #include "host/on_pc/boot_cd.h"
 #include "host/on_pc/pc_output.h"
 #include "host/on_pc/pcs.h"
-#include "host/screen.h"
 #include "vpc/dos_attributes.h"
 #include "vpc/key_script.h"
 

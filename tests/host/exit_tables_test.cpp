@@ -1,5 +1,5 @@
 // The exit statuses the README and the manual pages list are those of each
-// program's one table (host/errors.h), in its order and in its words.
+// program's one table (host/common/errors.h), in its order and in its words.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/errors.h"
+#include "host/common/errors.h"
 
 namespace host {
 namespace {

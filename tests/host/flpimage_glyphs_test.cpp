@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/hebrew_glyphs.h"
-#include "host/screenshot.h"
+#include "host/common/screenshot.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/temp_folder.h"
 

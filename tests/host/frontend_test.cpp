@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "disk/machine/machine.h"
-#include "host/drive_argument.h"
-#include "host/drive_line.h"
-#include "host/errors.h"
-#include "host/options.h"
-#include "host/progress.h"
-#include "host/screen.h"
-#include "host/terminal_keys.h"
-#include "host/terminal_style.h"
+#include "host/drvclone/drive_argument.h"
+#include "host/drvclone/drive_line.h"
+#include "host/common/errors.h"
+#include "host/drvclone/options.h"
+#include "host/common/progress.h"
+#include "host/common/screen.h"
+#include "host/common/terminal_keys.h"
+#include "host/common/terminal_style.h"
 #include "vpc/vpc.h"
 
 namespace host {

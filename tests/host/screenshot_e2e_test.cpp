@@ -2,7 +2,7 @@
 // decoded, its cells compared with the console font in their colours.
 #include <gtest/gtest.h>
 
-#include "host/screenshot.h"
+#include "host/common/screenshot.h"
 #include "tests/host/drvclone_run.h"
 #include "tests/host/png_picture.h"
 

@@ -1,6 +1,6 @@
 // Pictures of the text screen: console fonts read from PSF1 and PSF2 files
 // through their Unicode tables, and cells drawn as VGA text mode shows them.
-#include "host/screenshot.h"
+#include "host/common/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,14 +1,14 @@
 // The options both front ends share: taken the same way by each, and their
 // help rows wrapped alike.
-#include "host/shared_options.h"
+#include "host/common/shared_options.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/flpimage_options.h"
-#include "host/options.h"
+#include "host/flpimage/options.h"
+#include "host/drvclone/options.h"
 
 namespace host {
 namespace {
