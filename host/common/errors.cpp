@@ -242,6 +242,13 @@ std::string CannotWrite(const std::string &path, const std::string &why) {
 std::string FileError(const std::string &path, std::error_code error) {
   return path + ": " + error.message();
 }
+std::string NoPassToMap(const std::string &file) {
+  return "no map was written to " + file +
+         ": no pass ran past the first track, which start-up reads too";
+}
+std::string NoTerminalSetUp() {
+  return "cannot set up the terminal; running without it";
+}
 std::string CannotOpenFont(const std::string &path) {
   return "cannot open the console font " + path;
 }

@@ -168,6 +168,8 @@ std::string MapOverDrive(const std::string &path, const std::string &drive);
 std::string CannotWrite(const std::string &path, const std::string &why);
 // An error of a file the front end works on: "path: why".
 std::string FileError(const std::string &path, std::error_code error);
+std::string NoPassToMap(const std::string &file);
+std::string NoTerminalSetUp();
 std::string CannotOpenFont(const std::string &path);
 std::string NotAFont(const std::string &path);
 std::string NotAnEightBySixteenFont(const std::string &path);

@@ -327,7 +327,7 @@ void RunMachine(const vpc::Config &config,
   EmptyScreenFile();
   terminal::SetBeforeDraw(PushDrives);
   if (terminal::Available() && !terminal::Open(session.driveLine()))
-    Report("cannot set up the terminal; running without it");
+    Report(message::NoTerminalSetUp());
   InstallSignals();
 
   vpc::SetHostHooks(Hooks());

@@ -275,8 +275,7 @@ std::string WriteRescueMaps(const std::string &file,
       vpc::SectorOutcomes(pass.targetDrive);
   if (!source || !target || source == target ||
       !PassRan(read, other, source->geometry.sectors)) {
-    Report("no map was written to " + file +
-           ": no pass ran past the first track, which start-up reads too");
+    Report(message::NoPassToMap(file));
     return {};
   }
   const MapHeader header{CommandLine(), mapRun.startTime, LocalTime()};
