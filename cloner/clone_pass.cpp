@@ -1,6 +1,7 @@
 #include "cloner/clone_pass.h"
 
 #include "cloner/cloner_state.h"
+#include "cloner/exit_codes.h"
 #include "console/palette.h"
 #include "disk/disk_state.h"
 #include "disk/sector_io.h"
@@ -104,7 +105,7 @@ uint8_t ClonePass() {
   kit::CurrentAttr = console::palWhite;
   const bool completed = VisitRange(mode);
   WriteSummary();
-  return completed ? 0 : 1;
+  return completed ? ExitDone : ExitAborted;
 }
 
 }  // namespace cloner

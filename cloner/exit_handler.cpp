@@ -1,5 +1,6 @@
 #include "cloner/exit_handler.h"
 
+#include "cloner/exit_codes.h"
 #include "kit/kit.h"
 #include "runtime/runtime.h"
 
@@ -10,7 +11,6 @@ namespace {
 runtime::ExitHandler PreviousExitHandler = nullptr;
 
 constexpr uint8_t LightGrayOnBlack = 7;
-constexpr uint8_t AbortedExitCode = 1;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ void ExitHandler() {
   kit::CurrentAttr = LightGrayOnBlack;
   kit::WriteLine();
   kit::ClearToEol();
-  if (runtime::ExitCode == AbortedExitCode) kit::WriteLine("Program aborted!");
+  if (runtime::ExitCode == ExitAborted) kit::WriteLine("Program aborted!");
 }
 
 }  // namespace cloner

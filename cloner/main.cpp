@@ -2,6 +2,7 @@
 // sector through the disk firmware, or tests both drives without writing.
 
 #include "cloner/clone_pass.h"
+#include "cloner/cloner_state.h"
 #include "cloner/exit_handler.h"
 #include "cloner/setup_dialog.h"
 #include "console/cursor.h"
@@ -15,6 +16,14 @@ namespace {
 
 constexpr uint16_t AllMouseEvents = 0x7F;
 
+// The range the dialog chose, for the platform to show the pass's progress.
+void NotePass() {
+  const disk::DriveGeometry &g = cloner::GeometryOf(cloner::SourceDrive);
+  machine::NotePass({cloner::SourceDrive, cloner::FirstCylinder,
+                     cloner::LastCylinder, g.heads, g.sectors,
+                     cloner::TargetDrive, cloner::CylinderOffset});
+}
+
 }  // namespace
 
 void ProgramMain() {
@@ -27,5 +36,6 @@ void ProgramMain() {
   cloner::SetupDialog();
   // The pass goes through the firmware only.
   disk::DirectIOAllowed = false;
+  NotePass();
   runtime::Stop(cloner::ClonePass());
 }

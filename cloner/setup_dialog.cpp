@@ -2,10 +2,12 @@
 
 #include "cloner/banner.h"
 #include "cloner/cloner_state.h"
+#include "cloner/exit_codes.h"
 #include "cloner/number_prompt.h"
 #include "console/palette.h"
 #include "console/upcase.h"
 #include "disk/disk_state.h"
+#include "disk/machine/pc_facts.h"
 #include "disk/sector_io.h"
 #include "kit/kit.h"
 #include "runtime/runtime.h"
@@ -48,7 +50,7 @@ void AskTestFirst() {
   kit::WriteText("Shall we proceed with the test first? ");
   const Answer answer = ReadChoice("YN");
   kit::CurrentAttr = console::palYellow;
-  if (answer.IsF3()) runtime::Stop(0);
+  if (answer.IsF3()) runtime::Stop(ExitDone);
   if (answer.key == 'Y') {
     CopyMode = false;
     kit::WriteLine("Testing only, no writing on target.");
@@ -65,7 +67,7 @@ void RequireTwoDrives() {
   kit::WriteText("Only ");
   kit::WriteNumber(disk::HardDriveCount);
   kit::WriteLine(" hard drive recognized!");
-  runtime::Stop(1);
+  runtime::Stop(ExitAborted);
 }
 
 // Sets SourceDrive and TargetDrive; the accepted key is echoed.
@@ -75,14 +77,16 @@ void AskSourceDrive() {
       "\x1b"
       "01");
   kit::WriteChar(answer.key);
-  if (answer.IsF3()) runtime::Stop(0);
-  if (answer.key == kit::Escape) runtime::Stop(1);
-  SourceDrive = answer.key == '0' ? 0x80 : 0x81;
-  TargetDrive = answer.key == '0' ? 0x81 : 0x80;
+  if (answer.IsF3()) runtime::Stop(ExitDone);
+  if (answer.key == kit::Escape) runtime::Stop(ExitAborted);
+  SourceDrive =
+      answer.key == '0' ? pc::drive::FirstHard : pc::drive::SecondHard;
+  TargetDrive =
+      answer.key == '0' ? pc::drive::SecondHard : pc::drive::FirstHard;
 }
 
 void TakeGeometries() {
-  const uint8_t drives[] = {0x80, 0x81};
+  const uint8_t drives[] = {pc::drive::FirstHard, pc::drive::SecondHard};
   for (uint8_t drive : drives) {
     disk::GetDriveParams(drive);
     GeometryOf(drive) = {disk::CurCylinders, disk::CurHeads, disk::CurSectors};
@@ -96,7 +100,7 @@ void RequireMatchingGeometry() {
   if (source.heads == target.heads && source.sectors == target.sectors) return;
   kit::WriteLine("The source cannot be cloned on the target drive.");
   kit::WriteLine("Match the heads & sectors/track in the SETUP and retry!");
-  runtime::Stop(1);
+  runtime::Stop(ExitAborted);
 }
 
 // A smaller target is allowed, but only after a warning.
@@ -111,7 +115,7 @@ void ConfirmSmallerTarget() {
   kit::WriteNumber(target);
   kit::WriteLine(" source cylinders can be cloned.");
   kit::WriteText("Continue with the process? ");
-  if (console::UpcaseKey(kit::ReadKey()) != 'Y') runtime::Stop(1);
+  if (console::UpcaseKey(kit::ReadKey()) != 'Y') runtime::Stop(ExitAborted);
   kit::WriteLine();
 }
 
@@ -154,7 +158,7 @@ void AskTranslation() {
   kit::WriteLine(" on target?");
   kit::WriteText("The default is don't translate. [Yes/No]? ");
   const Answer answer = ReadAnswer();
-  if (answer.IsF3()) runtime::Stop(0);
+  if (answer.IsF3()) runtime::Stop(ExitDone);
   if (answer.key == 'Y') {
     kit::WriteLine("Yes");
     CylinderOffset = FirstCylinder;
@@ -171,9 +175,9 @@ void ConfirmCopy() {
   kit::WriteLine("WARNING! All data on target drive will be destroyed!");
   kit::WriteText("Shall we proceed? ");
   const Answer answer = ReadChoice("YN");
-  if (answer.IsF3()) runtime::Stop(0);
+  if (answer.IsF3()) runtime::Stop(ExitDone);
   kit::CurrentAttr = console::palWhite;
-  if (answer.key == 'N') runtime::Stop(1);
+  if (answer.key == 'N') runtime::Stop(ExitAborted);
 }
 
 }  // namespace

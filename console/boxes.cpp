@@ -1,9 +1,9 @@
 #include "console/boxes.h"
 
-#include "console/console_setup.h"
 #include "console/palette.h"
 #include "console/screen_write.h"
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "kit/kit.h"
 #include "runtime/bstring.h"
 
@@ -11,8 +11,9 @@ namespace console {
 
 namespace {
 
-constexpr uint8_t ScreenColumns = 80;
-constexpr uint16_t ScreenBytes = 4000, RowBytes = 160;
+constexpr uint8_t ScreenColumns = pc::video::Columns;
+constexpr uint16_t ScreenBytes = pc::video::PageBytes,
+                   RowBytes = pc::video::RowBytes;
 constexpr char Horizontal = char(0xC4), Vertical = char(0xB3),
                TopLeft = char(0xDA), TopRight = char(0xBF),
                BottomLeft = char(0xC0), BottomRight = char(0xD9);
@@ -36,11 +37,11 @@ void ShadeCell(uint8_t x, uint8_t y, uint8_t colour) {
   const uint16_t offset = uint16_t((y - 1) * RowBytes + (x - 1) * 2);
   if (x == 0 || y == 0 || offset >= ScreenBytes) return;
   if (colour <= 7) {
-    machine::PokeByte(VideoSegment, uint16_t(offset + 1),
+    machine::PokeByte(kit::VideoSegment, uint16_t(offset + 1),
                       Attribute(palLightGray, colour));
   } else {
-    machine::PokeByte(VideoSegment, offset, LightShade);
-    machine::PokeByte(VideoSegment, uint16_t(offset + 1),
+    machine::PokeByte(kit::VideoSegment, offset, LightShade);
+    machine::PokeByte(kit::VideoSegment, uint16_t(offset + 1),
                       Attribute(colour & 0x0F, palBlack));
   }
 }

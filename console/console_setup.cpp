@@ -17,22 +17,15 @@
 
 namespace console {
 
-uint16_t VideoSegment = pc::video::ColourSegment;
-
 namespace {
 
 constexpr uint16_t AllMouseEvents = 0x7F;
 constexpr uint8_t LightGray = 7, Black = 0;
-constexpr uint8_t BottomRow = 25, ScreenColumns = 80;
-constexpr uint16_t RowBytes = 160;
+constexpr uint8_t BottomRow = pc::video::Rows,
+                  ScreenColumns = pc::video::Columns;
+constexpr uint16_t RowBytes = pc::video::RowBytes;
 
 runtime::ExitHandler PreviousExitHandler;
-
-void ChooseVideoSegment() {
-  VideoSegment = kit::VideoMode == pc::video::MonochromeMode
-                     ? pc::video::MonochromeSegment
-                     : pc::video::ColourSegment;
-}
 
 // A fresh reset, since a driver may have lost its state since the kit's
 // start-up; then the kit's handler for every event.
@@ -51,7 +44,7 @@ void StopMouseEvents() {
 // The bottom row keeps its characters and turns light grey on black.
 void RecolourBottomRow() {
   uint8_t cells[ScreenColumns * 2];
-  machine::CopyFromFar(cells, VideoSegment, (BottomRow - 1) * RowBytes,
+  machine::CopyFromFar(cells, kit::VideoSegment, (BottomRow - 1) * RowBytes,
                        sizeof cells);
   runtime::BString row;
   row.length = ScreenColumns;
@@ -67,7 +60,6 @@ void OpenConsole() {
   TakeOverCtrlBreak();
   InstallDebugTrap();
   SaveKeyboardBuffer();
-  ChooseVideoSegment();
   SetPalette();
   SaveCursorShape();
   StartMouseEvents();

@@ -8,12 +8,6 @@
 
 namespace console {
 
-// ---- State
-
-// B000h when the kit's video mode is 7, otherwise B800h: the 80 by 25 text
-// page at offset 0 that the console draws into.
-extern uint16_t VideoSegment;
-
 // ---- Operations
 
 // Runs once, after the kit and its mouse services have started; installs

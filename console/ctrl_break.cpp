@@ -1,6 +1,7 @@
 #include "console/ctrl_break.h"
 
 #include "console/beep.h"
+#include "disk/machine/pc_facts.h"
 
 namespace console {
 
@@ -8,7 +9,7 @@ bool SavedBreakState;
 machine::FarPtr SavedBreakVector;
 
 namespace {
-constexpr uint8_t CtrlBreakVector = 0x1B;
+constexpr uint8_t CtrlBreakVector = pc::vector::CtrlBreak;
 }  // namespace
 
 void TakeOverCtrlBreak() {

@@ -1,11 +1,11 @@
 #include "console/window_stack.h"
 
 #include "console/boxes.h"
-#include "console/console_setup.h"
 #include "console/cursor.h"
 #include "console/palette.h"
 #include "console/screen_write.h"
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "kit/kit.h"
 #include "runtime/runtime.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint8_t Levels = 4;   // records for levels 0 to 3
 constexpr uint8_t MaxOpen = 3;  // windows open at once
-constexpr uint16_t ScreenBytes = 4000;
+constexpr uint16_t ScreenBytes = pc::video::PageBytes;
 constexpr uint16_t NeededHeap = 24048;
 
 // What a record keeps beside the screen image, in its field order.
@@ -37,7 +37,7 @@ uint16_t RecordOffset(uint8_t level) {
 
 void SaveLevel(uint8_t level) {
   const uint16_t at = RecordOffset(level);
-  machine::CopyFar(RecordSegment, at, VideoSegment, 0, ScreenBytes);
+  machine::CopyFar(RecordSegment, at, kit::VideoSegment, 0, ScreenBytes);
   const SavedPlace place = {kit::WhereX(),    kit::WhereY(),
                             kit::WindowLeft,  kit::WindowTop,
                             kit::WindowRight, kit::WindowBottom};
@@ -47,7 +47,7 @@ void SaveLevel(uint8_t level) {
 
 void RestoreLevel(uint8_t level) {
   const uint16_t at = RecordOffset(level);
-  machine::CopyFar(VideoSegment, 0, RecordSegment, at, ScreenBytes);
+  machine::CopyFar(kit::VideoSegment, 0, RecordSegment, at, ScreenBytes);
   SetColours(palTextFore, palTextBack);
   SavedPlace place;
   machine::CopyFromFar(&place, RecordSegment, uint16_t(at + ScreenBytes),
@@ -66,7 +66,8 @@ bool HideMouse() {
 }  // namespace
 
 void InitWindowStack() {
-  if (runtime::HeapLargestFree() < NeededHeap) runtime::Stop(0);
+  constexpr uint8_t NoHeapExitCode = 0;
+  if (runtime::HeapLargestFree() < NeededHeap) runtime::Stop(NoHeapExitCode);
   RecordSegment = runtime::HeapAllocate(uint16_t(Levels * RecordBytes));
   WindowLevel = 0;
 }

@@ -43,19 +43,20 @@ void TakeDosVersion() {
 // A DOS older than 3.30 ends the program here, with exit code 0, before the
 // program has installed its own exit handler.
 void VersionGate() {
+  constexpr uint8_t OldDosExitCode = 0;
   if (DosVersion >= OldestDos) return;
   if constexpr (variant::HardDrive) {
     DiskMessage("DOS 3.30 or higher is required.");
   } else {
     kit::WriteLine(HebrewVersionLine);
   }
-  runtime::Stop(0);
+  runtime::Stop(OldDosExitCode);
 }
 
 // A hard drive counts when the firmware reads its first sector.
 void CountHardDrives() {
   HardDriveCount = 2;
-  const uint8_t drives[] = {0x81, 0x80};
+  const uint8_t drives[] = {pc::drive::SecondHard, pc::drive::FirstHard};
   for (uint8_t drive : drives) {
     BiosDiskIO('R', drive, 0, 0, 1, 1);
     if (!DiskOK) --HardDriveCount;
@@ -66,8 +67,8 @@ void CountHardDrives() {
 // Drive 81h first: its probe may raise the count that an unreadable 80h
 // lowered.
 void ProbeHardDrives() {
-  ProbeDrive(0x81);
-  ProbeDrive(0x80);
+  ProbeDrive(pc::drive::SecondHard);
+  ProbeDrive(pc::drive::FirstHard);
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ void StartupCensus() {
   ATClassMachine = machine::PeekByte(pc::rom::Segment, pc::rom::ModelByte) ==
                    pc::rom::ModelAT;
   ProbeHardDrives();
-  ScanPartitionTable(0x80);
+  ScanPartitionTable(pc::drive::FirstHard);
   if constexpr (variant::Floppy) SettleDisplaySetting();
 }
 

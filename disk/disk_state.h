@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "disk/machine/pc_facts.h"
+
 namespace disk {
 
 constexpr uint16_t SectorSize = 512;
-constexpr uint8_t FirstHardDrive = 0x80;
+constexpr uint8_t FirstHardDrive = pc::drive::FirstHard;
 
 // Cylinders, heads and sectors per track of one drive, as the firmware's
 // geometry query reports them.

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "disk/machine/pc_facts.h"
+
 namespace kit {
 
 // ---- State
 
-constexpr uint8_t ScreenColumns = 80;
+constexpr uint8_t ScreenColumns = pc::video::Columns;
 
 // The kit's cursor in screen coordinates, 0-based; the hardware cursor
 // follows it once per console call.

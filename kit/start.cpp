@@ -12,7 +12,8 @@ uint8_t VideoMode;
 DisplayClass Display;
 uint8_t ScreenRowsMinusOne = 24;
 uint16_t VideoSegment = pc::video::ColourSegment;
-uint8_t WindowLeft = 1, WindowTop = 1, WindowRight = 80, WindowBottom = 25;
+uint8_t WindowLeft = 1, WindowTop = 1, WindowRight = pc::video::Columns,
+        WindowBottom = pc::video::Rows;
 uint8_t CursorColumn, CursorRow;
 uint8_t VideoPage;
 
@@ -85,9 +86,7 @@ void StartKit() {
   const machine::VideoModeRegs mode = machine::VideoGetMode();
   VideoMode = mode.al;
   VideoPage = mode.bh;
-  VideoSegment = VideoMode == pc::video::MonochromeMode
-                     ? pc::video::MonochromeSegment
-                     : pc::video::ColourSegment;
+  VideoSegment = pc::video::TextSegment(VideoMode);
   Display = DetectDisplay();
   ScreenRowsMinusOne = DetectRowsMinusOne();
   TakeCursor();

@@ -1,5 +1,6 @@
-// Memory stores, and image files read through a window and written through
-// a write-behind buffer whose room is reserved ahead.
+// Memory stores, and image files and block devices: reads from read-ahead
+// windows, writes through write-behind chunks on a writer thread with a
+// periodic sync on a third, room reserved ahead in a regular file.
 #include "vpc/backing_store.h"
 
 #include <fcntl.h>
@@ -25,8 +26,8 @@ namespace vpc {
 
 namespace {
 
-constexpr uint64_t kSector = 512;
-constexpr uint64_t kBlock = 4096;  // the unit a filesystem allocates
+constexpr uint64_t Sector = 512;
+constexpr uint64_t Block = 4096;  // the unit a filesystem allocates
 
 StoreError RangeError(uint64_t offset, size_t count, uint64_t size) {
   return "access of " + std::to_string(count) + " bytes at offset " +
@@ -125,7 +126,7 @@ uint64_t FileSizeLimit() {
   return uint64_t(limit.rlim_cur);
 }
 
-// Syncs the image once every kSyncEvery bytes written, on a thread of its
+// Syncs the image once every SyncEvery bytes written, on a thread of its
 // own so that neither the writes nor the emulation wait for the device:
 // the device flushes its cache during the pass, and the final fsync finds
 // little left to do. Each sync then drops the stretch it covered from the
@@ -149,7 +150,7 @@ class BackgroundSync {
     from_ = std::min(from_, offset);
     to_ = std::max(to_, offset + count);
     unsynced_ += count;
-    if (unsynced_ < kSyncEvery) return;
+    if (unsynced_ < SyncEvery) return;
     if (!syncer_.Running()) Start();
     std::lock_guard<std::mutex> lock(syncer_.Mutex());
     if (busy_) return;
@@ -188,7 +189,7 @@ class BackgroundSync {
   }
 
  private:
-  static constexpr uint64_t kSyncEvery = uint64_t(64) << 20;
+  static constexpr uint64_t SyncEvery = uint64_t(64) << 20;
 
   // Again in a child after fork, which inherits no thread.
   void Start() {
@@ -246,10 +247,10 @@ class FileStore : public BackingStore {
         readOnly_(readOnly),
         blockDevice_(blockDevice),
         created_(created),
-        window_(new uint8_t[kWindow]),
+        window_(new uint8_t[Window]),
         readAhead_(fd, size),
-        lost_(AlignUp(size, kSector) / kSector),
-        written_(AlignUp(size, kSector) / kSector),
+        lost_(AlignUp(size, Sector) / Sector),
+        written_(AlignUp(size, Sector) / Sector),
         written_data_(size),
         sync_(fd) {
     if (!readOnly_)
@@ -285,8 +286,8 @@ class FileStore : public BackingStore {
   uint8_t *Data() override { return nullptr; }
 
  private:
-  static constexpr size_t kWindow = size_t(1) << 20;
-  static constexpr uint64_t kRoomChunk = uint64_t(32) << 20;
+  static constexpr size_t Window = size_t(1) << 20;
+  static constexpr uint64_t RoomChunk = uint64_t(32) << 20;
 
   void TakeSyncFailure();
   StoreError FillWindow(uint64_t offset);
@@ -357,9 +358,9 @@ StoreError FileStore::Read(uint64_t offset, void *dst, size_t count) {
 
 // A short read means the medium ends earlier than it did at the start.
 StoreError FileStore::FillWindow(uint64_t offset) {
-  windowStart_ = AlignDown(offset, kBlock);
+  windowStart_ = AlignDown(offset, Block);
   windowBytes_ = 0;
-  const size_t want = size_t(std::min<uint64_t>(kWindow, size_ - windowStart_));
+  const size_t want = size_t(std::min<uint64_t>(Window, size_ - windowStart_));
   int why = 0;
   while (windowBytes_ < want) {
     const ssize_t n =
@@ -448,9 +449,9 @@ StoreError FileStore::Flush() {
 // read as zeros already and need no room.
 bool FileStore::StillAHole(uint64_t offset, const uint8_t *bytes,
                            size_t count) const {
-  if (!created_ || offset % kSector || count % kSector) return false;
+  if (!created_ || offset % Sector || count % Sector) return false;
   if (!AllZero(bytes, count)) return false;
-  for (uint64_t s = offset / kSector; s < (offset + count) / kSector; ++s)
+  for (uint64_t s = offset / Sector; s < (offset + count) / Sector; ++s)
     if (written_.Has(s)) return false;
   return true;
 }
@@ -474,12 +475,12 @@ StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
   if (offset + count > end)
     return path_ + ": the image now ends at " + std::to_string(end) +
            " bytes (cut short while in use)";
-  const uint64_t from = AlignDown(offset, kBlock);
+  const uint64_t from = AlignDown(offset, Block);
   const uint64_t chunkEnd =
-      std::min(end, std::max(AlignDown(offset, kRoomChunk) + kRoomChunk,
-                             AlignUp(offset + count, kBlock)));
+      std::min(end, std::max(AlignDown(offset, RoomChunk) + RoomChunk,
+                             AlignUp(offset + count, Block)));
   if (Reserve(from, chunkEnd) || direct_) return {};
-  if (Reserve(from, std::min(end, AlignUp(offset + count, kBlock))) || direct_)
+  if (Reserve(from, std::min(end, AlignUp(offset + count, Block))) || direct_)
     return {};
   return NoRoom(offset, count, errno);
 }
@@ -520,8 +521,8 @@ void FileStore::TakeAway(const std::vector<ByteRange> &ranges,
                          const std::string &why) {
   bool taken = false;
   for (const ByteRange &r : ranges) {
-    const uint64_t first = r.from / kSector;
-    const uint64_t last = AlignUp(r.to, kSector) / kSector;
+    const uint64_t first = r.from / Sector;
+    const uint64_t last = AlignUp(r.to, Sector) / Sector;
     for (uint64_t s = first; s < last && !taken; ++s) taken = !lost_.Has(s);
     lost_.Put(first, last, true);
   }
@@ -548,7 +549,7 @@ bool FileStore::Reserve(uint64_t from, uint64_t to) {
 // Gives back what a new image reserved and did not write, so that it stays
 // sparse: the whole blocks of each unwritten run. The buffer is out.
 void FileStore::ReleaseRoom() {
-  const uint64_t first = roomStart_ / kSector, last = roomEnd_ / kSector;
+  const uint64_t first = roomStart_ / Sector, last = roomEnd_ / Sector;
   roomStart_ = roomEnd_ = 0;
   for (uint64_t s = first; s < last;) {
     if (written_.Has(s)) {
@@ -557,8 +558,8 @@ void FileStore::ReleaseRoom() {
     }
     const uint64_t runStart = s;
     while (s < last && !written_.Has(s)) ++s;
-    const uint64_t from = AlignUp(runStart * kSector, kBlock);
-    const uint64_t to = AlignDown(s * kSector, kBlock);
+    const uint64_t from = AlignUp(runStart * Sector, Block);
+    const uint64_t to = AlignDown(s * Sector, Block);
     if (from < to)
       fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(from),
                 off_t(to - from));
@@ -583,7 +584,7 @@ bool FileStore::WriteAll(uint64_t offset, const uint8_t *src, size_t count) {
 // report.
 StoreError FileStore::Failed(uint64_t offset, size_t count,
                              const std::string &why, bool answered) {
-  lost_.Put(offset / kSector, AlignUp(offset + count, kSector) / kSector, true);
+  lost_.Put(offset / Sector, AlignUp(offset + count, Sector) / Sector, true);
   if (!answered && failure_.empty()) failure_ = why;
   return why;
 }
@@ -595,8 +596,8 @@ std::string FileStore::WriteError(uint64_t offset, size_t count,
 }
 
 void FileStore::MarkWritten(uint64_t offset, size_t count) {
-  const uint64_t first = offset / kSector;
-  const uint64_t last = AlignUp(offset + count, kSector) / kSector;
+  const uint64_t first = offset / Sector;
+  const uint64_t last = AlignUp(offset + count, Sector) / Sector;
   lost_.Put(first, last, false);
   if (created_) written_.Put(first, last, true);
 }
@@ -635,18 +636,17 @@ template <typename Run>
 StoreError FileStore::SkippingHoles(uint64_t offset, const uint8_t *src,
                                     size_t count, Run run) {
   StoreError error;
-  if (!created_ || offset % kSector || count % kSector) {
+  if (!created_ || offset % Sector || count % Sector) {
     error = run(offset, src, count);
   } else {
     size_t at = 0;
     while (at < count) {
       size_t end = at;
-      const bool hole = StillAHole(offset + at, src + at, kSector);
-      while (end < count &&
-             StillAHole(offset + end, src + end, kSector) == hole)
-        end += kSector;
+      const bool hole = StillAHole(offset + at, src + at, Sector);
+      while (end < count && StillAHole(offset + end, src + end, Sector) == hole)
+        end += Sector;
       if (hole)
-        lost_.Put((offset + at) / kSector, (offset + end) / kSector, false);
+        lost_.Put((offset + at) / Sector, (offset + end) / Sector, false);
       else if (StoreError e = run(offset + at, src + at, end - at);
                error.empty())
         error = e;

@@ -17,8 +17,8 @@ constexpr uint8_t UserDefinedType = 0x0F;
 uint8_t TypesOfDrives(const Config &config) {
   uint8_t types = 0;
   for (const DriveConfig &d : config.drives) {
-    if (d.number == 0x80) types |= UserDefinedType << 4;
-    if (d.number == 0x81) types |= UserDefinedType;
+    if (d.number == pc::drive::FirstHard) types |= UserDefinedType << 4;
+    if (d.number == pc::drive::SecondHard) types |= UserDefinedType;
   }
   return types;
 }

@@ -54,8 +54,9 @@ enum FloppyType : uint8_t {
 };
 
 struct DriveConfig {
-  uint8_t number = 0x80;  // 00h, 01h floppies; 80h, 81h hard drives
-  Geometry geometry;      // what function 08h reports
+  uint8_t number =
+      pc::drive::FirstHard;  // 00h, 01h floppies; 80h, 81h hard drives
+  Geometry geometry;         // what function 08h reports
   uint8_t floppyType = 0;
   // The medium. Null: a zero-filled memory store of the geometry's size.
   // The medium may be smaller or larger than the geometry says.

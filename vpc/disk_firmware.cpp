@@ -22,14 +22,16 @@ constexpr size_t SectorSize = 512;
 void Finish(Regs &r, uint8_t drive, uint8_t status) {
   r.ax = uint16_t(status << 8 | (r.ax & 0xFF));
   r.carry = status != disk_status::Ok;
-  WriteByte(bda::Segment, drive < 0x80 ? bda::FloppyStatus : bda::DiskStatus,
+  WriteByte(bda::Segment,
+            pc::drive::IsFloppy(drive) ? bda::FloppyStatus : bda::DiskStatus,
             status);
 }
 
 // A drive that is not there: the floppy controller times out, the hard-disk
 // firmware refuses the drive number.
 uint8_t MissingDriveStatus(uint8_t number) {
-  return number < 0x80 ? disk_status::Timeout : disk_status::BadCommand;
+  return pc::drive::IsFloppy(number) ? disk_status::Timeout
+                                     : disk_status::BadCommand;
 }
 
 uint8_t MediaStatus(const Drive &d, bool write) {

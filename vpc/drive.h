@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/config.h"
 
 namespace vpc {
@@ -23,7 +24,7 @@ struct Drive {
   std::vector<Fault> faults;
   std::vector<uint32_t> attempts;  // per fault: attempts seen so far
 
-  bool IsFloppy() const { return number < 0x80; }
+  bool IsFloppy() const { return pc::drive::IsFloppy(number); }
 };
 
 struct DriveState {

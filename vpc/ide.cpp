@@ -18,7 +18,7 @@ namespace {
 
 namespace reg = pc::ide;
 
-constexpr uint8_t FirstDrive = 0x80;
+constexpr uint8_t FirstDrive = pc::drive::FirstHard;
 constexpr uint8_t AbsentBus = 0xFF;  // what a floating bus reads
 constexpr uint8_t CmdReadRetry = 0x20, CmdWriteRetry = 0x30;
 

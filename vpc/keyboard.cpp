@@ -110,10 +110,10 @@ void DeliverCtrlBreak() {
   e.kind = Entry::Kind::CtrlBreak;
   e.startMs = NowMs();
   CurrentTraffic().Record(e);
-  const machine::FarPtr vector = ReadVector(0x1B);
+  const machine::FarPtr vector = ReadVector(pc::vector::CtrlBreak);
   if (machine::InterruptHandler handler = HandlerAt(vector)) {
     handler();
-  } else if (vector == FirmwareVector(0x1B)) {
+  } else if (vector == FirmwareVector(pc::vector::CtrlBreak)) {
     WriteByte(bda::Segment, bda::BreakFlag, 0x80);
     PutKey(0x0000);
   }

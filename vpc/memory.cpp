@@ -48,7 +48,7 @@ void InitDataArea(const Config &config) {
   uint16_t equipment = 0x0002;  // math coprocessor
   uint8_t floppies = 0, hardDrives = 0;
   for (const DriveConfig &d : config.drives) {
-    if (d.number < 0x80)
+    if (pc::drive::IsFloppy(d.number))
       ++floppies;
     else
       ++hardDrives;

@@ -44,9 +44,7 @@ inline uint16_t NearOffset(const void *data) {
   return uint16_t(reinterpret_cast<uintptr_t>(data));
 }
 
-inline uint32_t Linear(uint16_t segment, uint16_t offset) {
-  return (uint32_t(segment) << 4) + offset;  // up to 10FFEFh: see Wrap
-}
+using pc::Linear;  // up to 10FFEFh: see Wrap
 inline uint32_t Wrap(uint32_t linear) {
   return linear & 0xFFFFF;
 }

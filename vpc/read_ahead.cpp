@@ -29,7 +29,7 @@ void ReadAhead::Stop() {
   if (filler_.Inherited()) filler_.Abandon();
   if (!filler_.Running()) return;
   filler_.Stop(stop_);
-  Restart(kNowhere);
+  Restart(Nowhere);
 }
 
 // Drops every window; with at inside the medium, a new run starts there.
@@ -38,18 +38,18 @@ void ReadAhead::Restart(uint64_t at) {
   for (Window &w : windows_) w.ready.store(false, std::memory_order_relaxed);
   head_ = 0;
   queued_ = 0;
-  fillAt_ = at < size_ ? at : kNowhere;
-  running_ = fillAt_ != kNowhere;
+  fillAt_ = at < size_ ? at : Nowhere;
+  running_ = fillAt_ != Nowhere;
 }
 
 void ReadAhead::InvalidateRun() {
   if (filler_.Inherited()) filler_.Abandon();
   std::lock_guard<std::mutex> lock(filler_.Mutex());
-  Restart(kNowhere);
+  Restart(Nowhere);
 }
 
 void ReadAhead::StartRun(uint64_t at) {
-  Restart(at - at % kWindowBytes);
+  Restart(at - at % WindowBytes);
   if (fillerIdle_) filler_.Changed().notify_all();
 }
 
@@ -60,10 +60,10 @@ void ReadAhead::StartThread() {
   if (filler_.Running()) return;
   if (filler_.Inherited()) {
     filler_.Abandon();
-    Restart(kNowhere);
+    Restart(Nowhere);
   }
   for (Window &w : windows_)
-    if (!w.bytesHeld) w.bytesHeld.reset(new uint8_t[kWindowBytes]);
+    if (!w.bytesHeld) w.bytesHeld.reset(new uint8_t[WindowBytes]);
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   filler_.Start("store-reader", [this] { Fill(); });
 }
@@ -73,17 +73,17 @@ void ReadAhead::StartThread() {
 // offset; false leaves the choice of a new run to the caller.
 bool ReadAhead::NextWindowHolds(uint64_t offset) {
   Window &head = windows_[head_];
-  const uint64_t next = head.start + kWindowBytes;
-  if (head.bytes != kWindowBytes || offset < next ||
-      offset - next >= kWindowBytes)
+  const uint64_t next = head.start + WindowBytes;
+  if (head.bytes != WindowBytes || offset < next ||
+      offset - next >= WindowBytes)
     return false;
   if (queued_ < 2 && fillAt_ != next) return false;
   head.ready.store(false, std::memory_order_relaxed);
-  head_ = (head_ + 1) % kWindows;
+  head_ = (head_ + 1) % Windows;
   --queued_;
   // The filler is woken when half the windows are free, not for each one:
   // it then fills them in one go.
-  if (fillerIdle_ && queued_ <= kWindows / 2) filler_.Changed().notify_all();
+  if (fillerIdle_ && queued_ <= Windows / 2) filler_.Changed().notify_all();
   return true;
 }
 
@@ -129,16 +129,16 @@ void ReadAhead::Fill() {
   for (;;) {
     fillerIdle_ = true;
     filler_.Changed().wait(lock, [&] {
-      return stop_ || (fillAt_ != kNowhere && queued_ < kWindows);
+      return stop_ || (fillAt_ != Nowhere && queued_ < Windows);
     });
     fillerIdle_ = false;
     if (stop_) return;
     const uint64_t generation = generation_, at = fillAt_;
-    Window &w = windows_[(head_ + queued_) % kWindows];
+    Window &w = windows_[(head_ + queued_) % Windows];
     ++queued_;
     const size_t want =
-        size_ - at < kWindowBytes ? size_t(size_ - at) : kWindowBytes;
-    fillAt_ = want == kWindowBytes && at + want < size_ ? at + want : kNowhere;
+        size_ - at < WindowBytes ? size_t(size_ - at) : WindowBytes;
+    fillAt_ = want == WindowBytes && at + want < size_ ? at + want : Nowhere;
     lock.unlock();
     const size_t got = ReadWhole(w.bytesHeld.get(), at, want);
     lock.lock();
@@ -147,7 +147,7 @@ void ReadAhead::Fill() {
     w.bytes = got;
     w.ready.store(true, std::memory_order_release);
     if (got < want) {
-      fillAt_ = kNowhere;
+      fillAt_ = Nowhere;
       if (at + got < shortEnd_.load(std::memory_order_relaxed))
         shortEnd_.store(at + got, std::memory_order_relaxed);
     }

@@ -16,8 +16,8 @@ namespace vpc {
 
 class ReadAhead {
  public:
-  static constexpr size_t kWindowBytes = size_t(1) << 19;
-  static constexpr unsigned kWindows = 8;
+  static constexpr size_t WindowBytes = size_t(1) << 19;
+  static constexpr unsigned Windows = 8;
 
   ReadAhead(int fd, uint64_t size);
   ~ReadAhead();
@@ -40,14 +40,14 @@ class ReadAhead {
   }
   // Forgets every window: the bytes behind them have been written.
   void Invalidate() {
-    shortEnd_.store(kNowhere, std::memory_order_relaxed);
+    shortEnd_.store(Nowhere, std::memory_order_relaxed);
     if (running_) InvalidateRun();
   }
   // Ends the thread; later reads start it again.
   void Stop();
 
  private:
-  static constexpr uint64_t kNowhere = UINT64_MAX;
+  static constexpr uint64_t Nowhere = UINT64_MAX;
 
   struct Window {
     std::unique_ptr<uint8_t[]> bytesHeld;
@@ -69,19 +69,19 @@ class ReadAhead {
 
   const int fd_;
   const uint64_t size_;
-  Window windows_[kWindows];
+  Window windows_[Windows];
   // The window reads take from (the emulation's), the number of windows from
   // there on that are ready or being filled, and where the next fill reads.
   unsigned head_ = 0;
   unsigned queued_ = 0;
-  uint64_t fillAt_ = kNowhere;
+  uint64_t fillAt_ = Nowhere;
   uint64_t generation_ = 0;  // a fill from an earlier run is dropped
   bool fillFailed_ = false;
   bool fillerIdle_ = false, readerWaiting_ = false, stop_ = false;
   bool running_ = false;  // a run was started and not given up since
   // Where a fill found the medium ending early (it shrank under us): reads
   // from there on are the caller's at once, not a new run each.
-  std::atomic<uint64_t> shortEnd_{kNowhere};
+  std::atomic<uint64_t> shortEnd_{Nowhere};
   WorkerThread filler_;
 };
 

@@ -76,7 +76,8 @@ Regs Ax(uint16_t ax) {
 void TouchTicks(uint16_t segment, uint16_t offset) {
   vpc::NoteActivity();
   const uint32_t linear = vpc::Wrap(vpc::Linear(segment, offset));
-  if (linear - 0x46C < 4) vpc::Advance(vpc::cost::TickRead);
+  if (linear - pc::Linear(pc::bda::Segment, pc::bda::Ticks) < 4)
+    vpc::Advance(vpc::cost::TickRead);
 }
 
 }  // namespace

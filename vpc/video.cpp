@@ -13,8 +13,8 @@ VideoState video;
 
 namespace {
 
-constexpr uint8_t Columns = 80;
-constexpr uint16_t PageBytes = 4000;
+constexpr uint8_t Columns = pc::video::Columns;
+constexpr uint16_t PageBytes = pc::video::PageBytes;
 
 bool EgaOrBetter() {
   return video.display == DisplayClass::Ega ||
@@ -32,7 +32,7 @@ void SetCursor(uint8_t page, uint8_t row, uint8_t column) {
 
 void ScrollUp() {
   const uint8_t rows = Rows();
-  const uint16_t rowBytes = Columns * 2;
+  const uint16_t rowBytes = pc::video::RowBytes;
   uint8_t *page = &memory.bytes[Linear(video.segment, 0)];
   std::memmove(page, page + rowBytes, size_t(rows - 1) * rowBytes);
   uint8_t *last = page + size_t(rows - 1) * rowBytes;
@@ -49,14 +49,11 @@ void ResetVideo(const Config &config) {
   const VideoConfig &v = config.video;
   video = {};
   video.display = v.display;
-  video.segment = v.mode == pc::video::MonochromeMode
-                      ? pc::video::MonochromeSegment
-                      : pc::video::ColourSegment;
+  video.segment = pc::video::TextSegment(v.mode);
   WriteByte(bda::Segment, bda::VideoMode, v.mode);
   WriteWord(bda::Segment, bda::Columns, Columns);
   WriteWord(bda::Segment, bda::PageSize, 0x1000);
-  WriteWord(bda::Segment, bda::CrtcPort,
-            v.mode == pc::video::MonochromeMode ? 0x3B4 : 0x3D4);
+  WriteWord(bda::Segment, bda::CrtcPort, pc::video::CrtcPort(v.mode));
   WriteWord(bda::Segment, bda::CursorShape, v.cursorShape);
   WriteByte(bda::Segment, bda::RowsMinusOne, v.rowsMinusOne);
   const bool ega = v.display == DisplayClass::Ega;
@@ -67,29 +64,6 @@ void ResetVideo(const Config &config) {
   if (!v.screen.empty())
     CopyIn(video.segment, 0, v.screen.data(),
            uint32_t(v.screen.size() < PageBytes ? v.screen.size() : PageBytes));
-}
-
-void Int10(Regs &r, const void *table) {
-  switch (r.ah()) {
-    case 0x01:
-      return Int10_01(r);
-    case 0x02:
-      return Int10_02(r);
-    case 0x03:
-      return Int10_03(r);
-    case 0x0E:
-      return Int10_0E(r);
-    case 0x0F:
-      return Int10_0F(r);
-    case 0x11:
-      return Int10_11(r, table);
-    case 0x12:
-      return Int10_12(r);
-    case 0x1A:
-      return Int10_1A(r);
-    default:
-      return;
-  }
 }
 
 void Int10_01(Regs &r) {

@@ -14,14 +14,13 @@ namespace vpc {
 
 struct VideoState {
   DisplayClass display = DisplayClass::Vga;
-  uint16_t segment = 0xB800;
+  uint16_t segment = pc::video::ColourSegment;
   std::vector<GlyphLoad> glyphs;
 };
 extern VideoState video;
 
 void ResetVideo(const Config &config);
 
-void Int10(Regs &r, const void *table);
 void Int10_01(Regs &r);  // set cursor shape: CH start, CL end
 void Int10_02(Regs &r);  // set cursor position: BH page, DH row, DL column
 void Int10_03(Regs &r);  // read cursor: CX shape, DX position

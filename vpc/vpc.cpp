@@ -21,7 +21,12 @@ namespace vpc {
 namespace {
 bool booted = false;
 Traffic traffic;
+machine::PassNote notedPass;
 }  // namespace
+
+const machine::PassNote &NotedPass() {
+  return notedPass;
+}
 
 std::string Boot(const Config &config) {
   booted = false;
@@ -29,6 +34,7 @@ std::string Boot(const Config &config) {
       config.loadSegment > layout::HighestPsp)
     return "load segment outside 0300h to 8FFFh";
   traffic = {};
+  notedPass = {};
   traffic.enabled = config.recordTraffic;
   traffic.limit = config.trafficLimit;
   ResetMemory(config);
@@ -109,3 +115,8 @@ void PressCtrlBreak() {
 }
 
 }  // namespace vpc
+
+// The seam's note of the pass (program_main.h), kept for the front end.
+void machine::NotePass(const PassNote &pass) {
+  vpc::notedPass = pass;
+}

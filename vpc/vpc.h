@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/machine/program_main.h"
 #include "vpc/config.h"
 #include "vpc/traffic.h"
 
@@ -54,6 +55,10 @@ struct MachineState {
   bool speakerOn = false;
 };
 MachineState CurrentState();
+
+// The pass the program last told of (machine::NotePass); all zero when it
+// has told of none since the boot.
+const machine::PassNote &NotedPass();
 
 // Delivers Ctrl-Break now, as the keyboard interrupt would (interrupt 1Bh).
 void PressCtrlBreak();

@@ -26,7 +26,7 @@ WriteBehind::~WriteBehind() {
 
 namespace {
 
-constexpr size_t kCacheLine = 64;
+constexpr size_t CacheLine = 64;
 
 // Copies whole 16-byte units past the cache: the lines of a chunk were last
 // read by the writer thread, most likely on another core, and a plain store
@@ -80,14 +80,14 @@ void WriteBehind::WriteSlow(uint64_t offset, const void *src, size_t count) {
     Chunk &c = chunks_[filling_];
     const size_t held = c.bytes.load(std::memory_order_relaxed);
     const bool continues = offset >= c.offset && offset - c.offset <= held &&
-                           offset - c.offset < kChunkBytes;
+                           offset - c.offset < ChunkBytes;
     if (held && !continues) {
       HandOver();
       continue;
     }
     if (!held) c.offset = offset;
     const size_t at = size_t(offset - c.offset);
-    const size_t n = count < kChunkBytes - at ? count : kChunkBytes - at;
+    const size_t n = count < ChunkBytes - at ? count : ChunkBytes - at;
     Hold(c, at, bytes, n);
     bytes += n;
     offset += n;
@@ -105,14 +105,14 @@ void WriteBehind::HandOver() {
   std::unique_lock<std::mutex> lock(writer_.Mutex());
   c.state.store(State::Queued, std::memory_order_release);
   queued_.fetch_add(1, std::memory_order_release);
-  filling_ = (filling_ + 1) % kChunks;
+  filling_ = (filling_ + 1) % Chunks;
   // The writer is woken when half the chunks are queued, not for each one,
   // or when the emulation must wait for it.
   Chunk &next = chunks_[filling_];
   const bool nextBusy =
       next.state.load(std::memory_order_relaxed) != State::Free;
   if (writerIdle_ &&
-      (nextBusy || queued_.load(std::memory_order_relaxed) >= kChunks / 2))
+      (nextBusy || queued_.load(std::memory_order_relaxed) >= Chunks / 2))
     writer_.Changed().notify_all();
   emulationWaiting_ = true;
   writer_.Changed().wait(lock, [&] {
@@ -145,11 +145,11 @@ std::vector<WriteFailure> WriteBehind::Drain() {
 void WriteBehind::StartThread() {
   if (writer_.Running()) return;
   if (writer_.Inherited()) writer_.Abandon();
-  for (unsigned i = 0; i < kChunks; ++i) {
+  for (unsigned i = 0; i < Chunks; ++i) {
     Chunk &c = chunks_[i];
     if (!c.data)
       c.data.reset(
-          static_cast<uint8_t *>(std::aligned_alloc(kCacheLine, kChunkBytes)));
+          static_cast<uint8_t *>(std::aligned_alloc(CacheLine, ChunkBytes)));
     if (i != filling_) c.bytes.store(0, std::memory_order_relaxed);
     c.state.store(State::Free, std::memory_order_relaxed);
   }
@@ -196,7 +196,7 @@ void WriteBehind::WriteChunks() {
     c.bytes.store(0, std::memory_order_relaxed);
     c.state.store(State::Free, std::memory_order_release);
     queued_.fetch_sub(1, std::memory_order_release);
-    writing_.store((writing_.load(std::memory_order_relaxed) + 1) % kChunks,
+    writing_.store((writing_.load(std::memory_order_relaxed) + 1) % Chunks,
                    std::memory_order_relaxed);
     if (emulationWaiting_) writer_.Changed().notify_all();
   }
@@ -205,8 +205,8 @@ void WriteBehind::WriteChunks() {
 void WriteBehind::WriteOutFromSignal() {
   Fence();
   const unsigned first = writing_.load(std::memory_order_relaxed);
-  for (unsigned i = 0; i < kChunks; ++i) {
-    Chunk &c = chunks_[(first + i) % kChunks];
+  for (unsigned i = 0; i < Chunks; ++i) {
+    Chunk &c = chunks_[(first + i) % Chunks];
     const size_t count = c.bytes.load(std::memory_order_acquire);
     int error = 0;
     if (count && c.data) WriteWhole(c.data.get(), c.offset, count, error);

@@ -27,8 +27,8 @@ struct WriteFailure {
 
 class WriteBehind {
  public:
-  static constexpr size_t kChunkBytes = size_t(1) << 18;
-  static constexpr unsigned kChunks = 8;
+  static constexpr size_t ChunkBytes = size_t(1) << 18;
+  static constexpr unsigned Chunks = 8;
 
   // written, when given, runs on the writer thread after each range it
   // wrote, for what should follow the write there (starting writeback).
@@ -44,7 +44,7 @@ class WriteBehind {
     Chunk &c = chunks_[filling_];
     const size_t held = c.bytes.load(std::memory_order_relaxed);
     if (held && offset >= c.offset && offset - c.offset <= held &&
-        offset - c.offset + count <= kChunkBytes) {
+        offset - c.offset + count <= ChunkBytes) {
       Hold(c, size_t(offset - c.offset), src, count);
       return;
     }
@@ -84,7 +84,7 @@ class WriteBehind {
 
   const int fd_;
   const std::function<void(uint64_t, size_t)> written_;
-  Chunk chunks_[kChunks];
+  Chunk chunks_[Chunks];
   unsigned filling_ = 0;              // the emulation's chunk
   std::atomic<unsigned> writing_{0};  // the oldest chunk handed over
   std::atomic<unsigned> queued_{0};

@@ -32,8 +32,8 @@ void WrittenData::Note(uint64_t offset, const uint8_t *src, size_t count) {
   start_ = std::min(start_, offset);
   end_ = std::max(end_, offset + count);
   for (uint64_t at = offset; at < offset + count;) {
-    const uint64_t block = at / kBlock;
-    const uint64_t next = std::min(offset + count, (block + 1) * kBlock);
+    const uint64_t block = at / Block;
+    const uint64_t next = std::min(offset + count, (block + 1) * Block);
     if (block < blocks_ && !HasData(block) &&
         !AllZero(src + (at - offset), size_t(next - at))) {
       if (data_.empty()) data_.assign((blocks_ + 63) / 64, 0);
@@ -54,9 +54,9 @@ void WrittenData::NoteHanded(uint64_t offset, size_t count) {
 void WrittenData::DataBlocks(uint64_t from, uint64_t to,
                              std::vector<ByteRange> &out) const {
   if (data_.empty()) return;
-  for (uint64_t b = from / kBlock; b * kBlock < to && b < blocks_; ++b)
+  for (uint64_t b = from / Block; b * Block < to && b < blocks_; ++b)
     if (HasData(b))
-      Append(out, std::max(from, b * kBlock), std::min(to, (b + 1) * kBlock));
+      Append(out, std::max(from, b * Block), std::min(to, (b + 1) * Block));
 }
 
 std::vector<ByteRange> WrittenData::CutOff(uint64_t size) const {

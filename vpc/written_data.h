@@ -20,7 +20,7 @@ struct ByteRange {
 
 class WrittenData {
  public:
-  explicit WrittenData(uint64_t size) : blocks_((size + kBlock - 1) / kBlock) {}
+  explicit WrittenData(uint64_t size) : blocks_((size + Block - 1) / Block) {}
 
   // count bytes from src are taken for offset; on the emulation's thread.
   void Note(uint64_t offset, const uint8_t *src, size_t count);
@@ -37,7 +37,7 @@ class WrittenData {
   std::vector<ByteRange> All() const;
 
  private:
-  static constexpr uint64_t kBlock = 4096;  // the unit of a hole
+  static constexpr uint64_t Block = 4096;  // the unit of a hole
 
   bool HasData(uint64_t block) const {
     return !data_.empty() && (data_[block >> 6] >> (block & 63) & 1);

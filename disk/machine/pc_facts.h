@@ -7,6 +7,11 @@
 
 namespace pc {
 
+// The 20-bit address of segment:offset, as the processor forms it.
+constexpr uint32_t Linear(uint16_t segment, uint16_t offset) {
+  return uint32_t(segment) * 16 + offset;
+}
+
 // Firmware data area, segment 0040h: the offsets used (all relative to it).
 namespace bda {
 constexpr uint16_t Segment = 0x0040;
@@ -34,6 +39,19 @@ constexpr uint16_t KeyEnd = 0x82;    // word: buffer end offset
 constexpr uint16_t RowsMinusOne = 0x84;
 constexpr uint16_t CharHeight = 0x85;  // word
 }  // namespace bda
+
+// Interrupt vectors the programs take over or the firmware calls.
+namespace vector {
+constexpr uint8_t CtrlBreak = 0x1B;  // the keyboard interrupt calls it
+}  // namespace vector
+
+// Firmware drive numbers: floppies from 00h, hard drives from 80h.
+namespace drive {
+constexpr uint8_t FirstHard = 0x80, SecondHard = 0x81;
+constexpr bool IsFloppy(uint8_t number) {
+  return number < FirstHard;
+}
+}  // namespace drive
 
 // The ROM model byte at F000:FFFEh.
 namespace rom {
@@ -125,7 +143,19 @@ namespace video {
 constexpr uint8_t ColourTextMode = 0x03;
 constexpr uint8_t MonochromeMode = 0x07;
 constexpr uint16_t ColourSegment = 0xB800, MonochromeSegment = 0xB000;
+// The CRTC's index port (its data port follows), as the firmware data area
+// gives it.
+constexpr uint16_t ColourCrtcPort = 0x3D4, MonochromeCrtcPort = 0x3B4;
 constexpr uint8_t Columns = 80, Rows = 25;
+constexpr uint16_t RowBytes = Columns * 2;       // character and attribute
+constexpr uint16_t PageBytes = RowBytes * Rows;  // one 80 by 25 page
+// The text page's segment in a mode: B000h in mode 7, else B800h.
+constexpr uint16_t TextSegment(uint8_t mode) {
+  return mode == MonochromeMode ? MonochromeSegment : ColourSegment;
+}
+constexpr uint16_t CrtcPort(uint8_t mode) {
+  return mode == MonochromeMode ? MonochromeCrtcPort : ColourCrtcPort;
+}
 // Display classes, as the kit detects them and the virtual PC offers them.
 enum class DisplayClass : uint8_t { Mda, Cga, Ega, Mcga, Vga };
 }  // namespace video

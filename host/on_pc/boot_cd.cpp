@@ -52,7 +52,7 @@ void Structures(std::vector<uint8_t> &cd, uint32_t sectors, uint32_t dosBytes) {
   cd[VolumeDescriptor * S + 130] = S >> 8;
   cd[VolumeDescriptor * S + 131] = S & 0xFF;
   Descriptor(cd, BootRecord, 0);
-  memcpy(&cd[BootRecord * S + 7], kElToritoIdentifier, 23);
+  memcpy(&cd[BootRecord * S + 7], ElToritoIdentifier, 23);
   Put32(cd, BootRecord * S + 0x47, Catalog);
   Descriptor(cd, Terminator, 255);
   const size_t c = Catalog * S;

@@ -30,10 +30,10 @@ std::string ReadFolder(const std::string &folder,
 
 // The boot record's system identifier, as El Torito fixes it (23 bytes,
 // upper case ASCII: "EL TORITO S" and the rest of that word).
-inline constexpr char kElToritoIdentifier[] =
+inline constexpr char ElToritoIdentifier[] =
     "\x45\x4C\x20\x54\x4F\x52\x49\x54\x4F\x20\x53\x50\x45\x43\x49\x46"
     "\x49\x43\x41\x54\x49\x4F\x4E";
-static_assert(sizeof kElToritoIdentifier - 1 == 23);
+static_assert(sizeof ElToritoIdentifier - 1 == 23);
 
 // The CD image's bytes.
 std::vector<uint8_t> CdImage(BootCd &cd);

@@ -14,12 +14,12 @@
 #include <memory>
 #include <thread>
 
-#include "host/drive_argument.h"
-#include "host/floppy_argument.h"
+#include "host/common/screen.h"
+#include "host/drvclone/drive_argument.h"
+#include "host/flpimage/floppy_argument.h"
 #include "host/on_pc/boot_cd.h"
 #include "host/on_pc/pc_output.h"
 #include "host/on_pc/pcs.h"
-#include "host/screen.h"
 #include "vpc/dos_attributes.h"
 #include "vpc/key_script.h"
 
@@ -27,11 +27,11 @@ namespace onpc {
 
 namespace {
 
-constexpr int kExitCannotRun = 125;
-constexpr size_t kTailLimit = 126;
-constexpr auto kKeysGrace = std::chrono::seconds(5);
+constexpr int ExitCannotRun = 125;
+constexpr size_t TailLimit = 126;
+constexpr auto KeysGrace = std::chrono::seconds(5);
 
-const char kHelp[] =
+const char Help[] =
     R"(Usage: tools/on-pc PC PROGRAM.COM [OPTIONS] [-- ARGUMENTS]
 
 Runs a DOS program (build/dos/DRVCLONE.COM or FLPIMAGE.COM) unchanged on a
@@ -84,43 +84,43 @@ struct Options {
 };
 
 enum OptionId {
-  kHd0 = 1,
-  kHd1,
-  kFda,
-  kFdb,
-  kDir,
-  kKeys,
-  kScreen,
-  kScreenshot,
-  kDos,
-  kSegment,
-  kBadSector,
-  kTimeout,
-  kPcArgs,
-  kHelpId
+  Hd0 = 1,
+  Hd1,
+  Fda,
+  Fdb,
+  Dir,
+  Keys,
+  Screen,
+  Screenshot,
+  Dos,
+  Segment,
+  BadSector,
+  Timeout,
+  PcArgs,
+  HelpId
 };
 
-const option kLongOptions[] = {
-    {"hd0", required_argument, nullptr, kHd0},
-    {"hd1", required_argument, nullptr, kHd1},
-    {"fda", required_argument, nullptr, kFda},
-    {"fdb", required_argument, nullptr, kFdb},
-    {"dir", required_argument, nullptr, kDir},
-    {"keys", required_argument, nullptr, kKeys},
-    {"screen", required_argument, nullptr, kScreen},
-    {"screenshot", required_argument, nullptr, kScreenshot},
-    {"dos", required_argument, nullptr, kDos},
-    {"segment", required_argument, nullptr, kSegment},
-    {"bad-sector", required_argument, nullptr, kBadSector},
-    {"timeout", required_argument, nullptr, kTimeout},
-    {"pc-args", required_argument, nullptr, kPcArgs},
-    {"help", no_argument, nullptr, kHelpId},
+const option LongOptions[] = {
+    {"hd0", required_argument, nullptr, Hd0},
+    {"hd1", required_argument, nullptr, Hd1},
+    {"fda", required_argument, nullptr, Fda},
+    {"fdb", required_argument, nullptr, Fdb},
+    {"dir", required_argument, nullptr, Dir},
+    {"keys", required_argument, nullptr, Keys},
+    {"screen", required_argument, nullptr, Screen},
+    {"screenshot", required_argument, nullptr, Screenshot},
+    {"dos", required_argument, nullptr, Dos},
+    {"segment", required_argument, nullptr, Segment},
+    {"bad-sector", required_argument, nullptr, BadSector},
+    {"timeout", required_argument, nullptr, Timeout},
+    {"pc-args", required_argument, nullptr, PcArgs},
+    {"help", no_argument, nullptr, HelpId},
     {nullptr, 0, nullptr, 0},
 };
 
 [[noreturn]] void CannotRun(const std::string &message) {
   fprintf(stderr, "on-pc: %s\n", message.c_str());
-  exit(kExitCannotRun);
+  exit(ExitCannotRun);
 }
 
 std::vector<std::string> Words(const std::string &text) {
@@ -141,32 +141,32 @@ void TakeOption(int id, const char *value, Options &o) {
   const std::string v = value ? value : "";
   char *end = nullptr;
   switch (id) {
-    case kHd0:
+    case Hd0:
       o.drives[0] = v;
       break;
-    case kHd1:
+    case Hd1:
       o.drives[1] = v;
       break;
-    case kFda:
+    case Fda:
       o.floppies[0] = v;
       break;
-    case kFdb:
+    case Fdb:
       o.floppies[1] = v;
       break;
-    case kDir:
+    case Dir:
       o.folder = v;
       break;
-    case kKeys:
+    case Keys:
       o.keys = v;
       o.keysGiven = true;
       break;
-    case kScreen:
+    case Screen:
       o.screen = v;
       break;
-    case kScreenshot:
+    case Screenshot:
       o.screenshot = v;
       break;
-    case kDos: {
+    case Dos: {
       unsigned major = 0, minor = 0;
       char dot = 0;
       if (sscanf(value, "%u%c%u", &major, &dot, &minor) != 3 || dot != '.' ||
@@ -176,7 +176,7 @@ void TakeOption(int id, const char *value, Options &o) {
       o.dosMinor = uint8_t(minor);
       break;
     }
-    case kSegment: {
+    case Segment: {
       const unsigned long s = strtoul(value, &end, 16);
       if (v.empty() || *end || s == 0 || s > 0xFFFF)
         CannotRun(
@@ -185,26 +185,26 @@ void TakeOption(int id, const char *value, Options &o) {
       o.segment = uint16_t(s);
       break;
     }
-    case kBadSector: {
+    case BadSector: {
       const long long s = strtoll(value, &end, 10);
       if (v.empty() || *end || s < 0)
         CannotRun("--bad-sector takes a sector number (LBA), not " + v);
       o.badSector = s;
       break;
     }
-    case kTimeout: {
+    case Timeout: {
       const long t = strtol(value, &end, 10);
       if (v.empty() || *end || t < 0)
         CannotRun("--timeout takes seconds, not " + v);
       o.timeout = int(t);
       break;
     }
-    case kPcArgs: {
+    case PcArgs: {
       const std::vector<std::string> w = Words(v);
       o.pcArguments.insert(o.pcArguments.end(), w.begin(), w.end());
       break;
     }
-    case kHelpId:
+    case HelpId:
       o.help = true;
       break;
     default:
@@ -227,7 +227,7 @@ Options ParseOptions(int argc, char **argv) {
       positional.push_back(argv[optind++]);
       continue;
     }
-    id = getopt_long(argc, argv, "+", kLongOptions, nullptr);
+    id = getopt_long(argc, argv, "+", LongOptions, nullptr);
     if (id == -1) break;
     if (id == '?' || id == ':')
       CannotRun(std::string("bad option ") + argv[optind - 1] +
@@ -239,9 +239,9 @@ Options ParseOptions(int argc, char **argv) {
   if (positional.size() != 2) CannotRun("give PC and PROGRAM.COM (see --help)");
   o.pc = positional[0];
   o.program = positional[1];
-  if (o.tail.size() > kTailLimit)
+  if (o.tail.size() > TailLimit)
     CannotRun("the program's parameters take " + std::to_string(o.tail.size()) +
-              " characters; DOS passes at most " + std::to_string(kTailLimit));
+              " characters; DOS passes at most " + std::to_string(TailLimit));
   return o;
 }
 
@@ -445,7 +445,7 @@ RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
           "the PC ended before the program did; see " + setup.workDir;
       break;
     }
-    if (ranOut && std::chrono::steady_clock::now() - ranOutAt > kKeysGrace) {
+    if (ranOut && std::chrono::steady_clock::now() - ranOutAt > KeysGrace) {
       result.failure = "--keys ran out while the program waited for a key";
       break;
     }
@@ -478,7 +478,7 @@ void RemoveWorkDirectory(const std::string &dir) {
 int Run(int argc, char **argv) {
   Options o = ParseOptions(argc, argv);
   if (o.help) {
-    fputs(kHelp, stdout);
+    fputs(Help, stdout);
     return 0;
   }
   std::unique_ptr<Pc> pc(PcNamed(o.pc));

@@ -10,7 +10,7 @@ namespace {
 
 host::Screen ScreenOf(const uint8_t *b) {
   host::Screen s;
-  for (int i = 0; i < host::kColumns * host::kRows; ++i)
+  for (int i = 0; i < host::Columns * host::Rows; ++i)
     s.cells[i] = uint16_t(b[2 * i] | b[2 * i + 1] << 8);
   const uint8_t *tail = b + pcdos::ScreenCells * 2;
   s.cursorColumn = tail[0];

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screen.h"
+#include "host/common/screen.h"
 
 namespace onpc {
 

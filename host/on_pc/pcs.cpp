@@ -24,8 +24,8 @@ namespace onpc {
 
 namespace {
 
-constexpr const char *kBochsBios = "/usr/share/bochs/BIOS-bochs-latest";
-constexpr const char *kBochsVgaBios = "/usr/share/bochs/VGABIOS-lgpl-latest";
+constexpr const char *BochsBios = "/usr/share/bochs/BIOS-bochs-latest";
+constexpr const char *BochsVgaBios = "/usr/share/bochs/VGABIOS-lgpl-latest";
 
 bool OnPath(const std::string &program) {
   const char *path = getenv("PATH");
@@ -285,7 +285,7 @@ class Bochs : public Pc {
     if (!OnPath("bochs"))
       return "Bochs (bochs) is not installed (apt-get install bochs "
              "bochsbios vgabios bochs-term)";
-    if (access(kBochsBios, R_OK) != 0 || access(kBochsVgaBios, R_OK) != 0)
+    if (access(BochsBios, R_OK) != 0 || access(BochsVgaBios, R_OK) != 0)
       return "Bochs's BIOS images are not installed (apt-get install "
              "bochsbios vgabios)";
     for (const PcHardDrive &d : setup.hardDrives) {
@@ -308,8 +308,8 @@ class Bochs : public Pc {
     std::ofstream(commands) << "c\n";
     std::ofstream out(config);
     out << "megs: 32\n"
-        << "romimage: file=" << kBochsBios << "\n"
-        << "vgaromimage: file=" << kBochsVgaBios << "\n"
+        << "romimage: file=" << BochsBios << "\n"
+        << "vgaromimage: file=" << BochsVgaBios << "\n"
         << "boot: cdrom\nfloppy_bootsig_check: disabled=1\n"
         // Emulated time as fast as the emulation runs, and a second of it
         // as short as Bochs allows: the firmware's floppy waits are counted

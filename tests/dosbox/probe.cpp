@@ -276,8 +276,8 @@ void CheckDisk() {
 
 // ---- Entry stubs
 
-constexpr uint8_t kStubVector = 0x60;
-constexpr uint8_t kIretVector = 0x61;
+constexpr uint8_t StubVector = 0x60;
+constexpr uint8_t IretVector = 0x61;
 uint16_t interruptCalls = 0;
 
 void InterruptHandler() {
@@ -288,7 +288,7 @@ void InterruptHandler() {
 
 // Issues int 60h (or 61h) with DS = ES = 0040h and a known value in every
 // 32-bit register; true when all of them came back.
-template <uint8_t kVector>
+template <uint8_t Vector>
 bool InterruptKeepsRegisters() {
   uint16_t ok;
   asm volatile(
@@ -333,7 +333,7 @@ bool InterruptKeepsRegisters() {
       "popw %%ds\n\t"
       "popl %%ebp"
       : "=a"(ok)
-      : "i"(kVector)
+      : "i"(Vector)
       : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
   return ok == 1;
 }
@@ -354,23 +354,23 @@ void InterruptOnForeignStack(uint16_t segment) {
 }
 
 void CheckInterruptEntry() {
-  FarPtr oldStub = DosGetVector(kStubVector);
-  FarPtr oldIret = DosGetVector(kIretVector);
+  FarPtr oldStub = DosGetVector(StubVector);
+  FarPtr oldIret = DosGetVector(IretVector);
   FarPtr entry = InterruptEntry(InterruptHandler);
   bool same = InterruptEntry(InterruptHandler) == entry;
-  DosSetVector(kStubVector, entry);
-  DosSetVector(kIretVector, ReturnOnlyEntry());
-  bool installed = DosGetVector(kStubVector) == entry;
-  bool kept = InterruptKeepsRegisters<kStubVector>();
+  DosSetVector(StubVector, entry);
+  DosSetVector(IretVector, ReturnOnlyEntry());
+  bool installed = DosGetVector(StubVector) == entry;
+  bool kept = InterruptKeepsRegisters<StubVector>();
   uint16_t direct = interruptCalls;
   DosMemoryRegs stack = DosAllocate(0x40);
   if (!stack.carry) {
     InterruptOnForeignStack(stack.ax);
     DosFree(stack.ax);
   }
-  bool iretKept = InterruptKeepsRegisters<kIretVector>();
-  DosSetVector(kStubVector, oldStub);
-  DosSetVector(kIretVector, oldIret);
+  bool iretKept = InterruptKeepsRegisters<IretVector>();
+  DosSetVector(StubVector, oldStub);
+  DosSetVector(IretVector, oldIret);
   Put("INTERRUPT calls ");
   PutHex(direct, 4);
   Put(" ");

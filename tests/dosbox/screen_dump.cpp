@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint16_t kScreenBytes = 4000;
+constexpr uint16_t ScreenBytes = 4000;
 
 // DOS create (3Ch), write (40h), close (3Eh) for this tool only. Returns
 // whether all count bytes were written.
@@ -34,7 +34,7 @@ bool WriteFile(const char *name, const void *data, uint16_t count) {
   return written && !carry;
 }
 
-uint8_t screen[kScreenBytes];
+uint8_t screen[ScreenBytes];
 char text[25 * 82];
 
 uint16_t Decimal(char *out, uint8_t value) {
@@ -48,7 +48,7 @@ uint16_t Decimal(char *out, uint8_t value) {
 }  // namespace
 
 void ProgramMain() {
-  machine::CopyFromFar(screen, 0xB800, 0, kScreenBytes);
+  machine::CopyFromFar(screen, 0xB800, 0, ScreenBytes);
   uint16_t n = 0;
   for (uint16_t row = 0; row < 25; ++row) {
     uint16_t end = 80;
@@ -70,7 +70,7 @@ void ProgramMain() {
   p = static_cast<uint16_t>(p + Decimal(position + p, cursor.dl));
   position[p++] = '\r';
   position[p++] = '\n';
-  bool ok = WriteFile("C:\\SCREEN.BIN", screen, kScreenBytes) &&
+  bool ok = WriteFile("C:\\SCREEN.BIN", screen, ScreenBytes) &&
             WriteFile("C:\\SCREEN.TXT", text, n) &&
             WriteFile("C:\\CURSOR.TXT", position, p);
   machine::DosExit(ok ? 0 : 1);

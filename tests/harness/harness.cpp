@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/cp437.h"
 #include "vpc/host_hooks.h"
 
@@ -269,11 +270,12 @@ Result Run(const vpc::Config &config, Entry entry, int timeoutSeconds) {
 // ---- Result
 
 uint16_t Result::VideoSegment() const {
-  return memory.size() > 0x449 && memory[0x449] == 7 ? 0xB000 : 0xB800;
+  const uint32_t mode = pc::Linear(pc::bda::Segment, pc::bda::VideoMode);
+  return pc::video::TextSegment(memory.size() > mode ? memory[mode] : 0);
 }
 
 uint8_t Result::Byte(uint16_t segment, uint16_t offset) const {
-  const uint32_t linear = ((uint32_t(segment) << 4) + offset) & 0xFFFFF;
+  const uint32_t linear = pc::Linear(segment, offset) & 0xFFFFF;
   return linear < memory.size() ? memory[linear] : 0;
 }
 

@@ -13,10 +13,10 @@
 namespace host_test {
 namespace {
 
-constexpr uint64_t kCylinder = 16 * 63 * 512;  // 16 heads, 63 sectors
-constexpr uint64_t kSmall = 20 * kCylinder;    // 20/16/63, 10.3 MB
-constexpr const char *kCopyAll = "n0{Enter}{Enter}y";
-constexpr const char *kTestAll = "y0{Enter}{Enter}";
+constexpr uint64_t Cylinder = 16 * 63 * 512;  // 16 heads, 63 sectors
+constexpr uint64_t Small = 20 * Cylinder;     // 20/16/63, 10.3 MB
+constexpr const char *CopyAll = "n0{Enter}{Enter}y";
+constexpr const char *TestAll = "y0{Enter}{Enter}";
 
 std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> lines;
@@ -45,8 +45,8 @@ class RefusalTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusalTest, RefusesWithStatus2AndWritesNothing) {
   ScratchDir dir;
-  WriteFile(dir / "a.img", PatternImage(kSmall, 1));
-  WriteFile(dir / "b.img", PatternImage(kSmall, 2));
+  WriteFile(dir / "a.img", PatternImage(Small, 1));
+  WriteFile(dir / "b.img", PatternImage(Small, 2));
   WriteFile(dir / "empty.img", "");
   mkdir((dir / "folder").c_str(), 0755);
   symlink("a.img", (dir / "link.img").c_str());
@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImageSizeRefusalTest, BelowOneCylinderNeedsAGeometry) {
   ScratchDir dir;
-  WriteFile(dir / "tiny.img", std::string(kCylinder - 512, 'x'));
-  WriteFile(dir / "b.img", PatternImage(kSmall, 2));
+  WriteFile(dir / "tiny.img", std::string(Cylinder - 512, 'x'));
+  WriteFile(dir / "b.img", PatternImage(Small, 2));
   EXPECT_TRUE(Refused(dir, {"--hd0", "tiny.img", "--hd1", "b.img"},
                       "less than one cylinder"));
 }
@@ -184,8 +184,8 @@ TEST(ReadOnlyMediumRefusalTest, WithoutRoSaysToAddIt) {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    source_ = PatternImage(kSmall, 1);
-    target_ = PatternImage(kSmall, 2);
+    source_ = PatternImage(Small, 1);
+    target_ = PatternImage(Small, 2);
     WriteFile(dir_ / "source.img", source_);
     WriteFile(dir_ / "target.img", target_);
   }
@@ -203,7 +203,7 @@ class RunTest : public ::testing::Test {
 };
 
 TEST_F(RunTest, CopyMakesTheTargetIdenticalAndWritesTheScreen) {
-  const RunResult r = Run(kCopyAll);
+  const RunResult r = Run(CopyAll);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_TRUE(ReadFile(dir_ / "target.img") == source_);
   EXPECT_TRUE(ReadFile(dir_ / "source.img") == source_);
@@ -232,7 +232,7 @@ TEST_F(RunTest, CopyFromDrive1OntoANewImage) {
 }
 
 TEST_F(RunTest, TestPassLeavesTheTargetUntouched) {
-  const RunResult r = Run(kTestAll);
+  const RunResult r = Run(TestAll);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_TRUE(ReadFile(dir_ / "target.img") == target_);
   EXPECT_TRUE(HasLine(Screen(), "Testing cylinder 19, head 15, sector 63"));
@@ -257,10 +257,10 @@ TEST_F(RunTest, GeometryGivenForASmallerImageFailsPastItsEnd) {
   // 21 cylinders reported on a 20-cylinder image: the last one is missing.
   const RunResult r =
       dir_.Run({"--hd0", "source.img:21/16/63", "--hd1", "big.img:21/16/63",
-                "--keys", kCopyAll, "--screen", "screen.txt"});
+                "--keys", CopyAll, "--screen", "screen.txt"});
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_TRUE(HasLine(Screen(), "1008 sectors on source drive found bad."));
-  EXPECT_TRUE(ReadFile(dir_ / "big.img").substr(0, kSmall) == source_);
+  EXPECT_TRUE(ReadFile(dir_ / "big.img").substr(0, Small) == source_);
 }
 
 TEST_F(RunTest, TheProgramsExitCodeIsTheFrontEnds) {
@@ -296,7 +296,7 @@ TEST_F(RunTest, KeysRunningOutStopWithStatus3) {
 }
 
 TEST_F(RunTest, EscInTheMiddleOfAPassStopsIt) {
-  const RunResult r = Run(std::string(kCopyAll) + "{Wait 500}{Esc}");
+  const RunResult r = Run(std::string(CopyAll) + "{Wait 500}{Esc}");
   EXPECT_EQ(r.status, 1) << r.errors;
   const std::string target = ReadFile(dir_ / "target.img");
   // Sector 501 and later kept their old bytes.
@@ -318,7 +318,7 @@ class NewImageTest : public ::testing::TestWithParam<NewImageCase> {};
 TEST_P(NewImageTest, IsKeptOnlyWhenWrittenOrMapped) {
   const NewImageCase &c = GetParam();
   ScratchDir dir;
-  const std::string source = PatternImage(kSmall, 1);
+  const std::string source = PatternImage(Small, 1);
   WriteFile(dir / "source.img", source);
   std::vector<std::string> args = {
       "--hd0", "source.img", "--hd1", "new.img:20/16/63", "--keys", c.keys};
@@ -340,9 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NewImageTest,
     ::testing::Values(NewImageCase{"QuitAtTheFirstQuestion", "{F3}", false,
                                    false},
-                      NewImageCase{"TestPassOnly", kTestAll, false, false},
-                      NewImageCase{"TestPassWithAMap", kTestAll, true, true},
-                      NewImageCase{"Copy", kCopyAll, false, true}),
+                      NewImageCase{"TestPassOnly", TestAll, false, false},
+                      NewImageCase{"TestPassWithAMap", TestAll, true, true},
+                      NewImageCase{"Copy", CopyAll, false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A file put in the new image's place meanwhile is somebody else's: kept.
@@ -352,7 +352,7 @@ TEST(NewImageTest, AFileInItsPlaceIsNeverRemoved) {
   MakeSparse(dir / "source.img", 1024 * 255 * 63 * uint64_t(512));
   WriteFile(dir / "other.img", "somebody else's");
   const RunResult r = dir.RunWhile({"--hd0", "source.img", "--hd1",
-                                    "new.img:1024/255/63", "--keys", kTestAll},
+                                    "new.img:1024/255/63", "--keys", TestAll},
                                    300, [&] {
                                      rename((dir / "other.img").c_str(),
                                             (dir / "new.img").c_str());
@@ -375,7 +375,7 @@ TEST_P(SignalTest, StopsWithItsStatusAfterFlushing) {
   MakeSparse(dir / "source.img", size);
   const RunResult r =
       dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/255/63",
-               "--keys", kCopyAll, "--screen", "screen.txt"},
+               "--keys", CopyAll, "--screen", "screen.txt"},
               GetParam(), 300);
   EXPECT_EQ(r.status, 128 + GetParam()) << r.errors;
   EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
@@ -406,12 +406,12 @@ TEST(DemoTest, SaysWhenItRemakesAnExistingDemo) {
   EXPECT_EQ(first.status, 1) << first.errors;
   EXPECT_EQ(first.errors.find("recreating"), std::string::npos);
   // A target written meanwhile is remade empty, and said so.
-  WriteFile(dir / "demo/target.img", std::string(kSmall, 'x'));
+  WriteFile(dir / "demo/target.img", std::string(Small, 'x'));
   const RunResult second = dir.Run({"--demo", "--keys", "n{Esc}"});
   EXPECT_EQ(second.status, 1) << second.errors;
   EXPECT_NE(second.errors.find("./demo exists; recreating"), std::string::npos)
       << second.errors;
-  EXPECT_EQ(ReadFile(dir / "demo/target.img"), std::string(kSmall, '\0'));
+  EXPECT_EQ(ReadFile(dir / "demo/target.img"), std::string(Small, '\0'));
   // Never through a link.
   unlink((dir / "demo/target.img").c_str());
   WriteFile(dir / "keep.img", "precious");
@@ -424,19 +424,19 @@ TEST(DemoTest, SaysWhenItRemakesAnExistingDemo) {
 TEST(DemoTest, MakesItsImagesAndCopiesAroundTheUnreadableSector) {
   ScratchDir dir;
   const RunResult r =
-      dir.Run({"--demo", "--keys", kCopyAll, "--screen", "screen.txt"});
+      dir.Run({"--demo", "--keys", CopyAll, "--screen", "screen.txt"});
   EXPECT_EQ(r.status, 0) << r.errors;
   const std::string screen = ReadFile(dir / "screen.txt");
   EXPECT_TRUE(HasLine(screen, "1 sectors on source drive found bad."));
   const std::string source = ReadFile(dir / "demo/source.img");
   const std::string target = ReadFile(dir / "demo/target.img");
-  ASSERT_EQ(source.size(), kSmall);
-  ASSERT_EQ(target.size(), kSmall);
+  ASSERT_EQ(source.size(), Small);
+  ASSERT_EQ(target.size(), Small);
   EXPECT_EQ(source.substr(0, 48).find("cylinder 0, head 0, sector 1"),
             std::string("demo source: ").size());
   // Equal but for the unreadable sector, which the copy leaves zero.
   const size_t bad = ((7 * 16 + 3) * 63 + 11) * 512;
-  for (size_t i = 0; i < kSmall; i += 512) {
+  for (size_t i = 0; i < Small; i += 512) {
     if (i == bad)
       EXPECT_EQ(target.substr(i, 512), std::string(512, '\0'));
     else if (target.compare(i, 512, source, i, 512) != 0)

@@ -21,9 +21,9 @@
 namespace host_test {
 namespace {
 
-constexpr uint64_t kSector = 512;
-constexpr uint64_t kCylinder = 16 * 63 * kSector;  // 16 heads, 63 sectors
-constexpr const char *kCopyAll = "n0{Enter}{Enter}y";
+constexpr uint64_t Sector = 512;
+constexpr uint64_t Cylinder = 16 * 63 * Sector;  // 16 heads, 63 sectors
+constexpr const char *CopyAll = "n0{Enter}{Enter}y";
 
 // A number the screen file shows in a line like "12 sectors on target
 // drive are bad.", or -1.
@@ -53,14 +53,14 @@ TEST_P(FullTargetTest, FailedSectorsAreCountedReportedAndNotSuccess) {
   ScratchDir dir;
   SmallTmpfs tmpfs(dir, "8m");
   if (!tmpfs.skipReason().empty()) GTEST_SKIP() << tmpfs.skipReason();
-  const uint64_t size = 40 * kCylinder;
+  const uint64_t size = 40 * Cylinder;
   const std::string source = PatternImage(size, 1);
   WriteFile(dir / "source.img", source);
   std::string target = "small/target.img";
   if (!GetParam()) MakeSparse(dir / target, size);  // an existing image
   const RunResult r =
       dir.Run({"--hd0", "source.img", "--hd1", target + ":40/16/63", "--keys",
-               kCopyAll, "--screen", "screen.txt"});
+               CopyAll, "--screen", "screen.txt"});
   EXPECT_EQ(r.status, 6) << r.errors;
   const std::string screen = ReadFile(dir / "screen.txt");
   EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
@@ -74,11 +74,11 @@ TEST_P(FullTargetTest, FailedSectorsAreCountedReportedAndNotSuccess) {
   // Everything before the first lost sector is there, and the lost ones are
   // all from there on: 8 MiB hold about 16000 sectors.
   EXPECT_GT(first, 8000);
-  EXPECT_EQ(uint64_t(first + lost), size / kSector);
+  EXPECT_EQ(uint64_t(first + lost), size / Sector);
   const std::string written = ReadFile(dir / target);
   ASSERT_EQ(written.size(), size);
-  EXPECT_TRUE(written.compare(0, uint64_t(first) * kSector, source, 0,
-                              uint64_t(first) * kSector) == 0);
+  EXPECT_TRUE(written.compare(0, uint64_t(first) * Sector, source, 0,
+                              uint64_t(first) * Sector) == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(NewAndExisting, FullTargetTest, ::testing::Bool(),
@@ -92,23 +92,23 @@ class FileSizeLimitTest : public ::testing::TestWithParam<bool> {};  // new?
 
 TEST_P(FileSizeLimitTest, WritesPastItFailAsOnAFullDisk) {
   ScratchDir dir;
-  const uint64_t size = 40 * kCylinder, limit = 4 << 20;
+  const uint64_t size = 40 * Cylinder, limit = 4 << 20;
   const std::string source = PatternImage(size, 1);
   WriteFile(dir / "source.img", source);
   if (!GetParam()) MakeSparse(dir / "target.img", size);
   dir.LimitFileSize(limit);
   const RunResult r =
       dir.Run({"--hd0", "source.img", "--hd1", "target.img:40/16/63", "--keys",
-               kCopyAll, "--screen", "screen.txt", "--map", "pass.map"});
+               CopyAll, "--screen", "screen.txt", "--map", "pass.map"});
   EXPECT_EQ(r.status, 6) << r.errors;
   const std::string screen = ReadFile(dir / "screen.txt");
   EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
   const long bad = CountOnScreen(screen, "sectors on target drive are bad");
-  EXPECT_EQ(uint64_t(bad), (size - limit) / kSector) << screen;
+  EXPECT_EQ(uint64_t(bad), (size - limit) / Sector) << screen;
   EXPECT_NE(r.errors.find(std::to_string(bad) +
                           " sectors did not reach target.img, the first of "
                           "them sector " +
-                          std::to_string(limit / kSector)),
+                          std::to_string(limit / Sector)),
             std::string::npos)
       << r.errors;
   // The map's target side names them.
@@ -131,16 +131,16 @@ INSTANTIATE_TEST_SUITE_P(NewAndExisting, FileSizeLimitTest, ::testing::Bool(),
 // read reaches the target.
 TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
   ScratchDir dir;
-  const uint64_t size = 128 * kCylinder, kept = 32 * kCylinder;
+  const uint64_t size = 128 * Cylinder, kept = 32 * Cylinder;
   const std::string source = PatternImage(size, 1);
   WriteFile(dir / "source.img", source);
   MakeSparse(dir / "target.img", size);
-  const uint64_t under = 4 * kCylinder;  // the pass is there: cut it short
+  const uint64_t under = 4 * Cylinder;  // the pass is there: cut it short
   const RunResult r = dir.RunWhile(
-      {"--hd0", "source.img", "--hd1", "target.img", "--keys", kCopyAll,
+      {"--hd0", "source.img", "--hd1", "target.img", "--keys", CopyAll,
        "--screen", "screen.txt"},
       0, [&] {
-        WaitForCopyAt(dir / "target.img", under, source.substr(under, kSector));
+        WaitForCopyAt(dir / "target.img", under, source.substr(under, Sector));
         truncate((dir / "source.img").c_str(), off_t(kept));
       });
   EXPECT_EQ(r.status, 0) << r.errors;
@@ -148,7 +148,7 @@ TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
   EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
   const long bad = CountOnScreen(screen, "sectors on source drive found bad");
   EXPECT_GT(bad, 0) << "the pass ended before the source was cut";
-  EXPECT_LE(uint64_t(bad), (size - kept) / kSector);
+  EXPECT_LE(uint64_t(bad), (size - kept) / Sector);
   const std::string target = ReadFile(dir / "target.img");
   EXPECT_TRUE(target.compare(0, kept, source, 0, kept) == 0);
 }
@@ -157,17 +157,17 @@ TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
 // earlier run's screen.
 TEST(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
   ScratchDir dir;
-  const uint64_t size = 300 * kCylinder;
+  const uint64_t size = 300 * Cylinder;
   const std::string source = PatternImage(size, 1);
   WriteFile(dir / "source.img", source);
   MakeSparse(dir / "target.img", size);
   WriteFile(dir / "screen.txt", "   Done!\n");
   const RunResult r =
       dir.RunWhile({"--hd0", "source.img", "--hd1", "target.img", "--keys",
-                    kCopyAll, "--screen", "screen.txt"},
+                    CopyAll, "--screen", "screen.txt"},
                    0, [&] {
-                     WaitForCopyAt(dir / "target.img", 4 * kCylinder,
-                                   source.substr(4 * kCylinder, kSector));
+                     WaitForCopyAt(dir / "target.img", 4 * Cylinder,
+                                   source.substr(4 * Cylinder, Sector));
                      kill(dir.child(), SIGKILL);
                    });
   EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
@@ -184,14 +184,14 @@ struct StopCase {
 class StopSignalTest : public ::testing::TestWithParam<StopCase> {
  protected:
   static void SetUpTestSuite() {
-    source_ = new std::string(PatternImage(kSize, 1));
-    target_ = new std::string(PatternImage(kSize, 2));
+    source_ = new std::string(PatternImage(Size, 1));
+    target_ = new std::string(PatternImage(Size, 2));
   }
   static void TearDownTestSuite() {
     delete source_;
     delete target_;
   }
-  static constexpr uint64_t kSize = 300 * kCylinder;  // 151 MiB
+  static constexpr uint64_t Size = 300 * Cylinder;  // 151 MiB
   static std::string *source_, *target_;
 };
 std::string *StopSignalTest::source_, *StopSignalTest::target_;
@@ -204,31 +204,31 @@ TEST_P(StopSignalTest, FlushesEverythingShownThenEndsWith128PlusN) {
   // first half.
   std::mt19937 random(std::random_device{}());
   const uint64_t cylinder = std::uniform_int_distribution<int>(2, 150)(random);
-  const uint64_t at = cylinder * kCylinder;
+  const uint64_t at = cylinder * Cylinder;
   SCOPED_TRACE("signal after cylinder " + std::to_string(cylinder));
   const RunResult r = dir.RunWhile(
-      {"--hd0", "source.img", "--hd1", "target.img", "--keys", kCopyAll,
+      {"--hd0", "source.img", "--hd1", "target.img", "--keys", CopyAll,
        "--screen", "screen.txt"},
       0, [&] {
-        WaitForCopyAt(dir / "target.img", at, source_->substr(at, kSector));
+        WaitForCopyAt(dir / "target.img", at, source_->substr(at, Sector));
         kill(dir.child(), GetParam().signal);
       });
   EXPECT_EQ(r.status, 128 + GetParam().signal) << r.errors;
   EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
   const long shown = LastShownSector(ReadFile(dir / "screen.txt"));
-  EXPECT_GE(shown, long(at / kSector));
+  EXPECT_GE(shown, long(at / Sector));
   const std::string target = ReadFile(dir / "target.img");
-  ASSERT_EQ(target.size(), kSize);
+  ASSERT_EQ(target.size(), Size);
   if (shown > 0) {
-    EXPECT_TRUE(target.compare(0, uint64_t(shown) * kSector, *source_, 0,
-                               uint64_t(shown) * kSector) == 0)
+    EXPECT_TRUE(target.compare(0, uint64_t(shown) * Sector, *source_, 0,
+                               uint64_t(shown) * Sector) == 0)
         << "sectors before " << shown << " shown as copied are missing";
   }
   // Nothing past what the pass reached was written.
-  const uint64_t after = uint64_t(shown + 1) * kSector + kCylinder;
-  if (after < kSize) {
-    EXPECT_TRUE(target.compare(after, kSize - after, *target_, after,
-                               kSize - after) == 0);
+  const uint64_t after = uint64_t(shown + 1) * Sector + Cylinder;
+  if (after < Size) {
+    EXPECT_TRUE(target.compare(after, Size - after, *target_, after,
+                               Size - after) == 0);
   }
 }
 
@@ -255,14 +255,14 @@ class LockedImageTest : public ::testing::TestWithParam<LockCase> {};
 
 TEST_P(LockedImageTest, IsRefusedWithStatus2) {
   ScratchDir dir;
-  WriteFile(dir / "a.img", PatternImage(20 * kCylinder, 1));
-  WriteFile(dir / "b.img", PatternImage(20 * kCylinder, 2));
+  WriteFile(dir / "a.img", PatternImage(20 * Cylinder, 1));
+  WriteFile(dir / "b.img", PatternImage(20 * Cylinder, 2));
   const int fd = open((dir / GetParam().locked).c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, GetParam().how | LOCK_NB), 0);
   EXPECT_TRUE(Refused(dir,
                       {"--hd0", GetParam().readOnly ? "a.img:ro" : "a.img",
-                       "--hd1", "b.img", "--keys", kCopyAll},
+                       "--hd1", "b.img", "--keys", CopyAll},
                       "in use by another program"));
   close(fd);
 }
@@ -282,14 +282,14 @@ TEST(LockedImageTest, AnOutputFileAnotherProgramHoldsIsRefused) {
   for (const char *option : {"--map", "--screen", "--screenshot"}) {
     SCOPED_TRACE(option);
     ScratchDir dir;
-    WriteFile(dir / "a.img", PatternImage(20 * kCylinder, 1));
-    WriteFile(dir / "b.img", PatternImage(20 * kCylinder, 2));
+    WriteFile(dir / "a.img", PatternImage(20 * Cylinder, 1));
+    WriteFile(dir / "b.img", PatternImage(20 * Cylinder, 2));
     WriteFile(dir / "held.txt", "another program's");
     const int fd = open((dir / "held.txt").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
     EXPECT_TRUE(Refused(dir,
-                        {"--hd0", "a.img", "--hd1", "b.img", "--keys", kCopyAll,
+                        {"--hd0", "a.img", "--hd1", "b.img", "--keys", CopyAll,
                          option, "held.txt"},
                         "held.txt: is in use by another program"));
     close(fd);
@@ -299,11 +299,11 @@ TEST(LockedImageTest, AnOutputFileAnotherProgramHoldsIsRefused) {
 // A second drvclone on an image the first one has open.
 TEST(LockedImageTest, ASecondDrvcloneIsRefused) {
   ScratchDir dir;
-  MakeSparse(dir / "a.img", 1024 * kCylinder);
-  MakeSparse(dir / "b.img", 1024 * kCylinder);
+  MakeSparse(dir / "a.img", 1024 * Cylinder);
+  MakeSparse(dir / "b.img", 1024 * Cylinder);
   RunResult second;
   const RunResult first = dir.RunWhile(
-      {"--hd0", "a.img", "--hd1", "b.img", "--keys", kCopyAll}, 30, [&] {
+      {"--hd0", "a.img", "--hd1", "b.img", "--keys", CopyAll}, 30, [&] {
         const pid_t running = dir.child();
         second = dir.Run({"--hd0", "c.img:20/16/63", "--hd1", "b.img"});
         kill(running, SIGTERM);
@@ -322,7 +322,7 @@ TEST(LockedImageTest, ASecondDrvcloneIsRefused) {
 // partition table, type 83h.
 std::string PartitionedImage(uint64_t size) {
   std::string image = PatternImage(size, 3);
-  const uint32_t start = 2048, count = uint32_t(size / kSector) - start;
+  const uint32_t start = 2048, count = uint32_t(size / Sector) - start;
   std::string entry(16, '\0');
   entry[4] = char(0x83);
   for (int i = 0; i < 4; ++i) {
@@ -340,8 +340,8 @@ class LoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
-    WriteFile(dir_ / "src.img", PartitionedImage(kSize));
-    WriteFile(dir_ / "b.img", PatternImage(kSize, 4));
+    WriteFile(dir_ / "src.img", PartitionedImage(Size));
+    WriteFile(dir_ / "b.img", PatternImage(Size, 4));
     loop_ = Output("losetup -f --show -P '" + (dir_ / "src.img") + "' 2>&1");
     if (loop_.compare(0, 9, "/dev/loop") != 0)
       GTEST_SKIP() << "cannot make a loop device: " << loop_;
@@ -351,7 +351,7 @@ class LoopTest : public ::testing::Test {
     // Stacked: a loop over the first loop device, one over the file from
     // its second cylinder on.
     stacked_ = Attach(loop_);
-    offset_ = Attach("-o " + std::to_string(kCylinder) + " '" +
+    offset_ = Attach("-o " + std::to_string(Cylinder) + " '" +
                      (dir_ / "src.img") + "'");
     if (stacked_.empty() || offset_.empty())
       GTEST_SKIP() << "cannot stack loop devices";
@@ -389,7 +389,7 @@ class LoopTest : public ::testing::Test {
     return arg;
   }
 
-  static constexpr uint64_t kSize = 20 * kCylinder;
+  static constexpr uint64_t Size = 20 * Cylinder;
   ScratchDir dir_;
   std::string loop_, loop2_, partition_;
   std::string stacked_;        // a loop over loop_
@@ -413,7 +413,7 @@ TEST_P(LoopRefusalTest, IsRefusedAndNothingIsWritten) {
     if (args.back().empty())
       GTEST_SKIP() << "the kernel made no partition of " << loop_;
   }
-  args.insert(args.end(), {"--keys", kCopyAll});
+  args.insert(args.end(), {"--keys", CopyAll});
   EXPECT_TRUE(Refused(dir_, args, GetParam().message));
 }
 
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A loop device itself is a drive like any other.
 TEST_F(LoopTest, CopiesFromALoopDevice) {
   const RunResult r = dir_.Run(
-      {"--hd0", loop_, "--hd1", "copy.img:20/16/63", "--keys", kCopyAll});
+      {"--hd0", loop_, "--hd1", "copy.img:20/16/63", "--keys", CopyAll});
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_TRUE(ReadFile(dir_ / "copy.img") == ReadFile(dir_ / "src.img"));
 }

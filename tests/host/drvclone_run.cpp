@@ -23,8 +23,8 @@ namespace host_test {
 
 namespace {
 // What the program under test, and another one, wrote to standard error.
-constexpr const char *kErrors = ".drvclone-errors";
-constexpr const char *kOtherErrors = ".other-errors";
+constexpr const char *Errors = ".drvclone-errors";
+constexpr const char *OtherErrors = ".other-errors";
 }  // namespace
 
 ScratchDir::ScratchDir() {
@@ -48,12 +48,12 @@ RunResult ScratchDir::Run(const std::vector<std::string> &args, int signal,
 RunResult ScratchDir::RunWhile(const std::vector<std::string> &args,
                                int afterMs,
                                const std::function<void()> &during) const {
-  return Start(PROGRAM_PATH, kErrors, child_, args, afterMs, during);
+  return Start(PROGRAM_PATH, Errors, child_, args, afterMs, during);
 }
 
 RunResult ScratchDir::RunOther(const std::string &program,
                                const std::vector<std::string> &args) const {
-  return Start(program, kOtherErrors, other_, args, -1, [] {});
+  return Start(program, OtherErrors, other_, args, -1, [] {});
 }
 
 RunResult ScratchDir::Start(const std::string &program, const char *errors,
@@ -103,7 +103,7 @@ std::map<std::string, std::string> ScratchDir::Files() const {
   DIR *dir = opendir(path_.c_str());
   while (dirent *e = readdir(dir)) {
     const std::string name = e->d_name;
-    if (name == "." || name == ".." || name == kErrors || name == kOtherErrors)
+    if (name == "." || name == ".." || name == Errors || name == OtherErrors)
       continue;
     files[name] = ReadFile(*this / name);
   }

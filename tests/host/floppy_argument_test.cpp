@@ -1,5 +1,5 @@
 // flpimage's floppy arguments: paths, types, the lock mark, empty drives.
-#include "host/floppy_argument.h"
+#include "host/flpimage/floppy_argument.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "host/screenshot.h"
+#include "host/common/screenshot.h"
 #include "tests/host/drvclone_run.h"
 #include "tests/host/png_picture.h"
 

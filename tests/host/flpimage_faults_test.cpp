@@ -20,8 +20,8 @@
 namespace host_test {
 namespace {
 
-constexpr uint64_t kSector = 512, k360 = 368640, k144 = 1474560;
-constexpr uint64_t kSectors360 = k360 / kSector;
+constexpr uint64_t Sector = 512, k360 = 368640, k144 = 1474560;
+constexpr uint64_t Sectors360 = k360 / Sector;
 
 // The state letter of /proc/pid/stat ('T' stopped, 'Z' ended), or 0 when
 // there is no such process.
@@ -113,7 +113,7 @@ TEST_P(StopSignalTest, KeepsWhatTheScreenShowsThenEndsWith128PlusN) {
   const std::string floppy = PatternImage(k360, 4);
   std::mt19937 random(std::random_device{}());
   const long from =
-      std::uniform_int_distribution<long>(20, 600)(random) * long(kSector);
+      std::uniform_int_distribution<long>(20, 600)(random) * long(Sector);
   SCOPED_TRACE("signal at byte " + std::to_string(from));
   for (int attempt = 0; attempt < 20; ++attempt) {
     ScratchDir dir;
@@ -128,7 +128,7 @@ TEST_P(StopSignalTest, KeepsWhatTheScreenShowsThenEndsWith128PlusN) {
         {"--fda", "floppy.img", "--keys", c.imaging ? "1ia" : "1ra", "--screen",
          "screen.txt"},
         0, [&] {
-          held = HoldAt(dir.child(), from, long(k360) - 8 * long(kSector));
+          held = HoldAt(dir.child(), from, long(k360) - 8 * long(Sector));
           if (!held) return;
           kill(dir.child(), c.signal);
           kill(dir.child(), SIGCONT);
@@ -137,15 +137,15 @@ TEST_P(StopSignalTest, KeepsWhatTheScreenShowsThenEndsWith128PlusN) {
     EXPECT_EQ(r.status, 128 + c.signal) << r.errors;
     EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
     const uint64_t shown = SectorsShown(ReadFile(dir / "screen.txt"));
-    EXPECT_GE(shown + 1, uint64_t(from) / kSector);
-    EXPECT_LT(shown, kSectors360);
+    EXPECT_GE(shown + 1, uint64_t(from) / Sector);
+    EXPECT_LT(shown, Sectors360);
     const std::string written =
         ReadFile(dir / (c.imaging ? "TAVO-IMG.FIL" : "floppy.img"));
-    ASSERT_GE(written.size(), shown * kSector);
-    EXPECT_TRUE(
-        written.compare(0, shown * kSector, floppy, 0, shown * kSector) == 0)
+    ASSERT_GE(written.size(), shown * Sector);
+    EXPECT_TRUE(written.compare(0, shown * Sector, floppy, 0, shown * Sector) ==
+                0)
         << "sectors shown as done are missing";
-    const uint64_t reached = (shown + 1) * kSector;
+    const uint64_t reached = (shown + 1) * Sector;
     if (c.imaging) {
       EXPECT_LE(written.size(), reached);
     } else {
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CutShortTest, AnImageCutShortDuringTheWritingPassFails) {
   const std::string floppy = PatternImage(k360, 5);
   const std::string image = PatternImage(k360, 6);
-  const long cut = 100 * long(kSector);
+  const long cut = 100 * long(Sector);
   for (int attempt = 0; attempt < 20; ++attempt) {
     ScratchDir dir;
     WriteFile(dir / "floppy.img", floppy);
@@ -189,7 +189,7 @@ TEST(CutShortTest, AnImageCutShortDuringTheWritingPassFails) {
     const RunResult r = dir.RunWhile(
         {"--fda", "floppy.img", "--keys", "1ra", "--screen", "screen.txt"}, 0,
         [&] {
-          held = HoldAt(dir.child(), 2 * cut, long(k360) - 8 * long(kSector));
+          held = HoldAt(dir.child(), 2 * cut, long(k360) - 8 * long(Sector));
           if (held) truncate((dir / "TAVO-IMG.FIL").c_str(), cut);
           kill(dir.child(), SIGCONT);
         });
@@ -199,13 +199,13 @@ TEST(CutShortTest, AnImageCutShortDuringTheWritingPassFails) {
     EXPECT_NE(screen.find("Operation failed."), std::string::npos) << screen;
     // What the pass wrote came from the image; the rest is as it was.
     const uint64_t shown = SectorsShown(screen);
-    EXPECT_LT(shown, kSectors360);
+    EXPECT_LT(shown, Sectors360);
     const std::string written = ReadFile(dir / "floppy.img");
     ASSERT_EQ(written.size(), k360);
-    EXPECT_TRUE(
-        written.compare(0, shown * kSector, image, 0, shown * kSector) == 0);
-    EXPECT_TRUE(written.compare(shown * kSector, k360 - shown * kSector, floppy,
-                                shown * kSector, k360 - shown * kSector) == 0)
+    EXPECT_TRUE(written.compare(0, shown * Sector, image, 0, shown * Sector) ==
+                0);
+    EXPECT_TRUE(written.compare(shown * Sector, k360 - shown * Sector, floppy,
+                                shown * Sector, k360 - shown * Sector) == 0)
         << "sectors past the cut were overwritten";
     return;
   }
@@ -223,8 +223,8 @@ TEST(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
     const RunResult r = dir.RunWhile(
         {"--fda", "floppy.img", "--keys", "1ia", "--screen", "screen.txt"}, 0,
         [&] {
-          held = HoldAt(dir.child(), 20 * long(kSector),
-                        long(k360) - 8 * long(kSector));
+          held = HoldAt(dir.child(), 20 * long(Sector),
+                        long(k360) - 8 * long(Sector));
           kill(dir.child(), SIGKILL);
           kill(dir.child(), SIGCONT);
         });
@@ -317,8 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- drvclone and flpimage side by side: neither takes a file the other
 // one writes.
-constexpr const char *kCopyAll = "n0{Enter}{Enter}y";
-constexpr uint64_t kCylinder = 16 * 63 * kSector;
+constexpr const char *CopyAll = "n0{Enter}{Enter}y";
+constexpr uint64_t Cylinder = 16 * 63 * Sector;
 
 // drvclone, run while flpimage stands in the middle of imaging floppy.img:
 // the folder's files are neither drives nor output files, the image file
@@ -341,19 +341,19 @@ TEST_P(BesideFlpimageTest, DrvcloneTakesNoFileOfTheFolder) {
     ScratchDir dir;
     WriteFile(dir / "floppy.img", floppy);
     WriteFile(dir / "ZO.INI", settings);
-    WriteFile(dir / "a.img", PatternImage(kCylinder, 1));
-    WriteFile(dir / "b.img", PatternImage(kCylinder, 2));
+    WriteFile(dir / "a.img", PatternImage(Cylinder, 1));
+    WriteFile(dir / "b.img", PatternImage(Cylinder, 2));
     if (overwrite) WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k360, 9));
     std::vector<RunResult> refused;
     bool held = false;
     const RunResult r = dir.RunWhile(
         {"--fda", "floppy.img", "--keys", overwrite ? "1iay" : "1ia"}, 0, [&] {
           const pid_t flpimage = dir.child();
-          held = HoldAt(flpimage, 16 * long(kSector), long(k360) / 2);
+          held = HoldAt(flpimage, 16 * long(Sector), long(k360) / 2);
           if (held)
             for (const std::vector<std::string> &args : drvclone) {
               std::vector<std::string> all = args;
-              all.insert(all.end(), {"--keys", kCopyAll});
+              all.insert(all.end(), {"--keys", CopyAll});
               refused.push_back(dir.RunOther(DRVCLONE_PATH, all));
             }
           kill(flpimage, SIGCONT);
@@ -372,7 +372,7 @@ TEST_P(BesideFlpimageTest, DrvcloneTakesNoFileOfTheFolder) {
     EXPECT_EQ(ReadFile(dir / "ZO.INI"), settings);
     EXPECT_FALSE(Exists(dir / "copy.img"));
     EXPECT_FALSE(Exists(dir / "zo.ini"));
-    EXPECT_TRUE(ReadFile(dir / "b.img") == PatternImage(kCylinder, 2));
+    EXPECT_TRUE(ReadFile(dir / "b.img") == PatternImage(Cylinder, 2));
     return;
   }
   FAIL() << "the pass never ran long enough to be held in the middle";
@@ -388,13 +388,13 @@ INSTANTIATE_TEST_SUITE_P(ImageFile, BesideFlpimageTest, ::testing::Bool(),
 TEST(BesideDrvcloneTest, AnImageFileThatIsDrvclonesTargetIsRefused) {
   ScratchDir dir;
   WriteFile(dir / "floppy.img", PatternImage(k144, 3));
-  MakeSparse(dir / "a.img", 1024 * kCylinder);
-  MakeSparse(dir / "b.img", 1024 * kCylinder);
+  MakeSparse(dir / "a.img", 1024 * Cylinder);
+  MakeSparse(dir / "b.img", 1024 * Cylinder);
   ASSERT_EQ(link((dir / "b.img").c_str(), (dir / "TAVO-IMG.FIL").c_str()), 0);
   RunResult drvclone;
   std::thread copy([&] {
-    drvclone = dir.RunOther(DRVCLONE_PATH, {"--hd0", "a.img", "--hd1", "b.img",
-                                            "--keys", kCopyAll});
+    drvclone = dir.RunOther(
+        DRVCLONE_PATH, {"--hd0", "a.img", "--hd1", "b.img", "--keys", CopyAll});
   });
   // Until drvclone holds b.img: then it is stopped there.
   const int probe = open((dir / "b.img").c_str(), O_RDONLY);
@@ -421,7 +421,7 @@ TEST(BesideDrvcloneTest, AnImageFileThatIsDrvclonesTargetIsRefused) {
   EXPECT_NE(flpimage.errors.find("TAVO-IMG.FIL: is in use by another program"),
             std::string::npos)
       << flpimage.errors;
-  EXPECT_EQ(ReadFile(dir / "b.img").size(), 1024 * kCylinder);
+  EXPECT_EQ(ReadFile(dir / "b.img").size(), 1024 * Cylinder);
 }
 
 // --- A blank floppy made on a full disk: the write-back fails there, and

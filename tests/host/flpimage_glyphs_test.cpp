@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/hebrew_glyphs.h"
-#include "host/screenshot.h"
+#include "host/common/screenshot.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/temp_folder.h"
 
@@ -26,7 +26,7 @@ TEST(FlpimageGlyphsTest, TheLettersItLoadsAreDrawnAtTheirCodes) {
   ASSERT_FALSE(run.glyphs.empty());
 
   CodePageFont font;
-  ASSERT_EQ(LoadConsoleFont(kConsoleFont, font), "");
+  ASSERT_EQ(LoadConsoleFont(ConsoleFont, font), "");
   ScreenPicture picture;
   picture.screen.cells.fill(0x0720);
   picture.screen.cursorVisible = false;
@@ -39,11 +39,11 @@ TEST(FlpimageGlyphsTest, TheLettersItLoadsAreDrawnAtTheirCodes) {
 
   // Each pixel in yellow where the program's pattern has a bit.
   auto expectCell = [&](int col, const uint8_t *rows) {
-    for (int y = 0; y < kCellHeight; ++y)
-      for (int x = 0; x < kCellWidth; ++x) {
+    for (int y = 0; y < CellHeight; ++y)
+      for (int x = 0; x < CellWidth; ++x) {
         const bool on = x < 8 && (rows[y] >> (7 - x) & 1);
         ASSERT_EQ(
-            pixels[size_t(y) * kPictureWidth + size_t(col * kCellWidth + x)],
+            pixels[size_t(y) * PictureWidth + size_t(col * CellWidth + x)],
             on ? 14 : 0)
             << "cell " << col << " pixel " << x << "," << y;
       }

@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "disk/machine/machine.h"
-#include "host/drive_argument.h"
-#include "host/drive_line.h"
-#include "host/errors.h"
-#include "host/options.h"
-#include "host/progress.h"
-#include "host/screen.h"
-#include "host/terminal_keys.h"
-#include "host/terminal_style.h"
+#include "host/drvclone/drive_argument.h"
+#include "host/drvclone/drive_line.h"
+#include "host/common/errors.h"
+#include "host/drvclone/options.h"
+#include "host/common/progress.h"
+#include "host/common/screen.h"
+#include "host/common/terminal_keys.h"
+#include "host/common/terminal_style.h"
 #include "vpc/vpc.h"
 
 namespace host {
@@ -41,8 +41,8 @@ void ExpectStatusTable(const ExitStatusMeaning (&table)[N]) {
 }
 
 TEST(ExitStatusTest, BothTablesFitTheHelpText) {
-  ExpectStatusTable(kDrvcloneExitStatuses);
-  ExpectStatusTable(kFlpimageExitStatuses);
+  ExpectStatusTable(DrvcloneExitStatuses);
+  ExpectStatusTable(FlpimageExitStatuses);
 }
 
 struct DriveArgumentCase {
@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         DriveArgumentCase{"disk.img:ro", "disk.img", false, {}, true},
         DriveArgumentCase{
             "disk.img:1024/16/63", "disk.img", true, {1024, 16, 63}, false},
-        DriveArgumentCase{"/dev/sdb:1/256/1:ro", "/dev/sdb", true, {1, 256, 1}, true},
+        DriveArgumentCase{
+            "/dev/sdb:1/256/1:ro", "/dev/sdb", true, {1, 256, 1}, true},
         // Colons that are not a geometry or the mark belong to the path.
         DriveArgumentCase{"a:b.img", "a:b.img", false, {}, false},
         DriveArgumentCase{"a:ro:20/16/63", "a:ro", true, {20, 16, 63}, false},
@@ -94,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         DriveArgumentCase{"x.img:20/16/63/1", nullptr, false, {}, false},
         DriveArgumentCase{"x.img:99999999/16/63", nullptr, false, {}, false},
         DriveArgumentCase{":20/16/63", nullptr, false, {}, false},
+        // The mark alone leaves no path, as for a floppy.
+        DriveArgumentCase{":ro", nullptr, false, {}, false},
         DriveArgumentCase{"", nullptr, false, {}, false}));
 
 struct SizeCase {

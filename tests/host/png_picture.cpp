@@ -27,11 +27,11 @@ Picture Decode(const std::string &path) {
 void ExpectCell(const Picture &p, const host::CodePageFont &font, int col,
                 int row, uint8_t code, int fg, int bg) {
   const auto &glyph = font.glyphs[code];
-  for (int y = 0; y < host::kCellHeight; ++y)
+  for (int y = 0; y < host::CellHeight; ++y)
     for (int x = 0; x < 8; ++x) {
       const bool on = glyph[size_t(y)] >> (7 - x) & 1;
-      ASSERT_EQ(p.At(col * host::kCellWidth + x, row * host::kCellHeight + y),
-                host::kTextColours[size_t(on ? fg : bg)])
+      ASSERT_EQ(p.At(col * host::CellWidth + x, row * host::CellHeight + y),
+                host::TextColours[size_t(on ? fg : bg)])
           << "'" << char(code) << "' at " << col << "," << row << " pixel " << x
           << "," << y;
     }
@@ -55,7 +55,7 @@ void LoadScreenshot(const std::string &png, const std::string &screenFile,
   shot.picture = Decode(png);
   ASSERT_EQ(shot.picture.width, 720u);
   ASSERT_EQ(shot.picture.height, 400u);
-  ASSERT_EQ(host::LoadConsoleFont(host::kConsoleFont, shot.font), "");
+  ASSERT_EQ(host::LoadConsoleFont(host::ConsoleFont, shot.font), "");
   std::ifstream in(screenFile);
   std::ostringstream text;
   text << in.rdbuf();

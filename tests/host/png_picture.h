@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screenshot.h"
+#include "host/common/screenshot.h"
 
 namespace host_test {
 

@@ -16,9 +16,9 @@
 namespace host_test {
 namespace {
 
-constexpr uint64_t kCylinderSectors = 16 * 63;
-constexpr uint64_t kDemoSectors = 20 * kCylinderSectors;
-constexpr uint64_t kDemoBadSector = (7 * 16 + 3) * 63 + 11;  // cyl 7 h 3 s 12
+constexpr uint64_t CylinderSectors = 16 * 63;
+constexpr uint64_t DemoSectors = 20 * CylinderSectors;
+constexpr uint64_t DemoBadSector = (7 * 16 + 3) * 63 + 11;  // cyl 7 h 3 s 12
 
 // Runs a shell command in dir; its standard output, and its status in
 // status.
@@ -96,20 +96,20 @@ TEST_P(DemoMapTest, DdrescueReadsTheMapsAndRetriesWhatThePassMissed) {
   EXPECT_NE(ReadFile(dir / "s.txt").find(c.sourceBadLine), std::string::npos);
 
   const std::set<uint64_t> bad = Blocks(dir, "pass.map", "-");
-  const bool badInRange = kDemoBadSector >= c.first && kDemoBadSector < c.end;
-  EXPECT_EQ(bad, badInRange ? std::set<uint64_t>{kDemoBadSector}
+  const bool badInRange = DemoBadSector >= c.first && DemoBadSector < c.end;
+  EXPECT_EQ(bad, badInRange ? std::set<uint64_t>{DemoBadSector}
                             : std::set<uint64_t>{});
   std::set<uint64_t> moved = Range(c.first, c.end);
-  moved.erase(kDemoBadSector);
+  moved.erase(DemoBadSector);
   EXPECT_EQ(Blocks(dir, "pass.map", "+"), moved);
-  EXPECT_EQ(Blocks(dir, "pass.map", "+-?").size(), kDemoSectors);
+  EXPECT_EQ(Blocks(dir, "pass.map", "+-?").size(), DemoSectors);
 
   // The target: every sector of the pass moved, none failed.
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), std::set<uint64_t>{});
   EXPECT_EQ(Blocks(dir, "pass.map.target", "+"),
             Range(c.targetFirst, c.targetFirst + (c.end - c.first)));
 
-  std::set<uint64_t> missed = Range(0, kDemoSectors);
+  std::set<uint64_t> missed = Range(0, DemoSectors);
   for (uint64_t s : moved) missed.erase(s);
   EXPECT_EQ(
       TriedByDdrescue(dir, "demo/source.img", "demo/target.img", "pass.map"),
@@ -118,20 +118,21 @@ TEST_P(DemoMapTest, DdrescueReadsTheMapsAndRetriesWhatThePassMissed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Passes, DemoMapTest,
-    ::testing::Values(
-        DemoCase{"WholeCopy", "n0{Enter}{Enter}y", 0, kDemoSectors, 0,
-                 "1 sectors on source drive found bad."},
-        DemoCase{"WholeTest", "y0{Enter}{Enter}", 0, kDemoSectors, 0,
-                 "1 sectors on source drive found bad."},
-        DemoCase{"CylindersFiveToNine", "n09{Enter}5{Enter}ny",
-                 5 * kCylinderSectors, 10 * kCylinderSectors,
-                 5 * kCylinderSectors, "1 sectors on source drive found bad."},
-        DemoCase{"TranslatedDown", "n09{Enter}5{Enter}yy", 5 * kCylinderSectors,
-                 10 * kCylinderSectors, 0,
-                 "1 sectors on source drive found bad."},
-        DemoCase{"PastTheBadSector", "n0{Enter}8{Enter}ny",
-                 8 * kCylinderSectors, kDemoSectors, 8 * kCylinderSectors,
-                 "0 sectors on source drive found bad."}),
+    ::testing::Values(DemoCase{"WholeCopy", "n0{Enter}{Enter}y", 0, DemoSectors,
+                               0, "1 sectors on source drive found bad."},
+                      DemoCase{"WholeTest", "y0{Enter}{Enter}", 0, DemoSectors,
+                               0, "1 sectors on source drive found bad."},
+                      DemoCase{"CylindersFiveToNine", "n09{Enter}5{Enter}ny",
+                               5 * CylinderSectors, 10 * CylinderSectors,
+                               5 * CylinderSectors,
+                               "1 sectors on source drive found bad."},
+                      DemoCase{"TranslatedDown", "n09{Enter}5{Enter}yy",
+                               5 * CylinderSectors, 10 * CylinderSectors, 0,
+                               "1 sectors on source drive found bad."},
+                      DemoCase{"PastTheBadSector", "n0{Enter}8{Enter}ny",
+                               8 * CylinderSectors, DemoSectors,
+                               8 * CylinderSectors,
+                               "0 sectors on source drive found bad."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RescueMapTest, StoppedPassGoesOnWhereItStopped) {
@@ -145,22 +146,22 @@ TEST(RescueMapTest, StoppedPassGoesOnWhereItStopped) {
   const std::set<uint64_t> moved = Blocks(dir, "pass.map", "+");
   ASSERT_FALSE(moved.empty());
   EXPECT_EQ(moved, Range(0, moved.size()));
-  EXPECT_LT(moved.size(), kDemoSectors);
+  EXPECT_LT(moved.size(), DemoSectors);
   // The status line names the first sector not moved, as non-tried.
   char pos[32];
   std::snprintf(pos, sizeof pos, "0x%08lX     ?", uint64_t(moved.size() * 512));
   EXPECT_NE(map.find(pos), std::string::npos) << map;
   EXPECT_EQ(
       TriedByDdrescue(dir, "demo/source.img", "demo/target.img", "pass.map"),
-      Range(moved.size(), kDemoSectors));
+      Range(moved.size(), DemoSectors));
 }
 
 // SIGTERM ends the run at the next poll: the maps still say how far it got.
 // 4 GiB of sparse source: the pass is seconds long, far past the signal.
 TEST(RescueMapTest, StoppedBySignalTheMapsSayHowFarItGot) {
-  constexpr uint64_t kSectors = uint64_t(1024) * 128 * 63;
+  constexpr uint64_t Sectors = uint64_t(1024) * 128 * 63;
   ScratchDir dir;
-  MakeSparse(dir / "source.img", kSectors * 512);
+  MakeSparse(dir / "source.img", Sectors * 512);
   const RunResult r =
       dir.Run({"--hd0", "source.img", "--hd1", "target.img:1024/128/63",
                "--keys", "n0{Enter}{Enter}y", "--map", "pass.map"},
@@ -175,15 +176,15 @@ TEST(RescueMapTest, StoppedBySignalTheMapsSayHowFarItGot) {
   char rest[64];
   std::snprintf(rest, sizeof rest, "0x%08lX  0x%08lX  ?\n",
                 uint64_t(moved.size() * 512),
-                uint64_t((kSectors - moved.size()) * 512));
+                uint64_t((Sectors - moved.size()) * 512));
   EXPECT_NE(ReadFile(dir / "pass.map").find(rest), std::string::npos)
       << ReadFile(dir / "pass.map");
 }
 
 TEST(RescueMapTest, ReadOnlyTargetListsEveryRefusedWrite) {
   ScratchDir dir;
-  WriteFile(dir / "source.img", PatternImage(20 * kCylinderSectors * 512, 1));
-  WriteFile(dir / "target.img", PatternImage(20 * kCylinderSectors * 512, 2));
+  WriteFile(dir / "source.img", PatternImage(20 * CylinderSectors * 512, 1));
+  WriteFile(dir / "target.img", PatternImage(20 * CylinderSectors * 512, 2));
   const RunResult r = dir.Run(
       {"--hd0", "source.img", "--hd1", "target.img:20/16/63:ro", "--keys",
        "n019{Enter}19{Enter}ny", "--map", "pass.map", "--screen", "s.txt"});
@@ -192,7 +193,7 @@ TEST(RescueMapTest, ReadOnlyTargetListsEveryRefusedWrite) {
       ReadFile(dir / "s.txt").find("1008 sectors on target drive are bad."),
       std::string::npos);
   const std::set<uint64_t> cylinder19 =
-      Range(19 * kCylinderSectors, 20 * kCylinderSectors);
+      Range(19 * CylinderSectors, 20 * CylinderSectors);
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), cylinder19);
   EXPECT_EQ(Blocks(dir, "pass.map", "+"), cylinder19);
   EXPECT_EQ(Blocks(dir, "pass.map", "-"), std::set<uint64_t>{});
@@ -203,7 +204,7 @@ TEST(RescueMapTest, ReadOnlyTargetListsEveryRefusedWrite) {
 // sectors) has no place for them.
 TEST(RescueMapTest, SmallerTargetsMapCoversTheTargetOnly) {
   ScratchDir dir;
-  WriteFile(dir / "source.img", PatternImage(20 * kCylinderSectors * 512, 1));
+  WriteFile(dir / "source.img", PatternImage(20 * CylinderSectors * 512, 1));
   const RunResult r =
       dir.Run({"--hd0", "source.img", "--hd1", "small.img:10/16/63", "--keys",
                "n0y{Enter}{Enter}y", "--map", "pass.map", "--screen", "s.txt"});
@@ -212,9 +213,9 @@ TEST(RescueMapTest, SmallerTargetsMapCoversTheTargetOnly) {
       ReadFile(dir / "s.txt").find("10080 sectors on target drive are bad."),
       std::string::npos);
   EXPECT_EQ(Blocks(dir, "pass.map.target", "+"),
-            Range(0, 10 * kCylinderSectors));
+            Range(0, 10 * CylinderSectors));
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-?"), std::set<uint64_t>{});
-  EXPECT_EQ(Blocks(dir, "pass.map", "+"), Range(0, 20 * kCylinderSectors));
+  EXPECT_EQ(Blocks(dir, "pass.map", "+"), Range(0, 20 * CylinderSectors));
 }
 
 TEST(RescueMapTest, ALineBreakInTheCommandLineStaysInItsComment) {
@@ -222,7 +223,7 @@ TEST(RescueMapTest, ALineBreakInTheCommandLineStaysInItsComment) {
   const RunResult r =
       dir.Run({"--demo", "--keys", "n0{Enter}{Enter}y\n", "--map", "pass.map"});
   ASSERT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(Blocks(dir, "pass.map", "-"), std::set<uint64_t>{kDemoBadSector});
+  EXPECT_EQ(Blocks(dir, "pass.map", "-"), std::set<uint64_t>{DemoBadSector});
 }
 
 TEST(RescueMapTest, NoPassNoMap) {
@@ -241,8 +242,8 @@ TEST(RescueMapTest, NoPassNoMap) {
 // written all the same, every sector of the target in doubt as '-'.
 TEST(RescueMapTest, AFailedFlushStillWritesTheMaps) {
   ScratchDir dir;
-  WriteFile(dir / "source.img", PatternImage(20 * kCylinderSectors * 512, 1));
-  WriteFile(dir / "target.img", PatternImage(20 * kCylinderSectors * 512, 2));
+  WriteFile(dir / "source.img", PatternImage(20 * CylinderSectors * 512, 1));
+  WriteFile(dir / "target.img", PatternImage(20 * CylinderSectors * 512, 2));
   dir.SetEnvironment("LD_PRELOAD", FAIL_FSYNC);
   dir.SetEnvironment("FAIL_FSYNC_OF", "/target.img");
   // A sanitizer's runtime would otherwise insist on coming first.
@@ -257,7 +258,7 @@ TEST(RescueMapTest, AFailedFlushStillWritesTheMaps) {
                           "target.img: Input/output error"),
             std::string::npos)
       << r.errors;
-  const std::set<uint64_t> all = Range(0, 20 * kCylinderSectors);
+  const std::set<uint64_t> all = Range(0, 20 * CylinderSectors);
   EXPECT_EQ(Blocks(dir, "pass.map", "+"), all);
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), all);
 }
@@ -276,13 +277,13 @@ class ChangedTargetTest : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangedTargetTest, IsNoSuccessAndTheMapSaysWhatWasLost) {
   const ChangeCase &c = GetParam();
-  constexpr uint64_t kCylinder = kCylinderSectors * 512;
+  constexpr uint64_t Cylinder = CylinderSectors * 512;
   ScratchDir dir;
-  const uint64_t size = 300 * kCylinder;
+  const uint64_t size = 300 * Cylinder;
   const std::string source = PatternImage(size, 1);
   WriteFile(dir / "source.img", source);
   const std::string before = PatternImage(size, 2);
-  const uint64_t at = 150 * kCylinder;  // the pass is there: change it
+  const uint64_t at = 150 * Cylinder;  // the pass is there: change it
   int status = 0;
   RunResult r;
   // The change must come while the pass is short of the end; on a loaded
@@ -326,11 +327,11 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, ChangedTargetTest,
     ::testing::Values(
         ChangeCase{"CutShort", "truncate -s 51609600 target.img",
-                   100 * kCylinderSectors, 150 * kCylinderSectors,
+                   100 * CylinderSectors, 150 * CylinderSectors,
                    "target.img: cut short to "},
         ChangeCase{"HolePunched",
                    "fallocate -p -o 5160960 -l 10321920 target.img",
-                   10 * kCylinderSectors, 30 * kCylinderSectors,
+                   10 * CylinderSectors, 30 * CylinderSectors,
                    "target.img: holes made where this run wrote by another "
                    "program during the run; lost: sectors 10080-30239"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -347,8 +348,8 @@ class OutputRefusalTest : public ::testing::TestWithParam<OutputRefusal> {};
 
 TEST_P(OutputRefusalTest, RefusesAndWritesNothing) {
   ScratchDir dir;
-  WriteFile(dir / "a.img", PatternImage(20 * kCylinderSectors * 512, 1));
-  WriteFile(dir / "m.target", PatternImage(20 * kCylinderSectors * 512, 2));
+  WriteFile(dir / "a.img", PatternImage(20 * CylinderSectors * 512, 1));
+  WriteFile(dir / "m.target", PatternImage(20 * CylinderSectors * 512, 2));
   // An earlier run's screen, and a link to it.
   WriteFile(dir / "old.txt", "old screen\n");
   ASSERT_EQ(symlink("old.txt", (dir / "old.lnk").c_str()), 0);

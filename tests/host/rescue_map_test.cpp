@@ -1,5 +1,5 @@
 // Rescue map blocks from sector outcomes and the mapfile's status line.
-#include "host/rescue_map.h"
+#include "host/drvclone/rescue_map.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // decoded, its cells compared with the console font in their colours.
 #include <gtest/gtest.h>
 
-#include "host/screenshot.h"
+#include "host/common/screenshot.h"
 #include "tests/host/drvclone_run.h"
 #include "tests/host/png_picture.h"
 
@@ -33,14 +33,14 @@ TEST(ScreenshotTest, TheFinalScreenAsVgaShowsIt) {
 
   // One cursor, an underline in the bottom lines of an empty cell.
   int cursors = 0;
-  const Rgb black = host::kTextColours[0];
-  for (int cy = 0; cy < host::kRows; ++cy)
-    for (int cx = 0; cx < host::kColumns; ++cx) {
+  const Rgb black = host::TextColours[0];
+  for (int cy = 0; cy < host::Rows; ++cy)
+    for (int cx = 0; cx < host::Columns; ++cx) {
       bool underline = true;
-      for (int y = 0; y < host::kCellHeight; ++y)
-        for (int x = 0; x < host::kCellWidth; ++x) {
-          const bool lit = p.At(cx * host::kCellWidth + x,
-                                cy * host::kCellHeight + y) != black;
+      for (int y = 0; y < host::CellHeight; ++y)
+        for (int x = 0; x < host::CellWidth; ++x) {
+          const bool lit = p.At(cx * host::CellWidth + x,
+                                cy * host::CellHeight + y) != black;
           if (lit != (y == 13 || y == 14)) underline = false;
         }
       cursors += underline;

@@ -1,6 +1,6 @@
 // Pictures of the text screen: console fonts read from PSF1 and PSF2 files
 // through their Unicode tables, and cells drawn as VGA text mode shows them.
-#include "host/screenshot.h"
+#include "host/common/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,7 +11,7 @@
 namespace host {
 namespace {
 
-using Glyph = std::array<uint8_t, kCellHeight>;
+using Glyph = std::array<uint8_t, CellHeight>;
 
 // Glyph i of a made-up font: every row i, so each glyph tells its number.
 Glyph MadeUpGlyph(int i) {
@@ -24,7 +24,7 @@ Glyph MadeUpGlyph(int i) {
 // 437's C4h), glyph 65 to 'A' and also, after a sequence, to nothing else,
 // and glyph 200 to U+00E9 (82h); nothing maps to any other code.
 std::string Psf1Font() {
-  std::string b = {'\x36', '\x04', '\x02', char(kCellHeight)};
+  std::string b = {'\x36', '\x04', '\x02', char(CellHeight)};
   for (int i = 0; i < 256; ++i)
     for (uint8_t row : MadeUpGlyph(i)) b += char(row);
   auto entry = [&b](std::initializer_list<uint16_t> codes) {
@@ -44,7 +44,7 @@ std::string Le32(uint32_t v) {
 }
 
 // The same mapping in PSF2, its table in UTF-8.
-std::string Psf2Font(uint32_t height = kCellHeight) {
+std::string Psf2Font(uint32_t height = CellHeight) {
   std::string b = Le32(0x864AB572) + Le32(0) + Le32(32) + Le32(1) + Le32(256) +
                   Le32(height) + Le32(height) + Le32(8);
   for (int i = 0; i < 256; ++i)
@@ -119,24 +119,24 @@ TEST(FontTest, RefusesWhatItCannotDraw) {
 class DrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(LoadConsoleFont(kConsoleFont, font_), "");
+    ASSERT_EQ(LoadConsoleFont(ConsoleFont, font_), "");
     picture_.screen.cells.fill(0x0720);
     picture_.screen.cursorVisible = false;
   }
   void Put(int col, int row, uint8_t code, uint8_t attr) {
-    picture_.screen.cells[size_t(row * kColumns + col)] =
+    picture_.screen.cells[size_t(row * Columns + col)] =
         uint16_t(attr << 8 | code);
   }
   // Each pixel of the cell: fg where rows of glyph have a bit (or where
   // ninth, the ninth column's rule, says so), bg elsewhere.
   void ExpectCell(const std::vector<uint8_t> &pixels, int col, int row,
                   const Glyph &glyph, uint8_t fg, uint8_t bg, bool ninth) {
-    for (int y = 0; y < kCellHeight; ++y)
-      for (int x = 0; x < kCellWidth; ++x) {
+    for (int y = 0; y < CellHeight; ++y)
+      for (int x = 0; x < CellWidth; ++x) {
         const bool on = x < 8 ? glyph[size_t(y)] >> (7 - x) & 1
                               : ninth && (glyph[size_t(y)] & 1);
-        ASSERT_EQ(pixels[size_t((row * kCellHeight + y) * kPictureWidth +
-                                col * kCellWidth + x)],
+        ASSERT_EQ(pixels[size_t((row * CellHeight + y) * PictureWidth +
+                                col * CellWidth + x)],
                   on ? fg : bg)
             << "cell " << col << "," << row << " pixel " << x << "," << y;
       }
@@ -166,7 +166,7 @@ TEST_F(DrawTest, CellsInTheirColours) {
   Put(12, 5, 0xB3, 0x70);
   Put(13, 5, 0xBF, 0x07);  // B0h-BFh are not line graphics there
   const std::vector<uint8_t> pixels = DrawScreen(picture_, font_);
-  ASSERT_EQ(pixels.size(), size_t(kPictureWidth) * kPictureHeight);
+  ASSERT_EQ(pixels.size(), size_t(PictureWidth) * PictureHeight);
   ExpectCell(pixels, 0, 0, font_.glyphs['A'], 14, 1, false);
   ExpectCell(pixels, 79, 24, font_.glyphs['z'], 15, 4, false);
   ExpectCell(pixels, 10, 5, font_.glyphs['B'], 15, 1, false);

@@ -113,7 +113,7 @@ TEST(BootCd, ElToritoCatalogLoadsTheDosAndTheRunBlockNamesItsPieces) {
   EXPECT_EQ(memcmp(&image[17 * S + 1], "CD001", 5), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(&image[17 * S + 7]), 11),
             "EL TORITO S");
-  EXPECT_EQ(memcmp(&image[17 * S + 7], onpc::kElToritoIdentifier, 23), 0);
+  EXPECT_EQ(memcmp(&image[17 * S + 7], onpc::ElToritoIdentifier, 23), 0);
   const uint32_t catalog = image[17 * S + 0x47] | image[17 * S + 0x48] << 8;
   const uint8_t *c = &image[catalog * S];
   uint16_t sum = 0;

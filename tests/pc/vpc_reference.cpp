@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "host/drive_argument.h"
-#include "host/screen.h"
+#include "host/common/screen.h"
+#include "host/drvclone/drive_argument.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -70,10 +70,10 @@ int main(int argc, char **argv) {
   const harness::Result r = harness::Run(config);
   if (!r.failure.empty()) return Fail(r.failure);
   host::Screen screen;
-  for (int i = 0; i < host::kColumns * host::kRows; ++i)
+  for (int i = 0; i < host::Columns * host::Rows; ++i)
     screen.cells[i] =
-        uint16_t(r.Char(i % host::kColumns + 1, i / host::kColumns + 1) |
-                 r.Attr(i % host::kColumns + 1, i / host::kColumns + 1) << 8);
+        uint16_t(r.Char(i % host::Columns + 1, i / host::Columns + 1) |
+                 r.Attr(i % host::Columns + 1, i / host::Columns + 1) << 8);
   std::ofstream(screenFile, std::ios::binary) << host::ScreenText(screen);
   for (const vpc::DriveConfig &d : config.drives) {
     const std::vector<uint8_t> &bytes = r.drive(d.number);

@@ -15,7 +15,7 @@ namespace {
 
 using vpc::ReadAhead;
 
-constexpr size_t kWindow = ReadAhead::kWindowBytes;
+constexpr size_t Window = ReadAhead::WindowBytes;
 
 // A temporary file of pseudo-random bytes, open for reading.
 class ReadAheadFile : public testing::Test {
@@ -53,7 +53,7 @@ class ReadAheadFile : public testing::Test {
 // Sector by sector over many windows, to a medium whose last window is
 // short.
 TEST_F(ReadAheadFile, SequentialSectorsAreTheFilesBytes) {
-  const size_t size = 20 * kWindow + 7 * 512;
+  const size_t size = 20 * Window + 7 * 512;
   Make(size);
   ReadAhead ra(fd_, size);
   for (uint64_t at = 0; at < size; at += 512)
@@ -61,58 +61,58 @@ TEST_F(ReadAheadFile, SequentialSectorsAreTheFilesBytes) {
 }
 
 TEST_F(ReadAheadFile, JumpsStartNewRuns) {
-  const size_t size = 12 * kWindow;
+  const size_t size = 12 * Window;
   Make(size);
   ReadAhead ra(fd_, size);
-  const uint64_t starts[] = {5 * kWindow + 1024, 512, 11 * kWindow,
-                             3 * kWindow - 512, 0};
+  const uint64_t starts[] = {5 * Window + 1024, 512, 11 * Window,
+                             3 * Window - 512, 0};
   for (uint64_t start : starts)
     for (uint64_t at = start; at < start + 8 * 512 && at < size; at += 512)
       EXPECT_TRUE(ReadMatches(ra, at, 512)) << start << " " << at;
   // One byte, and a whole window.
-  EXPECT_TRUE(ReadMatches(ra, 7 * kWindow + 3, 1));
-  EXPECT_TRUE(ReadMatches(ra, 2 * kWindow, kWindow));
+  EXPECT_TRUE(ReadMatches(ra, 7 * Window + 3, 1));
+  EXPECT_TRUE(ReadMatches(ra, 2 * Window, Window));
 }
 
 TEST_F(ReadAheadFile, RangesItCannotServeAreLeftToTheCaller) {
-  const size_t size = 4 * kWindow;
+  const size_t size = 4 * Window;
   Make(size);
   ReadAhead ra(fd_, size);
   uint8_t b[1024];
-  EXPECT_FALSE(ra.Read(kWindow - 512, b, 1024));  // across two windows
-  EXPECT_FALSE(ra.Read(size, b, 512));            // past the end
+  EXPECT_FALSE(ra.Read(Window - 512, b, 1024));  // across two windows
+  EXPECT_FALSE(ra.Read(size, b, 512));           // past the end
   EXPECT_FALSE(ra.Read(size - 256, b, 512));
   EXPECT_TRUE(ReadMatches(ra, size - 512, 512));
 }
 
 TEST_F(ReadAheadFile, InvalidateShowsBytesWrittenSince) {
-  const size_t size = 6 * kWindow;
+  const size_t size = 6 * Window;
   Make(size);
   ReadAhead ra(fd_, size);
   ASSERT_TRUE(ReadMatches(ra, 0, 512));
   ASSERT_TRUE(ReadMatches(ra, 512, 512));
   // Bytes in the window held and in one queued ahead change on disk.
-  for (uint64_t at : {uint64_t(1024), uint64_t(kWindow + 512)}) {
+  for (uint64_t at : {uint64_t(1024), uint64_t(Window + 512)}) {
     for (size_t i = 0; i < 512; ++i) bytes_[at + i] = uint8_t(~bytes_[at + i]);
     ASSERT_EQ(pwrite(fd_, bytes_.data() + at, 512, off_t(at)), 512);
   }
   ra.Invalidate();
-  for (uint64_t at = 1024; at < 2 * kWindow; at += 512)
+  for (uint64_t at = 1024; at < 2 * Window; at += 512)
     ASSERT_TRUE(ReadMatches(ra, at, 512)) << at;
 }
 
 // A medium that shrinks under the reader: what is left reads as before,
 // what is gone is left to the caller, whose own read then fails.
 TEST_F(ReadAheadFile, ShrunkMediumLeavesTheMissingBytesToTheCaller) {
-  const size_t size = 8 * kWindow;
+  const size_t size = 8 * Window;
   Make(size);
   ReadAhead ra(fd_, size);
   ASSERT_TRUE(ReadMatches(ra, 0, 512));
   ra.Invalidate();  // the windows read ahead predate the truncation
-  ASSERT_EQ(ftruncate(fd_, off_t(3 * kWindow + 1024)), 0);
+  ASSERT_EQ(ftruncate(fd_, off_t(3 * Window + 1024)), 0);
   uint8_t b[512];
   for (uint64_t at = 0; at < size; at += 512) {
-    if (at + 512 <= 3 * kWindow + 1024)
+    if (at + 512 <= 3 * Window + 1024)
       ASSERT_TRUE(ReadMatches(ra, at, 512)) << at;
     else
       ASSERT_FALSE(ra.Read(at, b, 512)) << at;
@@ -122,16 +122,16 @@ TEST_F(ReadAheadFile, ShrunkMediumLeavesTheMissingBytesToTheCaller) {
 // The child of a fork has no filler thread of its parent's; its reads
 // start one of its own.
 TEST_F(ReadAheadFile, ChildAfterForkReadsOn) {
-  const size_t size = 10 * kWindow;
+  const size_t size = 10 * Window;
   Make(size);
   ReadAhead ra(fd_, size);
-  for (uint64_t at = 0; at < kWindow + 4096; at += 512)
+  for (uint64_t at = 0; at < Window + 4096; at += 512)
     ASSERT_TRUE(ReadMatches(ra, at, 512));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::vector<uint8_t> got(512);
-    for (uint64_t at = kWindow + 4096; at < size; at += 512)
+    for (uint64_t at = Window + 4096; at < size; at += 512)
       if (!ra.Read(at, got.data(), 512) ||
           !std::equal(got.begin(), got.end(), bytes_.begin() + at))
         _exit(1);
@@ -142,7 +142,7 @@ TEST_F(ReadAheadFile, ChildAfterForkReadsOn) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(ReadMatches(ra, 9 * kWindow, 512));
+  EXPECT_TRUE(ReadMatches(ra, 9 * Window, 512));
 }
 
 }  // namespace

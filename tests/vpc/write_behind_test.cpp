@@ -18,7 +18,7 @@ namespace {
 
 using vpc::WriteBehind;
 
-constexpr size_t kChunk = WriteBehind::kChunkBytes;
+constexpr size_t Chunk = WriteBehind::ChunkBytes;
 
 struct Piece {
   uint64_t offset;
@@ -70,15 +70,15 @@ TEST_F(WriteBehindFile, DrainedFileHoldsTheWritesInOrder) {
     const char *what;
     std::vector<Piece> pieces;
   };
-  std::vector<Piece> rewrites = Sectors(0, 3 * kChunk / 512);
-  for (const Piece &p : Sectors(kChunk - 1024, 4)) rewrites.push_back(p);
+  std::vector<Piece> rewrites = Sectors(0, 3 * Chunk / 512);
+  for (const Piece &p : Sectors(Chunk - 1024, 4)) rewrites.push_back(p);
   const std::vector<Case> cases = {
-      {"sectors over many chunks", Sectors(0, 20 * kChunk / 512 + 3)},
+      {"sectors over many chunks", Sectors(0, 20 * Chunk / 512 + 3)},
       {"backwards", {{4096, 512}, {3584, 512}, {0, 512}, {512, 3072}}},
-      {"scattered", {{9 * kChunk, 512}, {512, 512}, {5 * kChunk + 100, 7}}},
+      {"scattered", {{9 * Chunk, 512}, {512, 512}, {5 * Chunk + 100, 7}}},
       {"one sector again and again", {{512, 512}, {512, 512}, {512, 512}}},
       {"rewrites of chunks already handed over", rewrites},
-      {"one write of several chunks", {{100, 3 * kChunk + 5}, {50, 100}}},
+      {"one write of several chunks", {{100, 3 * Chunk + 5}, {50, 100}}},
       {"inside the chunk being filled", {{0, 2048}, {1000, 48}, {2048, 512}}},
   };
   for (const Case &c : cases) {
@@ -104,7 +104,7 @@ TEST_F(WriteBehindFile, FailedWritesAreSummedUpByTheNextDrain) {
   if (full < 0) GTEST_SKIP() << "no /dev/full";
   {
     WriteBehind wb(full);
-    WritePieces(&wb, Sectors(3 * kChunk, kChunk / 512 * 2));
+    WritePieces(&wb, Sectors(3 * Chunk, Chunk / 512 * 2));
     WritePieces(&wb, {{1024, 512}});
     uint64_t bytes = 0, first = UINT64_MAX;
     for (const vpc::WriteFailure &f : wb.Drain()) {
@@ -112,7 +112,7 @@ TEST_F(WriteBehindFile, FailedWritesAreSummedUpByTheNextDrain) {
       first = std::min(first, f.offset);
       EXPECT_EQ(f.error, ENOSPC);
     }
-    EXPECT_EQ(bytes, 2 * kChunk + 512);
+    EXPECT_EQ(bytes, 2 * Chunk + 512);
     EXPECT_EQ(first, 1024u);
     EXPECT_TRUE(wb.Drain().empty());
   }
@@ -122,7 +122,7 @@ TEST_F(WriteBehindFile, FailedWritesAreSummedUpByTheNextDrain) {
 // A child that writes, runs the signal write-out and dies at once has
 // nothing of its writes left outside the file.
 TEST_F(WriteBehindFile, SignalWriteOutLeavesNothingBehind) {
-  const std::vector<Piece> pieces = Sectors(0, 5 * kChunk / 512 + 9);
+  const std::vector<Piece> pieces = Sectors(0, 5 * Chunk / 512 + 9);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -145,7 +145,7 @@ TEST_F(WriteBehindFile, SignalWriteOutLeavesNothingBehind) {
 // with more chunks than one, and with a few sectors that only continue
 // what the parent held at the fork.
 TEST_F(WriteBehindFile, ChildAfterForkWritesOn) {
-  for (const size_t sectors : {size_t(3 * kChunk / 512), size_t(4)}) {
+  for (const size_t sectors : {size_t(3 * Chunk / 512), size_t(4)}) {
     ASSERT_EQ(ftruncate(fd_, 0), 0);
     model_.clear();
     WriteBehind wb(fd_);

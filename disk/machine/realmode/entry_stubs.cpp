@@ -21,13 +21,13 @@ static_assert(sizeof(Stub) == 16 && offsetof(Stub, handler) == 0 &&
               offsetof(Stub, stackTop) == 4 && offsetof(Stub, savedEsp) == 8 &&
               offsetof(Stub, savedSs) == 12 && offsetof(Stub, busy) == 14);
 
-constexpr unsigned kInterruptStubs = 4;
-constexpr unsigned kMouseStub = kInterruptStubs;  // the last entry
+constexpr unsigned InterruptStubs = 4;
+constexpr unsigned MouseStub = InterruptStubs;  // the last entry
 // Room for the handler, the firmware it calls and hardware interrupts
 // arriving on top of both.
-constexpr unsigned kStubStackBytes = 1024;
+constexpr unsigned StubStackBytes = 1024;
 
-alignas(4) uint8_t stubStacks[kInterruptStubs + 1][kStubStackBytes];
+alignas(4) uint8_t stubStacks[InterruptStubs + 1][StubStackBytes];
 
 uint16_t CodeSegment() {
   uint16_t cs;
@@ -40,7 +40,7 @@ uint16_t CodeSegment() {
 }  // namespace machine
 
 extern "C" {
-machine::Stub realmode_stubs[machine::kInterruptStubs + 1];
+machine::Stub realmode_stubs[machine::InterruptStubs + 1];
 void realmode_interrupt_stub0();
 void realmode_interrupt_stub1();
 void realmode_interrupt_stub2();
@@ -140,7 +140,7 @@ FarPtr EntryOf(void (*code)()) {
 void Prepare(unsigned index, uint32_t handler) {
   Stub &stub = realmode_stubs[index];
   stub.stackTop = static_cast<uint32_t>(
-      reinterpret_cast<uintptr_t>(stubStacks[index] + kStubStackBytes));
+      reinterpret_cast<uintptr_t>(stubStacks[index] + StubStackBytes));
   stub.handler = handler;
 }
 
@@ -148,14 +148,14 @@ void Prepare(unsigned index, uint32_t handler) {
 
 FarPtr InterruptEntry(InterruptHandler handler) {
   if (handler == nullptr) return ReturnOnlyEntry();
-  static void (*const entries[kInterruptStubs])() = {
+  static void (*const entries[InterruptStubs])() = {
       realmode_interrupt_stub0, realmode_interrupt_stub1,
       realmode_interrupt_stub2, realmode_interrupt_stub3};
   uint32_t address = NearAddress(handler);
-  for (unsigned i = 0; i < kInterruptStubs; ++i) {
+  for (unsigned i = 0; i < InterruptStubs; ++i) {
     if (realmode_stubs[i].handler == address) return EntryOf(entries[i]);
   }
-  for (unsigned i = 0; i < kInterruptStubs; ++i) {
+  for (unsigned i = 0; i < InterruptStubs; ++i) {
     if (realmode_stubs[i].handler == 0) {
       Prepare(i, address);
       return EntryOf(entries[i]);
@@ -173,10 +173,10 @@ namespace realmode {
 
 FarPtr MouseEventEntry(MouseEventHandler handler) {
   if (handler == nullptr) {
-    realmode_stubs[kMouseStub].handler = 0;
+    realmode_stubs[MouseStub].handler = 0;
     return {0, 0};
   }
-  Prepare(kMouseStub,
+  Prepare(MouseStub,
           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handler)));
   return EntryOf(realmode_mouse_stub);
 }

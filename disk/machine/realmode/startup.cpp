@@ -58,3 +58,6 @@ extern InitFunction __init_array_end[];
   ProgramMain();
 }
 }
+
+// A DOS program shows its progress on its own screen only.
+void machine::NotePass(const PassNote &) {}

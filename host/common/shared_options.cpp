@@ -1,0 +1,102 @@
+// The options both front ends share: parsing and help rows.
+#include "host/common/shared_options.h"
+
+#include "host/common/errors.h"
+#include "vpc/key_script.h"
+
+namespace host {
+
+bool TakeReadOnlyMark(std::string_view &rest) {
+  constexpr std::string_view Mark = ":ro";
+  if (!rest.ends_with(Mark)) return false;
+  rest.remove_suffix(Mark.size());
+  return true;
+}
+
+const char *ProgramVersion() {
+  return DRVCLONE_VERSION;
+}
+
+bool IsSharedOption(int code) {
+  return code == KeysCode || code == ScreenCode || code == ScreenshotCode;
+}
+
+std::string TakeSharedOption(int code, const std::string &name,
+                             const std::string &value, SharedOptions &o) {
+  if (code == KeysCode) {
+    o.keysGiven = true;
+    o.keys = value;
+    return {};
+  }
+  if (value.empty()) return message::MissingValue(name);
+  (code == ScreenCode ? o.screenFile : o.screenshotFile) = value;
+  return {};
+}
+
+std::string CheckSharedOptions(const SharedOptions &o) {
+  if (!o.keysGiven) return {};
+  const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
+  return script.error.empty() ? std::string() : message::BadKeys(script.error);
+}
+
+std::string HelpRow(const std::string &option, const std::string &text) {
+  constexpr size_t Indent = 16, Width = 79;
+  std::string row = "  " + option;
+  std::string line;
+  if (row.size() + 2 <= Indent + 1) {  // two blanks at least
+    line = row + std::string(Indent + 1 - row.size(), ' ');
+    row.clear();
+  } else {
+    row += "\n";
+    line = std::string(Indent, ' ');
+  }
+  bool lineHasWord = false;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (lineHasWord && line.size() + 1 + word.size() > Width) {
+      row += line + "\n";
+      line = std::string(Indent, ' ');
+      lineHasWord = false;
+    }
+    line += (lineHasWord ? " " : "") + word;
+    lineHasWord = true;
+    start = end + 1;
+  }
+  return row + line + "\n";
+}
+
+std::string KeysHelp(const char *waitNote) {
+  return HelpRow(
+      "--keys TEXT",
+      std::string("keys to type, in order, before any from the terminal. A "
+                  "character stands for itself; {Enter} {Esc} {Backspace} "
+                  "{Tab} {F1}..{F10} {Up} {Down} {Left} {Right} {Home} {End} "
+                  "{PgUp} {PgDn} {Ins} {Del} {Ctrl-A}..{Ctrl-Z} {Key XXXX} (a "
+                  "key word in hex) name keys; {Ctrl-Break}; {Click} (left "
+                  "mouse button); {Wait N} holds the next key back until the "
+                  "program has asked N times whether a key is waiting") +
+          waitNote + "; {{ is a '{'.");
+}
+
+std::string ScreenHelp(const char *neverWhat) {
+  return HelpRow("--screen FILE",
+                 std::string("when the program ends, write its final 80x25 "
+                             "screen to FILE as UTF-8 text: 25 lines, trailing "
+                             "blanks removed. FILE is opened and emptied at "
+                             "the start: a "
+                             "regular file, never ") +
+                     neverWhat + ".");
+}
+
+std::string ScreenshotHelp(const char *pictureNote) {
+  return HelpRow("--screenshot FILE.png",
+                 std::string("when the program ends, write its final screen "
+                             "as a PNG image, as a VGA text screen shows it "
+                             "(720x400: 9x16 cells, the 16 text colours, the "
+                             "cursor") +
+                     pictureNote + ").");
+}
+
+}  // namespace host

@@ -1,0 +1,59 @@
+// The options both front ends take, --keys, --screen and --screenshot: their
+// values, their entries in each program's getopt_long table, their parsing
+// and their rows of --help, once for both programs; the read-only mark of
+// their drives and their version.
+#pragma once
+
+#include <getopt.h>
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+struct SharedOptions {
+  bool keysGiven = false;
+  std::string keys;            // --keys, key script syntax
+  std::string screenFile;      // --screen: the final screen as text
+  std::string screenshotFile;  // --screenshot: the final screen as PNG
+};
+
+// Their codes, above those of either program's own options.
+enum SharedOptionCode : int {
+  KeysCode = 1000,
+  ScreenCode,
+  ScreenshotCode,
+};
+inline constexpr option KeysOption = {"keys", required_argument, nullptr,
+                                      KeysCode};
+inline constexpr option ScreenOption = {"screen", required_argument, nullptr,
+                                        ScreenCode};
+inline constexpr option ScreenshotOption = {"screenshot", required_argument,
+                                            nullptr, ScreenshotCode};
+
+bool IsSharedOption(int code);
+// Takes the value of the shared option code, named name; error or empty.
+std::string TakeSharedOption(int code, const std::string &name,
+                             const std::string &value, SharedOptions &o);
+// Once every option is taken: a --keys text that is no key script, or empty.
+std::string CheckSharedOptions(const SharedOptions &o);
+
+// The rows of --help, each ended by '\n'. waitNote follows --keys's {Wait N};
+// neverWhat names what --screen's FILE may not be; pictureNote ends what
+// --screenshot's picture shows.
+std::string KeysHelp(const char *waitNote);
+std::string ScreenHelp(const char *neverWhat);
+std::string ScreenshotHelp(const char *pictureNote);
+
+// Takes the read-only mark both drive and floppy arguments may end with,
+// ":ro", off the end of rest; true when it was there.
+bool TakeReadOnlyMark(std::string_view &rest);
+
+// The version of both front ends ("1.0").
+const char *ProgramVersion();
+
+// One row of --help: the option, then text wrapped within 79 columns below
+// the text's start (column 16; on a line of its own after a long option).
+std::string HelpRow(const std::string &option, const std::string &text);
+
+}  // namespace host

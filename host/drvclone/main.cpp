@@ -1,0 +1,65 @@
+// drvclone for Linux: the options, the drives, then the program on the
+// virtual PC.
+#include <cstdio>
+#include <vector>
+
+#include "host/drvclone/demo.h"
+#include "host/drvclone/drives.h"
+#include "host/common/errors.h"
+#include "host/drvclone/options.h"
+#include "host/common/paths.h"
+#include "host/drvclone/rescue_map.h"
+#include "host/drvclone/run.h"
+#include "host/common/session.h"
+#include "vpc/vpc.h"
+
+namespace {
+
+// The range the cloner noted for its pass.
+host::progress::Range PassRange() {
+  return vpc::NotedPass();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  host::IgnoreFileSizeLimitSignal();
+  host::Options options;
+  const std::string error = host::ParseOptions(argc, argv, options);
+  if (!error.empty()) host::Refuse(error);
+  if (options.help || options.version) {
+    std::fputs(
+        options.help ? host::HelpText().c_str() : host::VersionText().c_str(),
+        stdout);
+    return 0;
+  }
+  std::vector<host::DriveArgument> drives = {options.drive[0],
+                                             options.drive[1]};
+  std::vector<vpc::Fault> faults80;
+  if (options.demo) {
+    host::Demo demo;
+    const std::string made = host::MakeDemo(demo);
+    if (!made.empty()) host::Refuse(made);
+    drives = {demo.source, demo.target};
+    faults80 = demo.sourceFaults;
+  }
+  const std::string target =
+      options.mapFile.empty() ? "" : options.mapFile + ".target";
+  std::string refused =
+      host::CheckOutputsDiffer({{"--map", options.mapFile},
+                                {"--map", target},
+                                {"--screenshot", options.screenshotFile},
+                                {"--screen", options.screenFile}});
+  if (refused.empty()) refused = host::CheckMapWritable(options.mapFile);
+  if (!refused.empty()) host::Refuse(refused);
+  std::vector<host::HostDrive> opened;
+  refused = host::OpenDrives(drives, opened);
+  if (refused.empty())
+    refused = host::CheckOutputFiles(
+        {options.mapFile, target, options.screenshotFile}, opened);
+  int screenFd = -1;
+  if (refused.empty())
+    refused = host::OpenScreenFile(options.screenFile, opened, screenFd);
+  if (!refused.empty()) host::Refuse(refused);
+  host::RunSession(options, opened, faults80, PassRange, screenFd);
+}

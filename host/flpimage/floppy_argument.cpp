@@ -1,0 +1,60 @@
+// Parsing the floppy arguments of --fda and --fdb.
+#include "host/flpimage/floppy_argument.h"
+
+#include <strings.h>
+
+#include "host/common/errors.h"
+#include "host/common/shared_options.h"
+
+namespace host {
+
+const FloppyKind FloppyKinds[4] = {
+    {"360K", vpc::Floppy360K, 368640},
+    {"720K", vpc::Floppy720K, 737280},
+    {"1.2M", vpc::Floppy1200K, 1228800},
+    {"1.44M", vpc::Floppy1440K, 1474560},
+};
+
+namespace {
+
+const FloppyKind *KindNamed(std::string_view name) {
+  for (const FloppyKind &kind : FloppyKinds)
+    if (name.size() == std::string_view(kind.name).size() &&
+        strncasecmp(name.data(), kind.name, name.size()) == 0)
+      return &kind;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string ParseFloppyArgument(std::string_view text,
+                                FloppyArgument &argument) {
+  argument = {};
+  std::string_view rest = text;
+  argument.readOnly = TakeReadOnlyMark(rest);
+  const size_t colon = rest.rfind(':');
+  if (colon != std::string_view::npos) {
+    argument.kind = KindNamed(rest.substr(colon + 1));
+    if (argument.kind) rest = rest.substr(0, colon);
+  }
+  if (colon == 0 && !argument.kind)
+    return message::NoSuchFloppyType(std::string(text));
+  argument.path = std::string(rest);
+  if (argument.path.empty() && !argument.kind)
+    return message::NoFloppyPath(std::string(text));
+  if (argument.path.empty() && argument.readOnly)
+    return message::EmptyDriveLocked(std::string(text));
+  return {};
+}
+
+bool IsFloppySuffix(std::string_view part) {
+  return part == "ro" || KindNamed(part) != nullptr;
+}
+
+const FloppyKind *KindOfSize(uint64_t bytes) {
+  for (const FloppyKind &kind : FloppyKinds)
+    if (kind.bytes == bytes) return &kind;
+  return nullptr;
+}
+
+}  // namespace host
