@@ -1,6 +1,7 @@
 // Interrupt 21h (and 20h, 2Fh, the key-wait report): one function per
 // service, chosen by AH.
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "pcdos/pcdos.h"
 
 extern "C" {
@@ -40,8 +41,10 @@ void Int21_25() {
 
 // 2Ch: the time of day from the firmware's tick count (18.2 a second).
 void Int21_2C() {
-  const uint32_t ticks = (uint32_t(machine::PeekWord(0x40, 0x6E)) << 16) |
-                         machine::PeekWord(0x40, 0x6C);
+  const uint32_t ticks =
+      (uint32_t(machine::PeekWord(pc::bda::Segment, pc::bda::Ticks + 2))
+       << 16) |
+      machine::PeekWord(pc::bda::Segment, pc::bda::Ticks);
   uint32_t hundredths = ticks * 5 + ticks * 493 / 1000;
   const uint8_t h = uint8_t(hundredths / 360000);
   hundredths %= 360000;
@@ -162,10 +165,12 @@ void Int2F() {
 // found the keyboard buffer empty, once for each kind after each key, with
 // the buffer's tail and the screen.
 void ReportKeyWait() {
-  const uint16_t tail = machine::PeekWord(0x40, 0x1C);
+  const uint16_t tail = machine::PeekWord(pc::bda::Segment, pc::bda::KeyTail);
   const bool check = pcdos_frame.vector == 0x16 && (Ah() & 0x0F) == 0x01;
   uint16_t &reported = check ? pcdos_poll_tail : pcdos_wait_tail;
-  if (tail != machine::PeekWord(0x40, 0x1A) || tail == reported) return;
+  if (tail != machine::PeekWord(pc::bda::Segment, pc::bda::KeyHead) ||
+      tail == reported)
+    return;
   reported = tail;
   if (!check) pcdos_poll_tail = tail;
   BeginRecord(KeyWait);

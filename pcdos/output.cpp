@@ -1,6 +1,7 @@
 // The records the DOS writes to its output port for the host side, and the
 // end of the run.
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "pcdos/pcdos.h"
 
 namespace pcdos {
@@ -41,8 +42,6 @@ void EndLine() {
 
 namespace {
 
-constexpr uint16_t Bda = 0x40;
-constexpr uint16_t VideoMode = 0x49, CursorPosition = 0x50, CursorShape = 0x60;
 constexpr uint16_t Glyph80 = 0x80 * 32;  // in plane 2, 32 bytes a glyph
 
 void PutFar(uint16_t segment, uint16_t offset, uint16_t count) {
@@ -71,7 +70,9 @@ machine::FarPtr RomFont() {
 // the program loaded its own. Plane 2 is mapped at A000h for the look and
 // the text-mode mapping is put back after it.
 bool OwnGlyphsLoaded() {
-  if (machine::PeekByte(Bda, VideoMode) == 7) return false;
+  if (machine::PeekByte(pc::bda::Segment, pc::bda::VideoMode) ==
+      pc::video::MonochromeMode)
+    return false;
   const machine::FarPtr rom = RomFont();
   uint8_t glyph[16];
   machine::PortOutWord(0x3C4, 0x0402);  // map mask: plane 2
@@ -95,13 +96,14 @@ bool OwnGlyphsLoaded() {
 }  // namespace
 
 void ReportScreen() {
-  const bool mono = machine::PeekByte(Bda, VideoMode) == 7;
+  const uint8_t mode = machine::PeekByte(pc::bda::Segment, pc::bda::VideoMode);
   BeginRecord(Screen);
   EndLine();
-  PutFar(mono ? 0xB000 : 0xB800, 0, ScreenCells * 2);
-  PutFar(Bda, CursorPosition, 2);
+  PutFar(pc::video::TextSegment(mode), 0, ScreenCells * 2);
+  PutFar(pc::bda::Segment, pc::bda::CursorPos, 2);
   // Start line bit 5, or a start line below the end line, hides it.
-  const uint16_t shape = machine::PeekWord(Bda, CursorShape);
+  const uint16_t shape =
+      machine::PeekWord(pc::bda::Segment, pc::bda::CursorShape);
   const uint8_t start = uint8_t(shape >> 8), end = uint8_t(shape);
   PutByte((start & 0x20) || (start & 0x1F) > (end & 0x1F) ? 0 : 1);
   PutByte(OwnGlyphsLoaded() ? 1 : 0);
