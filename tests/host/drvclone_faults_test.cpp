@@ -24,6 +24,10 @@ namespace {
 constexpr uint64_t Sector = 512;
 constexpr uint64_t Cylinder = 16 * 63 * Sector;  // 16 heads, 63 sectors
 constexpr const char *CopyAll = "n0{Enter}{Enter}y";
+// Microseconds a sector of the target takes where a test stops a copy in
+// the middle: 151 MiB in some 3 s, as slow on a loaded machine as on an
+// idle one.
+constexpr int SlowTarget = 10;
 
 // A number the screen file shows in a line like "12 sectors on target
 // drive are bad.", or -1.
@@ -130,48 +134,65 @@ INSTANTIATE_TEST_SUITE_P(NewAndExisting, FileSizeLimitTest, ::testing::Bool(),
 // past the new end read as bad, no signal kills drvclone, and what was
 // read reaches the target.
 TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
-  ScratchDir dir;
   const uint64_t size = 128 * Cylinder, kept = 32 * Cylinder;
   const std::string source = PatternImage(size, 1);
-  WriteFile(dir / "source.img", source);
-  MakeSparse(dir / "target.img", size);
   const uint64_t under = 4 * Cylinder;  // the pass is there: cut it short
-  const RunResult r = dir.RunWhile(
-      {"--hd0", "source.img", "--hd1", "target.img", "--keys", CopyAll,
-       "--screen", "screen.txt"},
-      0, [&] {
-        WaitForCopyAt(dir / "target.img", under, source.substr(under, Sector));
-        truncate((dir / "source.img").c_str(), off_t(kept));
-      });
-  EXPECT_EQ(r.status, 0) << r.errors;
-  const std::string screen = ReadFile(dir / "screen.txt");
-  EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
-  const long bad = CountOnScreen(screen, "sectors on source drive found bad");
-  EXPECT_GT(bad, 0) << "the pass ended before the source was cut";
-  EXPECT_LE(uint64_t(bad), (size - kept) / Sector);
-  const std::string target = ReadFile(dir / "target.img");
-  EXPECT_TRUE(target.compare(0, kept, source, 0, kept) == 0);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ScratchDir dir;
+    WriteFile(dir / "source.img", source);
+    MakeSparse(dir / "target.img", size);
+    dir.SlowDown("/target.img", SlowTarget);
+    bool held = false;
+    const RunResult r =
+        dir.RunWhile({"--hd0", "source.img", "--hd1", "target.img", "--keys",
+                      CopyAll, "--screen", "screen.txt"},
+                     0, [&] {
+                       held = HoldAtCopy(dir.child(), dir / "target.img", under,
+                                         source.substr(under, Sector));
+                       if (held)
+                         truncate((dir / "source.img").c_str(), off_t(kept));
+                       kill(dir.child(), SIGCONT);
+                     });
+    if (!held) continue;  // the pass outran the test: once more
+    EXPECT_EQ(r.status, 0) << r.errors;
+    const std::string screen = ReadFile(dir / "screen.txt");
+    EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
+    const long bad = CountOnScreen(screen, "sectors on source drive found bad");
+    EXPECT_GT(bad, 0) << "the pass ended before the source was cut";
+    EXPECT_LE(uint64_t(bad), (size - kept) / Sector);
+    const std::string target = ReadFile(dir / "target.img");
+    EXPECT_TRUE(target.compare(0, kept, source, 0, kept) == 0);
+    return;
+  }
+  FAIL() << "the pass never ran long enough to be held in the middle";
 }
 
 // --- Killed outright during the pass: the screen file holds nothing of an
 // earlier run's screen.
 TEST(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
-  ScratchDir dir;
   const uint64_t size = 300 * Cylinder;
   const std::string source = PatternImage(size, 1);
-  WriteFile(dir / "source.img", source);
-  MakeSparse(dir / "target.img", size);
-  WriteFile(dir / "screen.txt", "   Done!\n");
-  const RunResult r =
-      dir.RunWhile({"--hd0", "source.img", "--hd1", "target.img", "--keys",
-                    CopyAll, "--screen", "screen.txt"},
-                   0, [&] {
-                     WaitForCopyAt(dir / "target.img", 4 * Cylinder,
-                                   source.substr(4 * Cylinder, Sector));
-                     kill(dir.child(), SIGKILL);
-                   });
-  EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
-  EXPECT_EQ(ReadFile(dir / "screen.txt"), "");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ScratchDir dir;
+    WriteFile(dir / "source.img", source);
+    MakeSparse(dir / "target.img", size);
+    WriteFile(dir / "screen.txt", "   Done!\n");
+    dir.SlowDown("/target.img", SlowTarget);
+    bool held = false;
+    const RunResult r = dir.RunWhile(
+        {"--hd0", "source.img", "--hd1", "target.img", "--keys", CopyAll,
+         "--screen", "screen.txt"},
+        0, [&] {
+          held = HoldAtCopy(dir.child(), dir / "target.img", 4 * Cylinder,
+                            source.substr(4 * Cylinder, Sector));
+          kill(dir.child(), SIGKILL);
+        });
+    if (!held) continue;  // the pass outran the test: once more
+    EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
+    EXPECT_EQ(ReadFile(dir / "screen.txt"), "");
+    return;
+  }
+  FAIL() << "the pass never ran long enough to be killed in the middle";
 }
 
 // --- Each stopping signal at a random point of a copy: 128 + N, the target
@@ -197,39 +218,48 @@ class StopSignalTest : public ::testing::TestWithParam<StopCase> {
 std::string *StopSignalTest::source_, *StopSignalTest::target_;
 
 TEST_P(StopSignalTest, FlushesEverythingShownThenEndsWith128PlusN) {
-  ScratchDir dir;
-  WriteFile(dir / "source.img", *source_);
-  WriteFile(dir / "target.img", *target_);
   // The signal comes once the copy has passed a random cylinder of the
   // first half.
   std::mt19937 random(std::random_device{}());
   const uint64_t cylinder = std::uniform_int_distribution<int>(2, 150)(random);
   const uint64_t at = cylinder * Cylinder;
   SCOPED_TRACE("signal after cylinder " + std::to_string(cylinder));
-  const RunResult r = dir.RunWhile(
-      {"--hd0", "source.img", "--hd1", "target.img", "--keys", CopyAll,
-       "--screen", "screen.txt"},
-      0, [&] {
-        WaitForCopyAt(dir / "target.img", at, source_->substr(at, Sector));
-        kill(dir.child(), GetParam().signal);
-      });
-  EXPECT_EQ(r.status, 128 + GetParam().signal) << r.errors;
-  EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
-  const long shown = LastShownSector(ReadFile(dir / "screen.txt"));
-  EXPECT_GE(shown, long(at / Sector));
-  const std::string target = ReadFile(dir / "target.img");
-  ASSERT_EQ(target.size(), Size);
-  if (shown > 0) {
-    EXPECT_TRUE(target.compare(0, uint64_t(shown) * Sector, *source_, 0,
-                               uint64_t(shown) * Sector) == 0)
-        << "sectors before " << shown << " shown as copied are missing";
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ScratchDir dir;
+    WriteFile(dir / "source.img", *source_);
+    WriteFile(dir / "target.img", *target_);
+    dir.SlowDown("/target.img", SlowTarget);
+    bool held = false;
+    const RunResult r =
+        dir.RunWhile({"--hd0", "source.img", "--hd1", "target.img", "--keys",
+                      CopyAll, "--screen", "screen.txt"},
+                     0, [&] {
+                       held = HoldAtCopy(dir.child(), dir / "target.img", at,
+                                         source_->substr(at, Sector));
+                       if (held) kill(dir.child(), GetParam().signal);
+                       kill(dir.child(), SIGCONT);
+                     });
+    if (!held) continue;  // the pass outran the test: once more
+    EXPECT_EQ(r.status, 128 + GetParam().signal) << r.errors;
+    EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
+    const long shown = LastShownSector(ReadFile(dir / "screen.txt"));
+    EXPECT_GE(shown, long(at / Sector));
+    const std::string target = ReadFile(dir / "target.img");
+    ASSERT_EQ(target.size(), Size);
+    if (shown > 0) {
+      EXPECT_TRUE(target.compare(0, uint64_t(shown) * Sector, *source_, 0,
+                                 uint64_t(shown) * Sector) == 0)
+          << "sectors before " << shown << " shown as copied are missing";
+    }
+    // Nothing past what the pass reached was written.
+    const uint64_t after = uint64_t(shown + 1) * Sector + Cylinder;
+    if (after < Size) {
+      EXPECT_TRUE(target.compare(after, Size - after, *target_, after,
+                                 Size - after) == 0);
+    }
+    return;
   }
-  // Nothing past what the pass reached was written.
-  const uint64_t after = uint64_t(shown + 1) * Sector + Cylinder;
-  if (after < Size) {
-    EXPECT_TRUE(target.compare(after, Size - after, *target_, after,
-                               Size - after) == 0);
-  }
+  FAIL() << "the pass never ran long enough to be stopped in the middle";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
@@ -301,13 +331,19 @@ TEST(LockedImageTest, ASecondDrvcloneIsRefused) {
   ScratchDir dir;
   MakeSparse(dir / "a.img", 1024 * Cylinder);
   MakeSparse(dir / "b.img", 1024 * Cylinder);
+  dir.SlowDown("/b.img", SlowTarget);
   RunResult second;
+  bool held = false;
   const RunResult first = dir.RunWhile(
-      {"--hd0", "a.img", "--hd1", "b.img", "--keys", CopyAll}, 30, [&] {
+      {"--hd0", "a.img", "--hd1", "b.img", "--keys", CopyAll}, 0, [&] {
         const pid_t running = dir.child();
-        second = dir.Run({"--hd0", "c.img:20/16/63", "--hd1", "b.img"});
+        held = HoldWhenLocks(running, dir / "b.img");
+        if (held)
+          second = dir.Run({"--hd0", "c.img:20/16/63", "--hd1", "b.img"});
         kill(running, SIGTERM);
+        kill(running, SIGCONT);
       });
+  ASSERT_TRUE(held) << "the first drvclone never held b.img: " << first.errors;
   EXPECT_EQ(second.status, 2) << second.errors;
   EXPECT_NE(second.errors.find("in use by another program"), std::string::npos)
       << second.errors;

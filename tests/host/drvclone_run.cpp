@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -98,6 +100,20 @@ RunResult ScratchDir::Start(const std::string &program, const char *errors,
   return r;
 }
 
+void ScratchDir::Preload(const std::string &library) {
+  SetEnvironment("LD_PRELOAD", library);
+  // A sanitizer's runtime would otherwise insist on coming first.
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  SetEnvironment("ASAN_OPTIONS",
+                 std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+}
+
+void ScratchDir::SlowDown(const std::string &suffix, int usPerSector) {
+  Preload(SLOW_IO);
+  SetEnvironment("SLOW_IO_OF", suffix);
+  SetEnvironment("SLOW_IO_US", std::to_string(usPerSector));
+}
+
 std::map<std::string, std::string> ScratchDir::Files() const {
   std::map<std::string, std::string> files;
   DIR *dir = opendir(path_.c_str());
@@ -165,17 +181,66 @@ bool Exists(const std::string &path) {
   return ::testing::AssertionSuccess();
 }
 
-void WaitForCopyAt(const std::string &path, uint64_t offset,
-                   const std::string &sector) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  std::string now(sector.size(), '\0');
-  for (int i = 0; i < 10000 && fd >= 0; ++i) {
-    if (pread(fd, now.data(), now.size(), off_t(offset)) == off_t(now.size()) &&
-        now == sector)
-      break;
+char StateOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const size_t paren = line.rfind(')');
+  return paren == std::string::npos || paren + 2 >= line.size()
+             ? 0
+             : line[paren + 2];
+}
+
+namespace {
+// Whether pid, a child of this process, ended (or was already reaped).
+bool Ended(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+    return true;
+  return info.si_pid != 0;
+}
+}  // namespace
+
+bool HoldWhen(pid_t pid, const std::function<bool()> &reached) {
+  // No time limit but the end of the run (and the test's own): under a
+  // sanitizer and a loaded machine the pass may take its time to get there.
+  while (!reached()) {
+    if (Ended(pid)) return false;
     usleep(1000);
   }
-  if (fd >= 0) close(fd);
+  kill(pid, SIGSTOP);
+  for (;;) {
+    const char state = StateOf(pid);
+    if (state == 'T' || state == 't') return true;
+    if (state == 'Z' || state == 0) return false;
+    usleep(20);
+  }
+}
+
+bool HoldAtCopy(pid_t pid, const std::string &path, uint64_t offset,
+                const std::string &sector) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  std::string now(sector.size(), '\0');
+  const bool held = HoldWhen(pid, [&] {
+    return pread(fd, now.data(), now.size(), off_t(offset)) ==
+               off_t(now.size()) &&
+           now == sector;
+  });
+  close(fd);
+  return held;
+}
+
+bool HoldWhenLocks(pid_t pid, const std::string &path) {
+  const int probe = open(path.c_str(), O_RDONLY);
+  if (probe < 0) return false;
+  const bool held = HoldWhen(pid, [&] {
+    if (flock(probe, LOCK_SH | LOCK_NB) != 0) return true;
+    flock(probe, LOCK_UN);
+    return false;
+  });
+  close(probe);
+  return held;
 }
 
 std::string Output(const std::string &command) {

@@ -53,6 +53,12 @@ class ScratchDir {
   void SetEnvironment(const std::string &name, const std::string &value) {
     environment_.emplace_back(name, value);
   }
+  // The runs from now on have library preloaded.
+  void Preload(const std::string &library);
+  // The runs from now on read and write the files whose paths end with
+  // suffix usPerSector microseconds for each sector (slow_io.cpp): their
+  // passes last long enough to be stopped in the middle.
+  void SlowDown(const std::string &suffix, int usPerSector);
 
   // Every file here (not the output files of Run) with its bytes.
   std::map<std::string, std::string> Files() const;
@@ -82,10 +88,18 @@ void MakeSparse(const std::string &path, uint64_t size);
 // An image of size bytes whose every sector differs from every other.
 std::string PatternImage(uint64_t size, uint8_t seed);
 bool Exists(const std::string &path);
-// Waits (at most 10 s) until the copy has reached the sector at offset of
-// path, which it fills with sector: the pass is under way there.
-void WaitForCopyAt(const std::string &path, uint64_t offset,
-                   const std::string &sector);
+// The state letter of /proc/pid/stat ('T' stopped, 'Z' ended), or 0 when
+// there is no such process.
+char StateOf(pid_t pid);
+// Waits until reached() or until pid (a run of this process) ended, and
+// then stops pid (SIGSTOP): true when it stands stopped, before its end.
+bool HoldWhen(pid_t pid, const std::function<bool()> &reached);
+// HoldWhen the copy has reached the sector at offset of path, which it
+// fills with sector: the pass stands stopped there.
+bool HoldAtCopy(pid_t pid, const std::string &path, uint64_t offset,
+                const std::string &sector);
+// HoldWhen pid holds a lock on path that keeps others from reading it.
+bool HoldWhenLocks(pid_t pid, const std::string &path);
 // What command prints, without its last line breaks.
 std::string Output(const std::string &command);
 

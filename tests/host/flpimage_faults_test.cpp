@@ -22,18 +22,10 @@ namespace {
 
 constexpr uint64_t Sector = 512, k360 = 368640, k144 = 1474560;
 constexpr uint64_t Sectors360 = k360 / Sector;
-
-// The state letter of /proc/pid/stat ('T' stopped, 'Z' ended), or 0 when
-// there is no such process.
-char StateOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  const size_t paren = line.rfind(')');
-  return paren == std::string::npos || paren + 2 >= line.size()
-             ? 0
-             : line[paren + 2];
-}
+// Microseconds a sector of TAVO-IMG.FIL takes where a test holds a pass in
+// the middle: a 360K pass lasts some 0.7 s, loaded machine or not, and the
+// slices of HoldAt move it a few sectors at a time.
+constexpr int SlowImage = 1000;
 
 // Where pid stands in its open TAVO-IMG.FIL (the bytes written while
 // imaging, read while writing back), or -1 when it has none open. The
@@ -123,6 +115,7 @@ TEST_P(StopSignalTest, KeepsWhatTheScreenShowsThenEndsWith128PlusN) {
       WriteFile(dir / "floppy.img", std::string(k360, '\0'));
       WriteFile(dir / "TAVO-IMG.FIL", floppy);
     }
+    dir.SlowDown("/TAVO-IMG.FIL", SlowImage);
     bool held = false;
     const RunResult r = dir.RunWhile(
         {"--fda", "floppy.img", "--keys", c.imaging ? "1ia" : "1ra", "--screen",
@@ -185,6 +178,7 @@ TEST(CutShortTest, AnImageCutShortDuringTheWritingPassFails) {
     ScratchDir dir;
     WriteFile(dir / "floppy.img", floppy);
     WriteFile(dir / "TAVO-IMG.FIL", image);
+    dir.SlowDown("/TAVO-IMG.FIL", SlowImage);
     bool held = false;
     const RunResult r = dir.RunWhile(
         {"--fda", "floppy.img", "--keys", "1ra", "--screen", "screen.txt"}, 0,
@@ -219,6 +213,7 @@ TEST(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
     ScratchDir dir;
     WriteFile(dir / "floppy.img", PatternImage(k360, 4));
     WriteFile(dir / "screen.txt", "Operation completed.\n");
+    dir.SlowDown("/TAVO-IMG.FIL", SlowImage);
     bool held = false;
     const RunResult r = dir.RunWhile(
         {"--fda", "floppy.img", "--keys", "1ia", "--screen", "screen.txt"}, 0,
@@ -344,6 +339,7 @@ TEST_P(BesideFlpimageTest, DrvcloneTakesNoFileOfTheFolder) {
     WriteFile(dir / "a.img", PatternImage(Cylinder, 1));
     WriteFile(dir / "b.img", PatternImage(Cylinder, 2));
     if (overwrite) WriteFile(dir / "TAVO-IMG.FIL", PatternImage(k360, 9));
+    dir.SlowDown("/TAVO-IMG.FIL", SlowImage);
     std::vector<RunResult> refused;
     bool held = false;
     const RunResult r = dir.RunWhile(
@@ -391,23 +387,17 @@ TEST(BesideDrvcloneTest, AnImageFileThatIsDrvclonesTargetIsRefused) {
   MakeSparse(dir / "a.img", 1024 * Cylinder);
   MakeSparse(dir / "b.img", 1024 * Cylinder);
   ASSERT_EQ(link((dir / "b.img").c_str(), (dir / "TAVO-IMG.FIL").c_str()), 0);
+  dir.SlowDown("/b.img", 10);
   RunResult drvclone;
   std::thread copy([&] {
     drvclone = dir.RunOther(
         DRVCLONE_PATH, {"--hd0", "a.img", "--hd1", "b.img", "--keys", CopyAll});
   });
-  // Until drvclone holds b.img: then it is stopped there.
-  const int probe = open((dir / "b.img").c_str(), O_RDONLY);
-  bool holds = false;
-  for (int i = 0; i < 10000 && probe >= 0 && !holds; ++i) {
-    holds = flock(probe, LOCK_SH | LOCK_NB) != 0;
-    if (!holds) flock(probe, LOCK_UN), usleep(1000);
-  }
-  if (probe >= 0) close(probe);
   // (other() is set by the thread right after the fork.)
-  for (int i = 0; i < 1000 && dir.other() <= 0; ++i) usleep(1000);
+  for (int i = 0; i < 10000 && dir.other() <= 0; ++i) usleep(1000);
   const pid_t running = dir.other();
-  if (running > 0 && holds) kill(running, SIGSTOP);
+  // Until drvclone holds b.img: then it is stopped there.
+  const bool holds = running > 0 && HoldWhenLocks(running, dir / "b.img");
   const RunResult flpimage = dir.Run({"--fda", "floppy.img", "--keys", "4iay"});
   if (running > 0) {
     kill(running, SIGTERM);

@@ -244,12 +244,8 @@ TEST(RescueMapTest, AFailedFlushStillWritesTheMaps) {
   ScratchDir dir;
   WriteFile(dir / "source.img", PatternImage(20 * CylinderSectors * 512, 1));
   WriteFile(dir / "target.img", PatternImage(20 * CylinderSectors * 512, 2));
-  dir.SetEnvironment("LD_PRELOAD", FAIL_FSYNC);
+  dir.Preload(FAIL_FSYNC);
   dir.SetEnvironment("FAIL_FSYNC_OF", "/target.img");
-  // A sanitizer's runtime would otherwise insist on coming first.
-  const char *asan = std::getenv("ASAN_OPTIONS");
-  dir.SetEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") +
-                                         ":verify_asan_link_order=0");
   const RunResult r =
       dir.Run({"--hd0", "source.img", "--hd1", "target.img", "--keys",
                "n0{Enter}{Enter}y", "--map", "pass.map"});
@@ -286,8 +282,10 @@ TEST_P(ChangedTargetTest, IsNoSuccessAndTheMapSaysWhatWasLost) {
   const uint64_t at = 150 * Cylinder;  // the pass is there: change it
   int status = 0;
   RunResult r;
-  // The change must come while the pass is short of the end; on a loaded
-  // machine the pass can outrun the watcher, and then the run is made again.
+  // The change must come while the pass is short of the end: the target is
+  // slowed down, and should the pass still outrun the watcher the run is
+  // made again.
+  dir.SlowDown("/target.img", 10);
   bool inTime = false;
   for (int attempt = 0; attempt < 5 && !inTime; ++attempt) {
     WriteFile(dir / "target.img", before);
@@ -295,12 +293,12 @@ TEST_P(ChangedTargetTest, IsNoSuccessAndTheMapSaysWhatWasLost) {
         {"--hd0", "source.img", "--hd1", "target.img", "--keys",
          "n0{Enter}{Enter}y", "--map", "pass.map", "--screen", "s.txt"},
         0, [&] {
-          WaitForCopyAt(dir / "target.img", at, source.substr(at, 512));
-          kill(dir.child(), SIGSTOP);
+          const bool held = HoldAtCopy(dir.child(), dir / "target.img", at,
+                                       source.substr(at, 512));
           const std::string last = ReadFile(dir / "target.img");
-          inTime = last.size() == size &&
+          inTime = held && last.size() == size &&
                    last.compare(size - 512, 512, source, size - 512, 512) != 0;
-          Shell(dir, c.change, status);
+          if (inTime) Shell(dir, c.change, status);
           kill(dir.child(), SIGCONT);
         });
   }
