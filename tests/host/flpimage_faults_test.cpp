@@ -387,7 +387,7 @@ TEST(BesideDrvcloneTest, AnImageFileThatIsDrvclonesTargetIsRefused) {
   MakeSparse(dir / "a.img", 1024 * Cylinder);
   MakeSparse(dir / "b.img", 1024 * Cylinder);
   ASSERT_EQ(link((dir / "b.img").c_str(), (dir / "TAVO-IMG.FIL").c_str()), 0);
-  dir.SlowDown("/b.img", 10);
+  dir.SlowDown("/b.img", 10);  // the copy lasts some 10 s
   RunResult drvclone;
   std::thread copy([&] {
     drvclone = dir.RunOther(
