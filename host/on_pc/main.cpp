@@ -38,7 +38,9 @@ constexpr auto KeysGrace = std::chrono::seconds(5);
 // run follows it by ending the PC first, then on-pc exits 128+N.
 volatile sig_atomic_t EndSignal = 0;
 
-void TakeEndSignal(int number) { EndSignal = number; }
+void TakeEndSignal(int number) {
+  EndSignal = number;
+}
 
 void CatchEndSignals() {
   struct sigaction a {};
@@ -82,7 +84,9 @@ Image files are used in place. Without --keys the PC's screen is the
 terminal (QEMU's curses display, Bochs's term display) and the user types.
 
 Exit status: the program's exit code, or 125 when the PC could not run it
-(a bad option, a PC that is not installed, keys that ran out, a time-out).
+(a bad option, a PC that is not installed, keys that ran out, a time-out),
+or 128+N when signal N (Ctrl-C, SIGTERM, SIGHUP) ended the run: the PC is
+ended first.
 )";
 
 struct Options {
@@ -153,7 +157,9 @@ std::vector<std::string> Words(const std::string &text) {
   return words;
 }
 
-bool Digit(char c) { return c >= '0' && c <= '9'; }
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 void TakeOption(int id, const char *value, Options &o) {
   const std::string v = value ? value : "";
@@ -351,7 +357,8 @@ void CheckOutputs(const Options &o, const PcSetup &setup) {
 }
 
 bool IsComName(const std::string &program) {
-  std::string end = program.size() >= 4 ? program.substr(program.size() - 4) : "";
+  std::string end =
+      program.size() >= 4 ? program.substr(program.size() - 4) : "";
   for (char &c : end) c = char(toupper(static_cast<unsigned char>(c)));
   return end == ".COM";
 }
@@ -564,8 +571,7 @@ int Run(int argc, char **argv) {
   BootCd cd;
   cd.dos = ReadAll(DosDirectory(argv[0]));
   cd.program = ReadAll(o.program);
-  if (!IsComName(o.program))
-    CannotRun(o.program + " is not a .COM program");
+  if (!IsComName(o.program)) CannotRun(o.program + " is not a .COM program");
   if (cd.program.empty() || cd.program.size() > pcdos::MaxProgramBytes)
     CannotRun(o.program + " takes " + std::to_string(cd.program.size()) +
               " bytes; a .COM takes 1 to " +

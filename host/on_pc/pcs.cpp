@@ -303,7 +303,8 @@ class Bochs : public Pc {
       if (access((d.path + ".lock").c_str(), F_OK) == 0)
         return "Bochs keeps " + d.path +
                " locked: another Bochs uses it, or a Bochs that was killed "
-               "left " + d.path + ".lock (remove it then)";
+               "left " +
+               d.path + ".lock (remove it then)";
     }
     return {};
   }
