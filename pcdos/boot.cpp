@@ -81,7 +81,8 @@ void BuildPsp(uint16_t segment, uint16_t environment, uint16_t top) {
 
 void LoadProgram(uint16_t segment) {
   constexpr uint16_t PerRead = BounceBytes / CdSectorBytes;
-  if (Run.programSize > 0x10000 - PspBytes - 2)
+  static_assert(MaxProgramBytes == 0x10000 - PspBytes - 2);
+  if (Run.programSize > MaxProgramBytes)
     FailRun("the program is too large for a .COM");
   for (uint32_t done = 0, sector = Run.programSector; done < Run.programSize;
        done += BounceBytes, sector += PerRead) {

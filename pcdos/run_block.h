@@ -19,6 +19,10 @@ constexpr uint32_t DosSector = 21;
 // flat image linked at 100h like a .COM.
 constexpr uint16_t DosSegment = 0x07B0;
 
+// A .COM is loaded at 100h of its segment and keeps a zero word for its
+// stack at the segment's top.
+constexpr uint32_t MaxProgramBytes = 0x10000 - 0x100 - 2;
+
 constexpr uint8_t MaxFiles = 24;
 constexpr uint8_t NameBytes = 13;  // "NAME.EXT" and its zero
 

@@ -1,5 +1,6 @@
 #include "host/on_pc/boot_cd.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -83,8 +84,15 @@ void Place(std::vector<uint8_t> &cd, uint32_t sector,
 
 std::string ReadFolder(const std::string &folder,
                        std::vector<FolderFile> &files) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return "--dir " + folder + " is not a folder";
   for (const vpc::DirEntry &e : vpc::ListDosEntries(folder)) {
     if (e.directory) continue;
+    if (stat(e.path.c_str(), &st) == 0 &&
+        uint64_t(st.st_size) > uint64_t(PcMemoryMiB) << 20)
+      return e.path + " is larger than the PC's memory (" +
+             std::to_string(PcMemoryMiB) + " MiB): the DOS cannot hold it";
     FolderFile f;
     f.dosName = e.dosName;
     f.hostPath = e.path;

@@ -10,6 +10,9 @@
 
 namespace onpc {
 
+// The PC's memory; the folder's files are held in it.
+constexpr int PcMemoryMiB = 32;
+
 struct FolderFile {
   std::string dosName;  // upper case 8.3
   std::string hostPath;

@@ -3,6 +3,7 @@
 // the user's images as its drives and a folder as its drive C:.
 #include <fcntl.h>
 #include <getopt.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <memory>
 #include <thread>
 
+#include "host/common/errors.h"
+#include "host/common/paths.h"
 #include "host/common/screen.h"
 #include "host/drvclone/drive_argument.h"
 #include "host/flpimage/floppy_argument.h"
@@ -30,6 +33,21 @@ namespace {
 constexpr int ExitCannotRun = 125;
 constexpr size_t TailLimit = 126;
 constexpr auto KeysGrace = std::chrono::seconds(5);
+
+// A signal that asks on-pc to end (Ctrl-C, SIGTERM, a closed terminal): the
+// run follows it by ending the PC first, then on-pc exits 128+N.
+volatile sig_atomic_t EndSignal = 0;
+
+void TakeEndSignal(int number) {
+  EndSignal = number;
+}
+
+void CatchEndSignals() {
+  struct sigaction a {};
+  a.sa_handler = TakeEndSignal;
+  sigemptyset(&a.sa_mask);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &a, nullptr);
+}
 
 const char Help[] =
     R"(Usage: tools/on-pc PC PROGRAM.COM [OPTIONS] [-- ARGUMENTS]
@@ -66,7 +84,9 @@ Image files are used in place. Without --keys the PC's screen is the
 terminal (QEMU's curses display, Bochs's term display) and the user types.
 
 Exit status: the program's exit code, or 125 when the PC could not run it
-(a bad option, a PC that is not installed, keys that ran out, a time-out).
+(a bad option, a PC that is not installed, keys that ran out, a time-out),
+or 128+N when signal N (Ctrl-C, SIGTERM, SIGHUP) ended the run: the PC is
+ended first.
 )";
 
 struct Options {
@@ -137,6 +157,10 @@ std::vector<std::string> Words(const std::string &text) {
   return words;
 }
 
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 void TakeOption(int id, const char *value, Options &o) {
   const std::string v = value ? value : "";
   char *end = nullptr;
@@ -169,8 +193,10 @@ void TakeOption(int id, const char *value, Options &o) {
     case Dos: {
       unsigned major = 0, minor = 0;
       char dot = 0;
-      if (sscanf(value, "%u%c%u", &major, &dot, &minor) != 3 || dot != '.' ||
-          major > 255 || minor > 99)
+      int used = 0;
+      if (sscanf(value, "%u%c%u%n", &major, &dot, &minor, &used) != 3 ||
+          dot != '.' || size_t(used) != v.size() || !Digit(v[0]) ||
+          !Digit(v[v.find('.') + 1]) || major > 255 || minor > 99)
         CannotRun("--dos takes a version X.Y (for instance 3.20), not " + v);
       o.dosMajor = uint8_t(major);
       o.dosMinor = uint8_t(minor);
@@ -303,6 +329,40 @@ void TakeDrives(const Options &o, PcSetup &setup) {
   }
 }
 
+// Two drives of one image, or an output file that would overwrite an
+// image, the program or the other output: refused before the PC starts.
+void CheckOutputs(const Options &o, const PcSetup &setup) {
+  std::vector<std::string> images;
+  for (const PcHardDrive &d : setup.hardDrives) images.push_back(d.path);
+  for (const PcFloppy &f : setup.floppies)
+    if (!f.path.empty()) images.push_back(f.path);
+  for (size_t i = 0; i < images.size(); ++i)
+    for (size_t j = i + 1; j < images.size(); ++j)
+      if (host::SameFileOrName(images[i], images[j]))
+        CannotRun(images[i] + " and " + images[j] +
+                  " are one file: two drives cannot share an image");
+  for (const host::OutputFile &out :
+       {host::OutputFile{"--screen", o.screen},
+        host::OutputFile{"--screenshot", o.screenshot}}) {
+    if (out.path.empty()) continue;
+    for (const std::string &image : images)
+      if (host::SameFileOrName(out.path, image))
+        CannotRun(host::message::OutputIsADrive(out.option + " " + out.path));
+    if (host::SameFileOrName(out.path, o.program))
+      CannotRun(out.option + " " + out.path + ": is the program");
+  }
+  const std::string e = host::CheckOutputsDiffer(
+      {{"--screen", o.screen}, {"--screenshot", o.screenshot}});
+  if (!e.empty()) CannotRun(e);
+}
+
+bool IsComName(const std::string &program) {
+  std::string end =
+      program.size() >= 4 ? program.substr(program.size() - 4) : "";
+  for (char &c : end) c = char(toupper(static_cast<unsigned char>(c)));
+  return end == ".COM";
+}
+
 // "C:\" and the program's file name in upper case.
 std::string DosProgramPath(const std::string &program) {
   std::string name = program.substr(program.rfind('/') + 1);
@@ -344,8 +404,9 @@ void FillRunBlock(const Options &o, bool qemu,
 
 // What the program wrote, into the folder: the host file of that DOS name
 // (a new one in upper case) and its attributes beside it.
-void WriteBack(const std::string &folder, const std::vector<FolderFile> &files,
-               const PcEvent &e) {
+// An error message, or empty.
+std::string WriteBack(const std::string &folder,
+                      const std::vector<FolderFile> &files, const PcEvent &e) {
   std::string path = folder + "/" + e.text;
   for (const FolderFile &f : files)
     if (f.dosName == e.text) path = f.hostPath;
@@ -353,9 +414,10 @@ void WriteBack(const std::string &folder, const std::vector<FolderFile> &files,
   out.write(reinterpret_cast<const char *>(e.bytes.data()),
             std::streamsize(e.bytes.size()));
   out.close();
-  if (!out) CannotRun("cannot write " + path + " back");
+  if (!out) return "cannot write " + path + " back";
   if (!vpc::StoreAttributes(folder, e.text, e.attributes))
-    CannotRun("cannot store the attributes of " + path);
+    return "cannot store the attributes of " + path;
+  return {};
 }
 
 void WriteScreen(const std::string &file, const host::Screen &screen) {
@@ -425,7 +487,9 @@ RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
           result.exitCode = e.exitCode;
           break;
         case PcEvent::Kind::File:
-          WriteBack(o.folder, files, e);
+          if (const std::string err = WriteBack(o.folder, files, e);
+              !err.empty())
+            result.failure = err;
           break;
         case PcEvent::Kind::Failure:
           if (e.text.rfind("unknown service", 0) == 0)
@@ -439,7 +503,7 @@ RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
           break;
       }
     }
-    if (result.done || !result.failure.empty()) break;
+    if (result.done || !result.failure.empty() || EndSignal) break;
     if (pc.Ended()) {
       result.failure =
           "the PC ended before the program did; see " + setup.workDir;
@@ -495,6 +559,7 @@ int Run(int argc, char **argv) {
   if (o.folder.empty()) o.folder = ".";
   PcSetup setup;
   TakeDrives(o, setup);
+  CheckOutputs(o, setup);
   setup.interactive = !o.keysGiven;
   setup.extraArguments = o.pcArguments;
   const std::string refused = pc->Refusal(setup);
@@ -506,6 +571,11 @@ int Run(int argc, char **argv) {
   BootCd cd;
   cd.dos = ReadAll(DosDirectory(argv[0]));
   cd.program = ReadAll(o.program);
+  if (!IsComName(o.program)) CannotRun(o.program + " is not a .COM program");
+  if (cd.program.empty() || cd.program.size() > pcdos::MaxProgramBytes)
+    CannotRun(o.program + " takes " + std::to_string(cd.program.size()) +
+              " bytes; a .COM takes 1 to " +
+              std::to_string(pcdos::MaxProgramBytes));
   FillRunBlock(o, o.pc == "qemu", files, cd);
   setup.workDir = WorkDirectory();
   setup.cdPath = setup.workDir + "/boot.iso";
@@ -517,6 +587,7 @@ int Run(int argc, char **argv) {
               std::streamsize(image.size()));
     if (!out) CannotRun("cannot write " + setup.cdPath);
   }
+  CatchEndSignals();
   const std::string started = pc->Start(setup);
   if (!started.empty()) CannotRun(started);
   RunResult r = Follow(*pc, setup, o, script.items, files);
@@ -526,6 +597,12 @@ int Run(int argc, char **argv) {
   }
   pc->Stop(r.done);
   if (!o.screen.empty() && r.haveScreen) WriteScreen(o.screen, r.screen);
+  if (EndSignal) {
+    RemoveWorkDirectory(setup.workDir);
+    fprintf(stderr, "on-pc: ended by signal %d (%s); the PC was stopped\n",
+            int(EndSignal), strsignal(EndSignal));
+    return 128 + EndSignal;
+  }
   // The PC's display leaves the terminal with its window: the final screen
   // stays in view as text.
   if (setup.interactive && r.haveScreen)

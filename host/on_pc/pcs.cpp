@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/on_pc/boot_cd.h"
 #include "host/on_pc/pc_keys.h"
 
 namespace onpc {
@@ -71,16 +72,19 @@ bool ChildEnded(pid_t &pid) {
   return false;
 }
 
-// Waits for the child to end (when it is ending by itself, up to 3 s);
-// then SIGTERM (Bochs then removes the locks it keeps beside the images),
-// SIGKILL after 3 s more.
-void EndChild(pid_t &pid, bool ending) {
-  if (pid <= 0) return;
-  for (int i = 0; ending && i < 300 && !ChildEnded(pid); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (pid > 0) kill(pid, SIGTERM);
+// Gives the child up to 3 s to end; true when it has.
+bool AwaitChild(pid_t &pid) {
   for (int i = 0; i < 300 && !ChildEnded(pid); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return pid <= 0;
+}
+
+// Waits for the child to end (when it is ending by itself, up to 3 s);
+// then SIGTERM, SIGKILL after 3 s more.
+void EndChild(pid_t &pid, bool ending) {
+  if (pid <= 0 || (ending && AwaitChild(pid))) return;
+  kill(pid, SIGTERM);
+  if (AwaitChild(pid)) return;
   if (pid > 0) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -123,7 +127,7 @@ class Qemu : public Pc {
         "-machine",
         "pc",
         "-m",
-        "32",
+        std::to_string(PcMemoryMiB),
         "-no-reboot",
         "-net",
         "none",
@@ -296,6 +300,11 @@ class Bochs : public Pc {
         return "Bochs cannot make a sector of a hard drive fail";
       if (d.geometry.heads > 16)
         return "Bochs's hard drives have at most 16 heads: " + d.path;
+      if (access((d.path + ".lock").c_str(), F_OK) == 0)
+        return "Bochs keeps " + d.path +
+               " locked: another Bochs uses it, or a Bochs that was killed "
+               "left " +
+               d.path + ".lock (remove it then)";
     }
     return {};
   }
@@ -307,7 +316,7 @@ class Bochs : public Pc {
     const std::string commands = setup.workDir + "/bochs.rc";
     std::ofstream(commands) << "c\n";
     std::ofstream out(config);
-    out << "megs: 32\n"
+    out << "megs: " << PcMemoryMiB << "\n"
         << "romimage: file=" << BochsBios << "\n"
         << "vgaromimage: file=" << BochsVgaBios << "\n"
         << "boot: cdrom\nfloppy_bootsig_check: disabled=1\n"
@@ -380,7 +389,8 @@ class Bochs : public Pc {
   }
 
   void Stop(bool done) override {
-    EndChild(pid_, done);
+    if (!done || !AwaitChild(pid_)) Quit();
+    EndChild(pid_, true);
     stopping_ = true;
     if (drain_.joinable()) drain_.join();
     if (restore_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
@@ -395,6 +405,16 @@ class Bochs : public Pc {
   ~Bochs() override { Stop(false); }
 
  private:
+  // Bochs passes over SIGTERM, and SIGKILL leaves its locks beside the
+  // images (PATH.lock), which stop the next run: its debugger, on the
+  // pseudo-terminal it runs under, is stopped (SIGINT) and told to quit.
+  void Quit() {
+    if (pid_ <= 0 || master_ < 0) return;
+    kill(pid_, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    (void)!write(master_, "q\n", 2);
+  }
+
   static std::string Hex(uint16_t w) {
     char text[8];
     snprintf(text, sizeof text, "%04Xh", w);

@@ -47,6 +47,12 @@ for program in drvclone flpimage; do
   [ -z "$warnings" ] || fail "$program(1): $warnings"
   zcat "$root/usr/share/man/man1/$program.1.gz" | grep -q '^\.SH EXIT STATUS' ||
     fail "$program(1) has no exit statuses"
+  # The long options --help lists and the ones the manual page describes.
+  long_options() { grep -oE -- '--[a-z][a-z0-9-]*' | sort -u; }
+  difference=$(diff <("$root/usr/bin/$program" --help | long_options) \
+    <(zcat "$root/usr/share/man/man1/$program.1.gz" | sed 's/\\-/-/g' |
+      long_options)) ||
+    fail "$program --help and $program(1) name other options (< --help, > manual): $difference"
 done
 cmp "$root/usr/share/diskutils/dos/DRVCLONE.COM" "$build/dos/DRVCLONE.COM" ||
   fail "DRVCLONE.COM differs from the build's"

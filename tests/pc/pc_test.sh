@@ -8,7 +8,8 @@
 #   pc_test.sh PC GROUP BUILD_DIR WORK_DIR
 # GROUP: drvclone, flpimage, flpimage-1.2M and flpimage-empty (apart, since
 # Bochs takes long over them), segment (the programs loaded so that
-# SectorBuffer crosses a 64 KiB boundary), bad-sector (QEMU only).
+# SectorBuffer crosses a 64 KiB boundary), bad-sector (QEMU only), refusals
+# (what on-pc must refuse or end, with nothing written).
 # Exit status: 0 passed, 1 failed, 77 when the PC is not installed and CI is
 # not "true" (CTest counts that as skipped).
 set -uo pipefail
@@ -304,6 +305,79 @@ bad_sector_group() {
   same_bytes "$name" bad.pc.hd1 bad.vpc.hd1
 }
 
+# --- refusals: exit 125 with the reason, images and folder untouched -------
+# refused NAME REASON ARGUMENTS...: on-pc with ARGUMENTS ends with 125 and
+# REASON in its message, and the images and the folder are as they were.
+refused() {
+  local name=$1 reason=$2 status=0
+  shift 2
+  "$onpc" "$pc" "$@" --timeout 60 2>"$name.err" >/dev/null || status=$?
+  [ "$status" -eq 125 ] || fail "$name: on-pc ended with $status, not 125"
+  grep -q -- "$reason" "$name.err" ||
+    fail "$name: the message is not \"$reason\": $(cat "$name.err")"
+  same_bytes "$name" r.hd0 r.orig
+  same_bytes "$name" r.hd1 r.orig
+  [ -z "$(ls r.dir)" ] || fail "$name: the folder was written: $(ls r.dir)"
+}
+
+refusals_group() {
+  random_file r.orig "$hd_bytes"
+  cp r.orig r.hd0
+  cp r.orig r.hd1
+  mkdir -p r.dir big.dir
+  truncate -s 40M big.dir/BIG.DAT
+  head -c 70000 /dev/zero >BIG.COM
+  cp /dev/null EMPTY.COM
+  local drv=$dos/DRVCLONE.COM drives=(--hd0 r.hd0:6/16/63 --hd1 r.hd1:6/16/63)
+  local run=(--dir r.dir --keys y0)
+  refused screen-drive 'is one of the drives' "$drv" "${drives[@]}" "${run[@]}" --screen r.hd1
+  refused screen-program 'is the program' "$drv" "${drives[@]}" "${run[@]}" --screen "$drv"
+  refused one-image 'are one file' "$drv" --hd0 r.hd0:6/16/63 --hd1 ./r.hd0:6/16/63 "${run[@]}"
+  refused dos-trailing '--dos takes' "$drv" "${drives[@]}" "${run[@]}" --dos 6.22x
+  refused not-com 'is not a .COM' "$dos/DRVCLONE.map" "${drives[@]}" "${run[@]}"
+  refused too-large 'a .COM takes' BIG.COM "${drives[@]}" "${run[@]}"
+  refused empty-program 'a .COM takes' EMPTY.COM "${drives[@]}" "${run[@]}"
+  refused no-folder 'is not a folder' "$drv" "${drives[@]}" --dir r.missing --keys y0
+  refused big-file 'larger than the PC' "$drv" "${drives[@]}" --dir big.dir --keys y0
+  refused low-segment 'outside the free memory' "$drv" "${drives[@]}" "${run[@]}" --segment 10
+  refused high-segment 'outside the free memory' "$drv" "${drives[@]}" "${run[@]}" --segment 9F00
+  refused key-word 'unknown key name' "$drv" "${drives[@]}" --dir r.dir --keys '{Bogus}'
+  [ -e r.missing ] && fail "no-folder: on-pc made the folder"
+  # A signal during the run (the program waits for a key here): the PC is
+  # ended, on-pc exits 128+N, and the images keep their bytes.
+  local sig number
+  for sig in TERM INT HUP; do
+    "$onpc" "$pc" "$drv" "${drives[@]}" --dir r.dir --keys n --timeout 60 \
+      2>"signal-$sig.err" &
+    local onpc_pid=$! child="" status=0
+    for _ in $(seq 100); do
+      child=$(pgrep -P "$onpc_pid" | head -1)
+      [ -n "$child" ] && break
+      sleep 0.1
+    done
+    sleep 2
+    kill -"$sig" "$onpc_pid"
+    wait "$onpc_pid" || status=$?
+    number=$(kill -l "$sig")
+    [ "$status" -eq $((128 + number)) ] ||
+      fail "signal $sig: on-pc ended with $status, not $((128 + number)): $(cat "signal-$sig.err")"
+    if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
+      fail "signal $sig: the PC ($child) still runs"
+      kill -KILL "$child"
+    fi
+    ls r.hd0.lock r.hd1.lock >/dev/null 2>&1 &&
+      fail "signal $sig: the PC left its locks on the images"
+    rm -f r.hd0.lock r.hd1.lock
+    same_bytes "signal $sig" r.hd0 r.orig
+    same_bytes "signal $sig" r.hd1 r.orig
+  done
+  if [ "$pc" = bochs ]; then
+    touch r.hd0.lock
+    refused bochs-lock 'r.hd0.lock (remove it then)' "$drv" "${drives[@]}" "${run[@]}"
+    rm -f r.hd0.lock
+  fi
+}
+
 case $group in
   drvclone) drvclone_group ;;
   flpimage) flpimage_group ;;
@@ -311,6 +385,7 @@ case $group in
   flpimage-empty) empty_drive_group ;;
   segment) segment_group ;;
   bad-sector) bad_sector_group ;;
+  refusals) refusals_group ;;
   *) fail "unknown group $group" ;;
 esac
 
