@@ -9,17 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "preload_fd.h"
+
 namespace {
 
 bool Fails(int fd) {
-  const char *suffix = std::getenv("FAIL_FSYNC_OF");
-  if (!suffix || !*suffix) return false;
-  char link[64], path[4096];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return false;
-  const size_t length = size_t(n), want = std::strlen(suffix);
-  return length >= want && std::memcmp(path + length - want, suffix, want) == 0;
+  return FdPathEndsWith(fd, "FAIL_FSYNC_OF");
 }
 
 using SyncCall = int (*)(int);

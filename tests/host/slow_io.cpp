@@ -12,17 +12,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "preload_fd.h"
+
 namespace {
 
 bool Slowed(int fd) {
-  const char *suffix = std::getenv("SLOW_IO_OF");
-  if (!suffix || !*suffix) return false;
-  char link[64], path[4096];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return false;
-  const size_t length = size_t(n), want = std::strlen(suffix);
-  return length >= want && std::memcmp(path + length - want, suffix, want) == 0;
+  return FdPathEndsWith(fd, "SLOW_IO_OF");
 }
 
 // Sleeps the whole delay, on across the signals that interrupt it.
