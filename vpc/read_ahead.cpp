@@ -20,9 +20,18 @@ ReadAhead::~ReadAhead() {
   Stop();
 }
 
+// The window was filled on another core, maybe one far from this one's
+// caches: without a prefetch ahead, each read waits for its lines one after
+// another (a pass ran up to five times slower so, depending only on where
+// the two threads ran).
 void ReadAhead::CopyOut(const Window &w, uint64_t offset, void *dst,
                         size_t count) {
-  std::memcpy(dst, w.bytesHeld.get() + (offset - w.start), count);
+  const uint8_t *bytes = w.bytesHeld.get();
+  const size_t at = size_t(offset - w.start);
+  const size_t ahead = at + PrefetchAhead;
+  for (size_t i = ahead; i < ahead + count && i < w.bytes; i += CacheLine)
+    __builtin_prefetch(bytes + i);
+  std::memcpy(dst, bytes + at, count);
 }
 
 void ReadAhead::Stop() {

@@ -48,6 +48,7 @@ class ReadAhead {
 
  private:
   static constexpr uint64_t Nowhere = UINT64_MAX;
+  static constexpr size_t PrefetchAhead = 2048, CacheLine = 64;
 
   struct Window {
     std::unique_ptr<uint8_t[]> bytesHeld;
