@@ -16,10 +16,18 @@ enter_workdir() {  # dir prefix
 # Runs the command with its output dropped; sets elapsed (seconds), ms
 # (milliseconds), peak (resident KiB) and cpu (user plus system seconds of
 # all its threads), the last two from the kernel's account of the child.
+# A command that fails ends the benchmark, with the end of its error output.
 measure() {
   local start end
   start=$(date +%s%N)
-  /usr/bin/time -f '%M %U %S' -o rss.txt "$@" > /dev/null 2>&1 < /dev/null
+  local status=0
+  /usr/bin/time -f '%M %U %S' -o rss.txt "$@" > /dev/null 2> out.txt < /dev/null ||
+    status=$?
+  if ((status != 0)); then
+    echo "failed with status $status: $*" >&2
+    tail -5 out.txt >&2
+    exit 1
+  fi
   end=$(date +%s%N)
   elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
   ms=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
