@@ -65,8 +65,12 @@ bool CrossesDmaBoundary(const Drive &d, const Regs &r, uint8_t count) {
                                           uint32_t(count) * SectorSize);
 }
 
+enum class Mode : uint8_t { Read, Write, Verify };
+
 // Moves one sector; a fault moves its partial bytes and fails.
-uint8_t TransferSector(Drive &d, Chs at, bool write, uint8_t *buffer) {
+template <Mode mode>
+uint8_t TransferSector(Drive &d, Chs at, uint8_t *buffer) {
+  constexpr bool write = mode == Mode::Write;
   if (!Addressable(d, at)) return disk_status::SectorNotFound;
   const uint64_t lba = LinearSector(d, at);
   const Fault *fault = d.faults.empty() ? nullptr : FaultFor(d, at, write);
@@ -74,35 +78,35 @@ uint8_t TransferSector(Drive &d, Chs at, bool write, uint8_t *buffer) {
       fault ? (fault->partialBytes < SectorSize ? fault->partialBytes
                                                 : SectorSize)
             : SectorSize;
-  const std::string error = write ? WriteMedium(d, lba, buffer, bytes)
-                                  : ReadMedium(d, lba, buffer, bytes);
-  if (!error.empty())
-    return write ? disk_status::WriteFault : disk_status::DataError;
+  const bool moved = write ? WriteMedium(d, lba, buffer, bytes)
+                           : ReadMedium(d, lba, buffer, bytes);
+  if (!moved) return write ? disk_status::WriteFault : disk_status::DataError;
   if (!fault) return disk_status::Ok;
   if (fault->status) return fault->status;
   return write ? disk_status::WriteFault : disk_status::DataError;
 }
 
-enum class Mode : uint8_t { Read, Write, Verify };
-
 // A verify reads each sector and drops its bytes; its outcomes are not the
 // program's transfers and are not noted.
-void Note(Mode mode, uint8_t number, const Drive &d, Chs at, bool ok) {
+template <Mode mode>
+void Note(uint8_t number, const Drive &d, Chs at, bool ok) {
   if (mode != Mode::Verify)
     NoteSectorOutcome(number, d.geometry, at, mode == Mode::Write, ok);
 }
 
-void NoteRefused(Mode mode, uint8_t number, const Drive &d, Chs at,
-                 uint8_t count) {
+template <Mode mode>
+void NoteRefused(uint8_t number, const Drive &d, Chs at, uint8_t count) {
   if (mode != Mode::Verify)
     NoteRefusedSectors(number, d.geometry, at, count, mode == Mode::Write);
 }
 
 // 02h, 03h and 04h: AL sectors from CX/DH on DL. AL comes back as the
-// number of sectors transferred before a failure.
-void Transfer(Regs &r, void *buffer, Mode mode) {
+// number of sectors transferred before a failure. One copy per function,
+// so that none of a sector's work asks which function it is.
+template <Mode mode>
+void Transfer(Regs &r, void *buffer) {
+  constexpr bool write = mode == Mode::Write;
   const uint8_t number = r.dl(), count = r.al();
-  const bool write = mode == Mode::Write;
   Drive *d = FindDrive(number);
   r.ax &= 0xFF00;  // AL: no sector transferred, unless one is
   if (!d) return Finish(r, number, MissingDriveStatus(number));
@@ -110,20 +114,20 @@ void Transfer(Regs &r, void *buffer, Mode mode) {
   const uint8_t media = MediaStatus(*d, write);
   Chs at = Decode(*d, r);
   if (media != disk_status::Ok) {
-    NoteRefused(mode, number, *d, at, count);
+    NoteRefused<mode>(number, *d, at, count);
     return Finish(r, number, media);
   }
   if (CrossesDmaBoundary(*d, r, count)) {
-    NoteRefused(mode, number, *d, at, count);
+    NoteRefused<mode>(number, *d, at, count);
     return Finish(r, number, disk_status::DmaBoundary);
   }
   auto *bytes = static_cast<uint8_t *>(buffer);
-  uint8_t verified[SectorSize];
+  uint8_t verified[mode == Mode::Verify ? SectorSize : 1];
   for (uint8_t done = 0; done < count; ++done) {
     uint8_t *sector =
         mode == Mode::Verify ? verified : bytes + size_t(done) * SectorSize;
-    const uint8_t status = TransferSector(*d, at, write, sector);
-    Note(mode, number, *d, at, status == disk_status::Ok);
+    const uint8_t status = TransferSector<mode>(*d, at, sector);
+    Note<mode>(number, *d, at, status == disk_status::Ok);
     if (status != disk_status::Ok) {
       r.ax = done;
       return Finish(r, number, status);
@@ -160,15 +164,15 @@ void Int13_00(Regs &r) {
 }
 
 void Int13_02(Regs &r, void *buffer) {
-  Transfer(r, buffer, Mode::Read);
+  Transfer<Mode::Read>(r, buffer);
 }
 void Int13_03(Regs &r, void *buffer) {
-  Transfer(r, buffer, Mode::Write);
+  Transfer<Mode::Write>(r, buffer);
 }
 // The buffer is checked as for a read (a floppy's DMA runs in verify mode),
 // but nothing reaches it.
 void Int13_04(Regs &r, void *buffer) {
-  Transfer(r, buffer, Mode::Verify);
+  Transfer<Mode::Verify>(r, buffer);
 }
 
 // 08h: CH cylinders-1 bits 7-0, CL bits 7-6 bits 9-8 and 5-0 sectors, DH

@@ -21,6 +21,7 @@ std::string Name(uint8_t number) {
 
 std::string ResetDrives(const Config &config) {
   drives = {};
+  drives.drives.reserve(config.drives.size());
   for (const DriveConfig &c : config.drives) {
     if (FindDrive(c.number)) return Name(c.number) + " is configured twice";
     Drive d;
@@ -43,14 +44,9 @@ std::string ResetDrives(const Config &config) {
     else
       ++drives.hardDriveCount;
     drives.drives.push_back(std::move(d));
+    drives.byNumber[c.number] = &drives.drives.back();
   }
   return {};
-}
-
-Drive *FindDrive(uint8_t number) {
-  for (Drive &d : drives.drives)
-    if (d.number == number) return &d;
-  return nullptr;
 }
 
 const Fault *FaultFor(Drive &drive, Chs at, bool write) {
@@ -66,36 +62,20 @@ const Fault *FaultFor(Drive &drive, Chs at, bool write) {
   return nullptr;
 }
 
-bool Addressable(const Drive &d, Chs at) {
-  const Geometry &g = d.geometry;
-  if (at.sector == 0 || at.sector > g.sectors) return false;
-  if (at.head >= g.heads || at.cylinder >= g.cylinders) return false;
-  return LinearSector(d, at) < d.mediumSectors;
-}
-
-void NextSector(const Drive &d, Chs &at) {
-  if (++at.sector <= d.geometry.sectors) return;
-  at.sector = 1;
-  if (++at.head < d.geometry.heads) return;
-  at.head = 0;
-  ++at.cylinder;
-}
-
-std::string ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count) {
+bool ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count) {
   if (d.bytes) {
     std::memcpy(dst, d.bytes + sector * SectorSize, count);
-    return {};
+    return true;
   }
-  return d.store->Read(sector * SectorSize, dst, count);
+  return d.store->Read(sector * SectorSize, dst, count).empty();
 }
 
-std::string WriteMedium(Drive &d, uint64_t sector, const void *src,
-                        size_t count) {
+bool WriteMedium(Drive &d, uint64_t sector, const void *src, size_t count) {
   if (d.bytes && !d.store->ReadOnly()) {
     std::memcpy(d.bytes + sector * SectorSize, src, count);
-    return {};
+    return true;
   }
-  return d.store->Write(sector * SectorSize, src, count);
+  return d.store->Write(sector * SectorSize, src, count).empty();
 }
 
 }  // namespace vpc

@@ -29,13 +29,16 @@ struct Drive {
 
 struct DriveState {
   std::vector<Drive> drives;
+  Drive *byNumber[256] = {};  // into drives, which no longer grows
   uint8_t floppyCount = 0, hardDriveCount = 0;
 };
 extern DriveState drives;
 
 // Builds the drives of config; an error names the drive at fault.
 std::string ResetDrives(const Config &config);
-Drive *FindDrive(uint8_t number);
+inline Drive *FindDrive(uint8_t number) {
+  return drives.byNumber[number];
+}
 
 // The fault of a sector that applies to this attempt, or null. Counts the
 // attempt against the fault's own counter.
@@ -49,13 +52,25 @@ inline uint64_t LinearSector(const Drive &d, Chs at) {
 }
 
 // The address lies inside the geometry and the medium.
-bool Addressable(const Drive &d, Chs at);
+inline bool Addressable(const Drive &d, Chs at) {
+  const Geometry &g = d.geometry;
+  if (at.sector == 0 || at.sector > g.sectors) return false;
+  if (at.head >= g.heads || at.cylinder >= g.cylinders) return false;
+  return LinearSector(d, at) < d.mediumSectors;
+}
 // The sector after at, in cylinder, head, sector order.
-void NextSector(const Drive &d, Chs &at);
+inline void NextSector(const Drive &d, Chs &at) {
+  if (++at.sector <= d.geometry.sectors) return;
+  at.sector = 1;
+  if (++at.head < d.geometry.heads) return;
+  at.head = 0;
+  ++at.cylinder;
+}
 
-// Moves count bytes between the medium and host memory at sector offset.
-std::string ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count);
-std::string WriteMedium(Drive &d, uint64_t sector, const void *src,
-                        size_t count);
+// Moves count bytes between the medium and host memory at sector offset;
+// false when the store failed (the firmware reports a status, not the
+// store's message).
+bool ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count);
+bool WriteMedium(Drive &d, uint64_t sector, const void *src, size_t count);
 
 }  // namespace vpc

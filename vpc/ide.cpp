@@ -78,8 +78,7 @@ bool BadSector(Drive &d, Chs at, bool write) {
 void LoadSector(IdeDevice &dev, Drive &d) {
   uint8_t error = RefusedAddress(d, dev.at, false);
   if (!error && BadSector(d, dev.at, false)) error = reg::ErrorUncorrectable;
-  if (!error &&
-      !ReadMedium(d, LinearSector(d, dev.at), dev.buffer.data(), 512).empty())
+  if (!error && !ReadMedium(d, LinearSector(d, dev.at), dev.buffer.data(), 512))
     error = reg::ErrorUncorrectable;
   if (error) return Fail(dev, error);
   dev.word = 0;
@@ -163,7 +162,7 @@ void TakeCommand(uint8_t command) {
 void StoreSector(IdeDevice &dev, Drive &d) {
   dev.busyReads = dev.config.busyAfterWrite;
   if (BadSector(d, dev.at, true) ||
-      !WriteMedium(d, LinearSector(d, dev.at), dev.buffer.data(), 512).empty())
+      !WriteMedium(d, LinearSector(d, dev.at), dev.buffer.data(), 512))
     return Fail(dev, reg::ErrorUncorrectable);
   if (--dev.sectorsLeft == 0) return Finish(dev, reg::StatusIdle);
   NextSector(d, dev.at);

@@ -14,9 +14,8 @@ void ResetSectorOutcomes() {
   sectorOutcomes = {};
 }
 
-void NoteSectorOutcome(uint8_t drive, const Geometry &g, Chs at, bool write,
-                       bool ok) {
-  if (!sectorOutcomes.recording) return;
+void RecordSectorOutcome(uint8_t drive, const Geometry &g, Chs at, bool write,
+                         bool ok) {
   if (at.sector == 0 || at.sector > g.sectors || at.head >= g.heads ||
       at.cylinder >= g.cylinders)
     return;

@@ -28,8 +28,13 @@ void ResetSectorOutcomes();
 
 // Notes the last outcome of a transfer of the sector at on a drive of
 // geometry g; an address outside g is nobody's sector and is not noted.
-void NoteSectorOutcome(uint8_t drive, const Geometry &g, Chs at, bool write,
-                       bool ok);
+void RecordSectorOutcome(uint8_t drive, const Geometry &g, Chs at, bool write,
+                         bool ok);
+// The same, inline, so that a run that records nothing makes no call.
+inline void NoteSectorOutcome(uint8_t drive, const Geometry &g, Chs at,
+                              bool write, bool ok) {
+  if (sectorOutcomes.recording) RecordSectorOutcome(drive, g, at, write, ok);
+}
 
 // Notes count sectors from at as failed: the medium refused the call (write
 // protected, absent, unformatted) before any moved.

@@ -12,17 +12,6 @@ void Traffic::Record(const Entry &entry) {
   entries.push_back(entry);
 }
 
-void Traffic::NoteDiskTransfer(uint8_t ah, uint16_t cx, uint8_t dh,
-                               uint8_t dl) {
-  DiskTransferNote &n = lastDiskTransfer;
-  ++n.count;
-  n.function = ah;
-  n.drive = dl;
-  n.head = dh;
-  n.sector = uint8_t(cx & 0x3F);
-  n.cylinder = uint16_t(cx >> 8 | (cx & 0xC0) << 2);  // CL bits 6-7 high
-}
-
 void Traffic::Clear() {
   entries.clear();
   dropped = 0;

@@ -71,8 +71,16 @@ struct Traffic {
   DiskTransferNote lastDiskTransfer;
 
   // Notes a transfer from its registers (AH, CX, DH, DL as the firmware
-  // takes them).
-  void NoteDiskTransfer(uint8_t ah, uint16_t cx, uint8_t dh, uint8_t dl);
+  // takes them); inline, being twice a sector.
+  void NoteDiskTransfer(uint8_t ah, uint16_t cx, uint8_t dh, uint8_t dl) {
+    DiskTransferNote &n = lastDiskTransfer;
+    ++n.count;
+    n.function = ah;
+    n.drive = dl;
+    n.head = dh;
+    n.sector = uint8_t(cx & 0x3F);
+    n.cylinder = uint16_t(cx >> 8 | (cx & 0xC0) << 2);  // CL bits 6-7 high
+  }
 
   void Record(const Entry &entry);
   void Clear();

@@ -20,9 +20,10 @@ namespace vpc {
 
 namespace {
 bool booted = false;
-Traffic traffic;
 machine::PassNote notedPass;
 }  // namespace
+
+Traffic traffic;
 
 const machine::PassNote &NotedPass() {
   return notedPass;
@@ -71,10 +72,6 @@ std::string Shutdown() {
 
 bool Booted() {
   return booted;
-}
-
-Traffic &CurrentTraffic() {
-  return traffic;
 }
 
 uint8_t *AddressSpace() {

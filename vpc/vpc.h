@@ -24,8 +24,12 @@ std::string Settle();
 std::string Shutdown();
 bool Booted();
 
-// The current machine's recorded traffic.
-Traffic &CurrentTraffic();
+// The current machine's recorded traffic; inline, for the dozen calls of
+// the seam that look at it per sector.
+extern Traffic traffic;
+inline Traffic &CurrentTraffic() {
+  return traffic;
+}
 // The 1 MiB real-mode address space.
 uint8_t *AddressSpace();
 constexpr uint32_t AddressSpaceSize = 0x100000;
