@@ -2,6 +2,8 @@
 // register-level call of the device that answers it, recorded with its
 // registers in and out. Buffers are the program's host memory; far memory
 // is the machine's address space.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "disk/machine/machine.h"
@@ -430,24 +432,54 @@ void CopyToFar(uint16_t segment, uint16_t offset, const void *src,
   vpc::CopyIn(segment, offset, src, count);
 }
 
-// The cells are made in a local block and copied in one go (a write per
-// cell would cost the address arithmetic of each byte), eight at a time in
-// a loop of fixed length that the compiler vectorizes; the characters are
-// copied first into a block padded with zeros for the last eight.
+namespace {
+
+// Sixteen characters, widened to cells with the attribute, in two 16-byte
+// stores at dst: a vector unpack, where a loop of cells costs a few
+// instructions a character (a line of progress text each sector).
+void WidenSixteen(uint8_t *dst, const char *chars, __m128i attr) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(dst),
+                   _mm_unpacklo_epi8(c, attr));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16),
+                   _mm_unpackhi_epi8(c, attr));
+}
+
+// count cells at dst. From 16 characters on, the last sixteen are widened
+// again in place of a tail loop (they overlap what is already there with
+// the same cells); fewer go through a zero-padded block.
+void Widen(uint8_t *dst, const char *chars, uint16_t count, uint8_t attribute) {
+  const __m128i attr = _mm_set1_epi8(char(attribute));
+  if (count < 16) {
+    char padded[16] = {};
+    uint8_t cells[32];
+    std::memcpy(padded, chars, count);
+    WidenSixteen(cells, padded, attr);
+    std::memcpy(dst, cells, size_t(count) * 2);
+    return;
+  }
+  for (uint16_t i = 0; i + 16 <= count; i = uint16_t(i + 16))
+    WidenSixteen(dst + size_t(i) * 2, chars + i, attr);
+  WidenSixteen(dst + size_t(count - 16) * 2, chars + count - 16, attr);
+}
+
+}  // namespace
+
+// Widened straight into the address space when the cells lie in one piece
+// of it; otherwise a block at a time, copied in with the wrap.
 void CopyCharsToFar(uint16_t segment, uint16_t offset, const char *chars,
                     uint16_t count, uint8_t attribute) {
   vpc::NoteActivity();
+  const uint32_t start = vpc::Linear(segment, offset), bytes = count * 2u;
+  if (offset + bytes <= 0x10000 && start + bytes <= vpc::AddressSpaceSize) {
+    Widen(vpc::memory.bytes.data() + start, chars, count, attribute);
+    return;
+  }
   constexpr uint16_t Block = 128;
-  char padded[Block + 8];
-  uint16_t cells[Block + 8];
-  const uint16_t attr = uint16_t(attribute << 8);
+  uint8_t cells[Block * 2];
   while (count) {
     const uint16_t n = count < Block ? count : Block;
-    std::memcpy(padded, chars, n);
-    std::memset(padded + n, 0, 8);
-    for (uint16_t i = 0; i < n; i = uint16_t(i + 8))
-      for (uint16_t j = 0; j < 8; ++j)
-        cells[i + j] = uint16_t(attr | uint8_t(padded[i + j]));
+    Widen(cells, chars, n, attribute);
     vpc::CopyIn(segment, offset, cells, uint32_t(n) * 2);
     chars += n;
     offset = uint16_t(offset + n * 2);

@@ -227,25 +227,28 @@ TEST(Video, GlyphLoadIsRecordedOnEgaAndVgaOnly) {
   }
 }
 
-// Characters become cells in blocks of eight and of 128: lengths at and
-// around both edges, each leaving the cells beside it as they were.
+// Characters become cells sixteen at a time, in blocks of 128 where the
+// cells wrap at the end of the segment: lengths at and around those edges,
+// in one piece and wrapping, each leaving the cells beside it as they were.
 TEST(FarMemory, CharactersBecomeCellsOfOneAttribute) {
-  for (uint16_t count : {0, 1, 7, 8, 9, 127, 128, 129, 300}) {
-    harness::Machine m(vpc::Config{});
-    const uint16_t segment = 0x2000, offset = 0x0102;
-    for (uint16_t i = 0; i < count + 2; ++i)
-      machine::PokeWord(segment, uint16_t(offset - 2 + 2 * i), 0x5A5A);
-    std::string chars;
-    for (uint16_t i = 0; i < count; ++i) chars += char(0x20 + i % 0xE0);
-    machine::CopyCharsToFar(segment, offset, chars.data(), count, 0x9E);
-    EXPECT_EQ(machine::PeekWord(segment, uint16_t(offset - 2)), 0x5A5A);
-    for (uint16_t i = 0; i < count; ++i)
-      ASSERT_EQ(machine::PeekWord(segment, uint16_t(offset + 2 * i)),
-                0x9E00 | uint8_t(chars[i]))
-          << count << " characters, cell " << i;
-    EXPECT_EQ(machine::PeekWord(segment, uint16_t(offset + 2 * count)), 0x5A5A)
-        << count;
-  }
+  for (uint16_t count : {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 127, 128, 129, 300})
+    for (uint16_t offset : {0x0102, 0xFFF0}) {
+      harness::Machine m(vpc::Config{});
+      const uint16_t segment = 0x2000;
+      for (uint16_t i = 0; i < count + 2; ++i)
+        machine::PokeWord(segment, uint16_t(offset - 2 + 2 * i), 0x5A5A);
+      std::string chars;
+      for (uint16_t i = 0; i < count; ++i) chars += char(0x20 + i % 0xE0);
+      machine::CopyCharsToFar(segment, offset, chars.data(), count, 0x9E);
+      EXPECT_EQ(machine::PeekWord(segment, uint16_t(offset - 2)), 0x5A5A);
+      for (uint16_t i = 0; i < count; ++i)
+        ASSERT_EQ(machine::PeekWord(segment, uint16_t(offset + 2 * i)),
+                  0x9E00 | uint8_t(chars[i]))
+            << count << " characters at " << offset << ", cell " << i;
+      EXPECT_EQ(machine::PeekWord(segment, uint16_t(offset + 2 * count)),
+                0x5A5A)
+          << count;
+    }
 }
 
 TEST(Video, MonochromeTextIsAtB000) {
