@@ -82,17 +82,13 @@ class SectorSet {
   bool Has(uint64_t s) const {
     return !bits_.empty() && (bits_[s >> 6] >> (s & 63) & 1);
   }
-  // Sectors [from, to) in or out of the set.
+  // Sectors [from, to) in or out of the set; taking sectors out of a set
+  // never used (every write of a pass that fails none) costs a test.
   void Put(uint64_t from, uint64_t to, bool in) {
-    if (bits_.empty()) {
-      if (!in) return;
-      bits_.assign((sectors_ + 63) / 64, 0);
-    }
-    for (uint64_t s = from; s < to; ++s) {
-      const uint64_t bit = uint64_t(1) << (s & 63);
-      bits_[s >> 6] = in ? bits_[s >> 6] | bit : bits_[s >> 6] & ~bit;
-    }
+    if (bits_.empty() && !in) return;
+    Mark(from, to, in);
   }
+
   LostSectors Summary() const {
     LostSectors lost;
     for (size_t i = bits_.size(); i-- > 0;) {
@@ -113,6 +109,14 @@ class SectorSet {
   }
 
  private:
+  void Mark(uint64_t from, uint64_t to, bool in) {
+    if (bits_.empty()) bits_.assign((sectors_ + 63) / 64, 0);
+    for (uint64_t s = from; s < to; ++s) {
+      const uint64_t bit = uint64_t(1) << (s & 63);
+      bits_[s >> 6] = in ? bits_[s >> 6] | bit : bits_[s >> 6] & ~bit;
+    }
+  }
+
   uint64_t sectors_;
   std::vector<uint64_t> bits_;
 };
@@ -294,6 +298,12 @@ class FileStore : public BackingStore {
   void UpdateWindow(uint64_t offset, const void *src, size_t count);
   bool StillAHole(uint64_t offset, const uint8_t *bytes, size_t count) const;
   StoreError SecureRoom(uint64_t offset, size_t count);
+  // The room is secured already: a device, a filesystem that cannot
+  // reserve, or inside the room reserved last.
+  bool RoomHeld(uint64_t offset, size_t count) const {
+    return blockDevice_ || direct_ ||
+           (offset >= roomStart_ && offset + count <= roomEnd_);
+  }
   bool Reserve(uint64_t from, uint64_t to);
   void ReleaseRoom();
   bool WriteAll(uint64_t offset, const uint8_t *src, size_t count);
@@ -395,7 +405,7 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
   if (count == 0) return {};
   writeAsked_ = true;
   const auto *bytes = static_cast<const uint8_t *>(src);
-  if (!StillAHole(offset, bytes, count)) {
+  if (!RoomHeld(offset, count) && !StillAHole(offset, bytes, count)) {
     const StoreError error = SecureRoom(offset, count);
     if (!error.empty()) return Failed(offset, count, error, true);
   }
@@ -406,6 +416,7 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
     Push();
     return WriteOut(offset, bytes, count);
   }
+  if (!created_) return QueueRun(offset, bytes, count);  // no holes to skip
   return SkippingHoles(offset, bytes, count,
                        [this](uint64_t at, const uint8_t *run, size_t n) {
                          return QueueRun(at, run, n);
@@ -460,8 +471,7 @@ bool FileStore::StillAHole(uint64_t offset, const uint8_t *bytes,
 // never past the file's present end: a file cut short by another program
 // fails the writes past its new end instead of growing again.
 StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
-  if (blockDevice_ || direct_) return {};
-  if (offset >= roomStart_ && offset + count <= roomEnd_) return {};
+  if (RoomHeld(offset, count)) return {};
   // A write handed over is marked written already: the room given back
   // never holds one.
   if (created_) ReleaseRoom();

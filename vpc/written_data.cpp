@@ -27,7 +27,8 @@ bool AllZero(const uint8_t *bytes, size_t count) {
          (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
 }
 
-void WrittenData::Note(uint64_t offset, const uint8_t *src, size_t count) {
+void WrittenData::NoteBlocks(uint64_t offset, const uint8_t *src,
+                             size_t count) {
   if (count == 0) return;
   start_ = std::min(start_, offset);
   end_ = std::max(end_, offset + count);

@@ -23,7 +23,18 @@ class WrittenData {
   explicit WrittenData(uint64_t size) : blocks_((size + Block - 1) / Block) {}
 
   // count bytes from src are taken for offset; on the emulation's thread.
-  void Note(uint64_t offset, const uint8_t *src, size_t count);
+  // Inline for a write within one block that holds data already (most
+  // sectors of a pass): only the range taken grows.
+  void Note(uint64_t offset, const uint8_t *src, size_t count) {
+    const uint64_t block = offset / Block;
+    if (count && block == (offset + count - 1) / Block && block < blocks_ &&
+        HasData(block)) {
+      if (offset < start_) start_ = offset;
+      if (offset + count > end_) end_ = offset + count;
+      return;
+    }
+    NoteBlocks(offset, src, count);
+  }
   // count bytes at offset went to the kernel; from any thread.
   void NoteHanded(uint64_t offset, size_t count);
 
@@ -39,6 +50,7 @@ class WrittenData {
  private:
   static constexpr uint64_t Block = 4096;  // the unit of a hole
 
+  void NoteBlocks(uint64_t offset, const uint8_t *src, size_t count);
   bool HasData(uint64_t block) const {
     return !data_.empty() && (data_[block >> 6] >> (block & 63) & 1);
   }
