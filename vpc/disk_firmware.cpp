@@ -67,6 +67,12 @@ bool CrossesDmaBoundary(const Drive &d, const Regs &r, uint8_t count) {
 
 enum class Mode : uint8_t { Read, Write, Verify };
 
+// What a store's failure to move a sector reports.
+template <Mode mode>
+constexpr uint8_t MediumFailure() {
+  return mode == Mode::Write ? disk_status::WriteFault : disk_status::DataError;
+}
+
 // Moves one sector; a fault moves its partial bytes and fails.
 template <Mode mode>
 uint8_t TransferSector(Drive &d, Chs at, uint8_t *buffer) {
@@ -80,7 +86,7 @@ uint8_t TransferSector(Drive &d, Chs at, uint8_t *buffer) {
             : SectorSize;
   const bool moved = write ? WriteMedium(d, lba, buffer, bytes)
                            : ReadMedium(d, lba, buffer, bytes);
-  if (!moved) return write ? disk_status::WriteFault : disk_status::DataError;
+  if (!moved) return MediumFailure<mode>();
   if (!fault) return disk_status::Ok;
   if (fault->status) return fault->status;
   return write ? disk_status::WriteFault : disk_status::DataError;
@@ -100,6 +106,19 @@ void NoteRefused(uint8_t number, const Drive &d, Chs at, uint8_t count) {
     NoteRefusedSectors(number, d.geometry, at, count, mode == Mode::Write);
 }
 
+// The call of nearly every sector of a pass: one sector of a hard drive
+// with its medium in and no fault mapped, at an address it has. Every
+// check of the full path but the medium's outcome passes for it.
+template <Mode mode>
+bool OneSimpleSector(const Drive *d, const Regs &r, Chs &at) {
+  if (!d || r.al() != 1 || d->IsFloppy() || d->media != Media::Present ||
+      !d->faults.empty())
+    return false;
+  if (mode == Mode::Write && d->store->ReadOnly()) return false;
+  at = Decode(*d, r);
+  return Addressable(*d, at);
+}
+
 // 02h, 03h and 04h: AL sectors from CX/DH on DL. AL comes back as the
 // number of sectors transferred before a failure. One copy per function,
 // so that none of a sector's work asks which function it is.
@@ -108,11 +127,23 @@ void Transfer(Regs &r, void *buffer) {
   constexpr bool write = mode == Mode::Write;
   const uint8_t number = r.dl(), count = r.al();
   Drive *d = FindDrive(number);
+  uint8_t verified[mode == Mode::Verify ? SectorSize : 1];
+  Chs at;
+  if (OneSimpleSector<mode>(d, r, at)) {
+    auto *sector =
+        mode == Mode::Verify ? verified : static_cast<uint8_t *>(buffer);
+    const uint64_t lba = LinearSector(*d, at);
+    const bool moved = write ? WriteMedium(*d, lba, sector, SectorSize)
+                             : ReadMedium(*d, lba, sector, SectorSize);
+    Note<mode>(number, *d, at, moved);
+    r.ax = moved ? 1 : 0;
+    return Finish(r, number, moved ? disk_status::Ok : MediumFailure<mode>());
+  }
   r.ax &= 0xFF00;  // AL: no sector transferred, unless one is
   if (!d) return Finish(r, number, MissingDriveStatus(number));
   if (count == 0) return Finish(r, number, disk_status::BadCommand);
   const uint8_t media = MediaStatus(*d, write);
-  Chs at = Decode(*d, r);
+  at = Decode(*d, r);
   if (media != disk_status::Ok) {
     NoteRefused<mode>(number, *d, at, count);
     return Finish(r, number, media);
@@ -122,7 +153,6 @@ void Transfer(Regs &r, void *buffer) {
     return Finish(r, number, disk_status::DmaBoundary);
   }
   auto *bytes = static_cast<uint8_t *>(buffer);
-  uint8_t verified[mode == Mode::Verify ? SectorSize : 1];
   for (uint8_t done = 0; done < count; ++done) {
     uint8_t *sector =
         mode == Mode::Verify ? verified : bytes + size_t(done) * SectorSize;
