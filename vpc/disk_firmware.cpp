@@ -110,7 +110,8 @@ void NoteRefused(uint8_t number, const Drive &d, Chs at, uint8_t count) {
 // with its medium in and no fault mapped, at an address it has. Every
 // check of the full path but the medium's outcome passes for it.
 template <Mode mode>
-bool OneSimpleSector(const Drive *d, const Regs &r, Chs &at) {
+[[gnu::always_inline]] inline bool OneSimpleSector(const Drive *d,
+                                                   const Regs &r, Chs &at) {
   if (!d || r.al() != 1 || d->IsFloppy() || d->media != Media::Present ||
       !d->faults.empty())
     return false;
