@@ -605,7 +605,7 @@ std::string FileStore::WriteError(uint64_t offset, size_t count,
          std::to_string(offset) + ": " + std::strerror(why);
 }
 
-void FileStore::MarkWritten(uint64_t offset, size_t count) {
+inline void FileStore::MarkWritten(uint64_t offset, size_t count) {
   const uint64_t first = offset / Sector;
   const uint64_t last = AlignUp(offset + count, Sector) / Sector;
   lost_.Put(first, last, false);
@@ -633,8 +633,8 @@ StoreError FileStore::WriteRun(uint64_t offset, const uint8_t *src,
 
 // Handed to the writer thread: taken as written, its room being secured;
 // a failure on its way out comes back through Push.
-StoreError FileStore::QueueRun(uint64_t offset, const uint8_t *src,
-                               size_t count) {
+inline StoreError FileStore::QueueRun(uint64_t offset, const uint8_t *src,
+                                      size_t count) {
   MarkWritten(offset, count);
   writes_->Write(offset, src, count);
   return {};
