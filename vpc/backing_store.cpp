@@ -294,6 +294,7 @@ class FileStore : public BackingStore {
   static constexpr uint64_t RoomChunk = uint64_t(32) << 20;
 
   void TakeSyncFailure();
+  StoreError ReadWindowed(uint64_t offset, void *dst, size_t count);
   StoreError FillWindow(uint64_t offset);
   void UpdateWindow(uint64_t offset, const void *src, size_t count);
   bool StillAHole(uint64_t offset, const uint8_t *bytes, size_t count) const;
@@ -350,6 +351,11 @@ StoreError FileStore::Read(uint64_t offset, void *dst, size_t count) {
   if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
   if (writes_ && writes_->Pending()) Push();  // the read sees every write
   if (count && readAhead_.Read(offset, dst, count)) return {};
+  return ReadWindowed(offset, dst, count);
+}
+
+// Apart from Read, whose every sector of a pass the read-ahead serves.
+StoreError FileStore::ReadWindowed(uint64_t offset, void *dst, size_t count) {
   auto *out = static_cast<uint8_t *>(dst);
   while (count) {
     if (offset < windowStart_ || offset >= windowStart_ + windowBytes_) {

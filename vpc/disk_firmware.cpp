@@ -15,8 +15,6 @@ namespace vpc {
 
 namespace {
 
-constexpr size_t SectorSize = 512;
-
 // Ends a call: AH status, carry for every failure, the status kept in the
 // firmware data area as the BIOS keeps it.
 void Finish(Regs &r, uint8_t drive, uint8_t status) {

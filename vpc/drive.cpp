@@ -1,15 +1,11 @@
-// Drives: building them from the configuration, faults, medium access.
+// Drives: building them from the configuration, and their faults.
 #include "vpc/drive.h"
-
-#include <cstring>
 
 namespace vpc {
 
 DriveState drives;
 
 namespace {
-
-constexpr uint64_t SectorSize = 512;
 
 std::string Name(uint8_t number) {
   static const char digits[] = "0123456789ABCDEF";
@@ -60,22 +56,6 @@ const Fault *FaultFor(Drive &drive, Chs at, bool write) {
     if (f.failingAttempts == 0 || attempt <= f.failingAttempts) return &f;
   }
   return nullptr;
-}
-
-bool ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count) {
-  if (d.bytes) {
-    std::memcpy(dst, d.bytes + sector * SectorSize, count);
-    return true;
-  }
-  return d.store->Read(sector * SectorSize, dst, count).empty();
-}
-
-bool WriteMedium(Drive &d, uint64_t sector, const void *src, size_t count) {
-  if (d.bytes && !d.store->ReadOnly()) {
-    std::memcpy(d.bytes + sector * SectorSize, src, count);
-    return true;
-  }
-  return d.store->Write(sector * SectorSize, src, count).empty();
 }
 
 }  // namespace vpc

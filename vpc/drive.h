@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "vpc/config.h"
 
 namespace vpc {
+
+constexpr size_t SectorSize = 512;  // bytes, on every drive of this PC
 
 struct Drive {
   uint8_t number = 0;
@@ -70,7 +73,20 @@ inline void NextSector(const Drive &d, Chs &at) {
 // Moves count bytes between the medium and host memory at sector offset;
 // false when the store failed (the firmware reports a status, not the
 // store's message).
-bool ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count);
-bool WriteMedium(Drive &d, uint64_t sector, const void *src, size_t count);
+inline bool ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count) {
+  if (d.bytes) {
+    std::memcpy(dst, d.bytes + sector * SectorSize, count);
+    return true;
+  }
+  return d.store->Read(sector * SectorSize, dst, count).empty();
+}
+inline bool WriteMedium(Drive &d, uint64_t sector, const void *src,
+                        size_t count) {
+  if (d.bytes && !d.store->ReadOnly()) {
+    std::memcpy(d.bytes + sector * SectorSize, src, count);
+    return true;
+  }
+  return d.store->Write(sector * SectorSize, src, count).empty();
+}
 
 }  // namespace vpc
