@@ -354,8 +354,10 @@ StoreError FileStore::Read(uint64_t offset, void *dst, size_t count) {
   return ReadWindowed(offset, dst, count);
 }
 
-// Apart from Read, whose every sector of a pass the read-ahead serves.
-StoreError FileStore::ReadWindowed(uint64_t offset, void *dst, size_t count) {
+// Apart from Read, whose every sector of a pass the read-ahead serves: kept
+// out of it, so that the short path does not pay for this one's frame.
+[[gnu::noinline]] StoreError FileStore::ReadWindowed(uint64_t offset, void *dst,
+                                                     size_t count) {
   auto *out = static_cast<uint8_t *>(dst);
   while (count) {
     if (offset < windowStart_ || offset >= windowStart_ + windowBytes_) {
