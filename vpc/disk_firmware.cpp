@@ -65,7 +65,7 @@ bool CrossesDmaBoundary(const Drive &d, const Regs &r, uint8_t count) {
 
 enum class Mode : uint8_t { Read, Write, Verify };
 
-// What a store's failure to move a sector reports.
+// What a sector that did not move reports, unless its fault names a status.
 template <Mode mode>
 constexpr uint8_t MediumFailure() {
   return mode == Mode::Write ? disk_status::WriteFault : disk_status::DataError;
@@ -87,7 +87,7 @@ uint8_t TransferSector(Drive &d, Chs at, uint8_t *buffer) {
   if (!moved) return MediumFailure<mode>();
   if (!fault) return disk_status::Ok;
   if (fault->status) return fault->status;
-  return write ? disk_status::WriteFault : disk_status::DataError;
+  return MediumFailure<mode>();
 }
 
 // A verify reads each sector and drops its bytes; its outcomes are not the
