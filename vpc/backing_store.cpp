@@ -1,6 +1,7 @@
 // Memory stores, and image files and block devices: reads from read-ahead
 // windows, writes through write-behind chunks on a writer thread with a
-// periodic sync on a third, room reserved ahead in a regular file.
+// periodic sync on a third, room reserved ahead in a regular file, a block
+// device read and written sector-exact.
 #include "vpc/backing_store.h"
 
 #include <fcntl.h>
@@ -27,7 +28,8 @@ namespace vpc {
 namespace {
 
 constexpr uint64_t Sector = 512;
-constexpr uint64_t Block = 4096;  // the unit a filesystem allocates
+constexpr uint64_t Block = 4096;    // the unit a filesystem allocates
+constexpr size_t Alignment = 4096;  // of a buffer for direct access
 
 StoreError RangeError(uint64_t offset, size_t count, uint64_t size) {
   return "access of " + std::to_string(count) + " bytes at offset " +
@@ -234,7 +236,9 @@ class BackgroundSync {
 
 // An image file or block device. Reads come from read-ahead windows that a
 // thread fills with pread, or, where those cannot serve them (and to report
-// an error), from a window of the medium read with pread at once. Writes
+// an error), from a window of the medium read with pread at once: 1 MiB of
+// a file, one sector of a device read directly, so that a bad sector fails
+// itself alone and each read of it is one the firmware asked for. Writes
 // go to write-behind chunks of consecutive sectors that a thread hands to
 // the kernel in large pwrite calls, each followed by an early start of its
 // writeback, with a periodic sync on a third thread; Push waits for the
@@ -244,23 +248,24 @@ class BackgroundSync {
 class FileStore : public BackingStore {
  public:
   FileStore(std::string path, int fd, uint64_t size, bool readOnly,
-            bool blockDevice, bool created)
+            bool blockDevice, bool created, bool sectorExact)
       : path_(std::move(path)),
         fd_(fd),
         size_(size),
         readOnly_(readOnly),
         blockDevice_(blockDevice),
         created_(created),
-        window_(new uint8_t[Window]),
+        sectorExact_(sectorExact),
+        window_(static_cast<uint8_t *>(std::aligned_alloc(Alignment, Window))),
         readAhead_(fd, size),
         lost_(AlignUp(size, Sector) / Sector),
         written_(AlignUp(size, Sector) / Sector),
         written_data_(size),
         sync_(fd) {
     if (!readOnly_)
-      writes_.reset(new WriteBehind(fd, [this](uint64_t offset, size_t count) {
-        Written(offset, count);
-      }));
+      writes_.reset(new WriteBehind(
+          fd, [this](uint64_t offset, size_t count) { Written(offset, count); },
+          Sector));
   }
   // The threads end before the descriptor closes.
   ~FileStore() override {
@@ -285,6 +290,7 @@ class FileStore : public BackingStore {
   LostSectors Lost() const override {
     LostSectors lost = lost_.Summary();
     lost.changed = changed_;
+    if (lost.count) lost.cause = cause_;
     return lost;
   }
   uint8_t *Data() override { return nullptr; }
@@ -316,10 +322,7 @@ class FileStore : public BackingStore {
   StoreError WriteOut(uint64_t offset, const uint8_t *src, size_t count);
   void MarkWritten(uint64_t offset, size_t count);
   void Written(uint64_t offset, size_t count);
-  // answered: the failure goes back to the write that asked for it, else it
-  // is one of sectors handed over, for the next flush to report.
-  StoreError Failed(uint64_t offset, size_t count, const std::string &why,
-                    bool answered);
+  StoreError Failed(uint64_t offset, size_t count, const std::string &why);
   std::string WriteError(uint64_t offset, size_t count, int why) const;
   std::string NoRoom(uint64_t offset, size_t count, int why) const;
   void CheckCut(uint64_t size);
@@ -329,10 +332,17 @@ class FileStore : public BackingStore {
   std::string path_;
   int fd_;
   uint64_t size_;
+  struct FreeBytes {
+    void operator()(uint8_t *bytes) const { std::free(bytes); }
+  };
+
   bool readOnly_, blockDevice_;
-  bool created_;         // a new image: zeros over its holes are not written
+  bool created_;  // a new image: zeros over its holes are not written
+  // A device opened for direct access (O_DIRECT): no page cache between
+  // the store and the medium, every transfer whole aligned sectors.
+  bool sectorExact_;
   bool direct_ = false;  // room cannot be reserved: every write goes out now
-  std::unique_ptr<uint8_t[]> window_;
+  std::unique_ptr<uint8_t[], FreeBytes> window_;
   uint64_t windowStart_ = 0;
   size_t windowBytes_ = 0;
   ReadAhead readAhead_;
@@ -340,8 +350,8 @@ class FileStore : public BackingStore {
   uint64_t roomStart_ = 0, roomEnd_ = 0;  // reserved ahead
   SectorSet lost_;                        // the last write failed
   SectorSet written_;                     // of a new image: written by this run
-  StoreError failure_;  // the first handed-over write that failed since the
-                        // last flush
+  StoreError failure_;        // the first sync that failed since the last flush
+  std::string cause_;         // why the first write that failed did
   WrittenData written_data_;  // what the medium should hold
   std::string changed_;       // what another program did to it, seen first
   BackgroundSync sync_;
@@ -376,9 +386,11 @@ StoreError FileStore::Read(uint64_t offset, void *dst, size_t count) {
 
 // A short read means the medium ends earlier than it did at the start.
 StoreError FileStore::FillWindow(uint64_t offset) {
-  windowStart_ = AlignDown(offset, Block);
+  const uint64_t unit = sectorExact_ ? Sector : Block;
+  windowStart_ = AlignDown(offset, unit);
   windowBytes_ = 0;
-  const size_t want = size_t(std::min<uint64_t>(Window, size_ - windowStart_));
+  const size_t want = size_t(
+      std::min<uint64_t>(sectorExact_ ? Sector : Window, size_ - windowStart_));
   int why = 0;
   while (windowBytes_ < want) {
     const ssize_t n =
@@ -411,11 +423,16 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
   if (readOnly_) return path_ + ": opened read-only";
   if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
   if (count == 0) return {};
+  // The firmware writes whole sectors; part of one would need a read of it
+  // first, which a failing sector would turn into a second failure.
+  if (sectorExact_ && (offset % Sector || count % Sector))
+    return path_ + ": a write of part of a sector (" + std::to_string(count) +
+           " bytes at offset " + std::to_string(offset) + ")";
   writeAsked_ = true;
   const auto *bytes = static_cast<const uint8_t *>(src);
   if (!RoomHeld(offset, count) && !StillAHole(offset, bytes, count)) {
     const StoreError error = SecureRoom(offset, count);
-    if (!error.empty()) return Failed(offset, count, error, true);
+    if (!error.empty()) return Failed(offset, count, error);
   }
   UpdateWindow(offset, src, count);
   written_data_.Note(offset, bytes, count);
@@ -435,7 +452,7 @@ StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
 void FileStore::Push() {
   if (!writes_) return;
   for (const WriteFailure &f : writes_->Drain())
-    Failed(f.offset, f.bytes, WriteError(f.offset, f.bytes, f.error), false);
+    Failed(f.offset, f.bytes, WriteError(f.offset, f.bytes, f.error));
   TakeSyncFailure();
 }
 
@@ -597,13 +614,12 @@ bool FileStore::WriteAll(uint64_t offset, const uint8_t *src, size_t count) {
   return true;
 }
 
-// The sectors of a failed write stay lost until written again; the first
-// failure of sectors handed over since the last flush is kept for it to
-// report.
+// The sectors of a failed write stay lost until written again; why the
+// first write failed is kept for the operator.
 StoreError FileStore::Failed(uint64_t offset, size_t count,
-                             const std::string &why, bool answered) {
+                             const std::string &why) {
   lost_.Put(offset / Sector, AlignUp(offset + count, Sector) / Sector, true);
-  if (!answered && failure_.empty()) failure_ = why;
+  if (cause_.empty()) cause_ = why;
   return why;
 }
 
@@ -623,7 +639,8 @@ inline void FileStore::MarkWritten(uint64_t offset, size_t count) {
 // On the writer thread, after a range went to the kernel.
 void FileStore::Written(uint64_t offset, size_t count) {
   written_data_.NoteHanded(offset, count);
-  sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
+  if (!sectorExact_)
+    sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
   sync_.Nudge(offset, count);
 }
 
@@ -631,8 +648,8 @@ void FileStore::Written(uint64_t offset, size_t count) {
 StoreError FileStore::WriteRun(uint64_t offset, const uint8_t *src,
                                size_t count) {
   if (!WriteAll(offset, src, count))
-    return Failed(offset, count, WriteError(offset, count, errno ? errno : EIO),
-                  true);
+    return Failed(offset, count,
+                  WriteError(offset, count, errno ? errno : EIO));
   MarkWritten(offset, count);
   written_data_.NoteHanded(offset, count);
   sync_file_range(fd_, off_t(offset), off_t(count), SYNC_FILE_RANGE_WRITE);
@@ -722,8 +739,29 @@ int OpenOrCreate(const std::string &path, bool readOnly, uint64_t createSize,
     return -1;
   }
   int flags = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-  if (S_ISBLK(st.st_mode)) flags |= O_EXCL;  // refused while mounted
+  if (!S_ISBLK(st.st_mode)) return open(path.c_str(), flags);
+  flags |= O_EXCL;  // refused while mounted
+  // Direct access, so that the page cache does not fail a whole page for
+  // one bad sector; a device that has none is read through the cache.
+  const int fd = open(path.c_str(), flags | O_DIRECT);
+  if (fd >= 0 || errno != EINVAL) return fd;
   return open(path.c_str(), flags);
+}
+
+// A device of other than 512-byte logical sectors cannot hold the PC's
+// sectors one to one.
+std::string CheckSectorSize(int fd) {
+  int bytes = 0;
+  if (ioctl(fd, BLKSSZGET, &bytes) != 0) return std::strerror(errno);
+  if (uint64_t(bytes) == Sector) return {};
+  return "has logical sectors of " + std::to_string(bytes) +
+         " bytes; only a device of " + std::to_string(Sector) +
+         "-byte sectors can be a drive";
+}
+
+bool OpenedDirect(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_DIRECT);
 }
 
 // Fills in what fd is and its size; an error otherwise.
@@ -775,6 +813,7 @@ OpenedStore OpenImage(const std::string &path, bool readOnly,
   std::string error = Describe(fd, opened, size);
   if (opened.created) size = createSize;  // also when the limit cut it short
   if (error.empty() && !opened.blockDevice) error = Lock(fd, readOnly);
+  if (error.empty() && opened.blockDevice) error = CheckSectorSize(fd);
   if (error.empty() && size == 0) error = "is empty";
   if (!error.empty()) {
     close(fd);
@@ -782,7 +821,8 @@ OpenedStore OpenImage(const std::string &path, bool readOnly,
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   opened.store = std::make_shared<FileStore>(
-      path, fd, size, readOnly, opened.blockDevice, opened.created);
+      path, fd, size, readOnly, opened.blockDevice, opened.created,
+      opened.blockDevice && OpenedDirect(fd));
   return opened;
 }
 

@@ -26,6 +26,9 @@ struct LostSectors {
   // What another program did to the medium meanwhile (cut it short, made
   // holes in it), for the operator; empty when nothing was seen.
   std::string changed;
+  // Why the first write that failed did (the medium refused it, no room),
+  // for the operator; empty when none failed.
+  std::string cause;
 };
 
 class BackingStore {
@@ -47,7 +50,8 @@ class BackingStore {
   // progress.
   virtual void Push() = 0;
   // Push, then makes every write durable (fsync for a file); reports a
-  // write that failed on its way out since the last flush. Then checks the
+  // sync that failed since the last flush (a write that failed on its way
+  // out is lost, not a failure of the flush: see Lost). Then checks the
   // medium still holds what was written (its size, a file's holes): what
   // another program took away is lost, not a failure of the flush. A sync
   // that fails leaves every write of the run in doubt: all are lost.
@@ -99,6 +103,12 @@ struct OpenedStore {
 // once. Every 64 MiB written are synced by a thread of the store and then
 // dropped from the page cache, so that a long pass holds only the last of
 // them there. Flush writes the rest, runs fsync and drops it all.
+//
+// A block device is read and written sector-exact: opened for direct
+// access (O_DIRECT, where the device allows it), its windows read directly,
+// a read the windows cannot serve reads one sector, and a chunk that fails
+// is written again a sector at a time; so a bad sector costs itself alone.
+// A device whose logical sectors are not 512 bytes is refused.
 //
 // A regular file is locked (flock: exclusive when writable, shared when
 // read-only) for as long as the store is open; a file locked by another

@@ -72,19 +72,21 @@ void ReadAhead::StartThread() {
     Restart(Nowhere);
   }
   for (Window &w : windows_)
-    if (!w.bytesHeld) w.bytesHeld.reset(new uint8_t[WindowBytes]);
+    if (!w.bytesHeld)
+      w.bytesHeld.reset(
+          static_cast<uint8_t *>(std::aligned_alloc(Alignment, WindowBytes)));
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   filler_.Start("store-reader", [this] { Fill(); });
 }
 
-// The head window is used up and complete: when the next one was queued
-// for the bytes that follow it, it becomes the head. True when it holds
-// offset; false leaves the choice of a new run to the caller.
+// The head window is used up and whole (read, or failed and left to the
+// caller): when the next one was queued for the bytes that follow it, it
+// becomes the head. True when it holds offset; false leaves the choice of a
+// new run to the caller.
 bool ReadAhead::NextWindowHolds(uint64_t offset) {
   Window &head = windows_[head_];
   const uint64_t next = head.start + WindowBytes;
-  if (head.bytes != WindowBytes || offset < next ||
-      offset - next >= WindowBytes)
+  if (head.span != WindowBytes || offset < next || offset - next >= WindowBytes)
     return false;
   if (queued_ < 2 && fillAt_ != next) return false;
   head.ready.store(false, std::memory_order_relaxed);
@@ -102,8 +104,12 @@ bool ReadAhead::ReadSlow(uint64_t offset, void *dst, size_t count) {
   StartThread();
   std::unique_lock<std::mutex> lock(filler_.Mutex());
   const Window &head = windows_[head_];
-  const bool moved = running_ && head.ready.load(std::memory_order_relaxed) &&
-                     NextWindowHolds(offset);
+  const bool ready = running_ && head.ready.load(std::memory_order_relaxed);
+  // What a failed read of the head window did not give is the caller's: a
+  // new run there would read the bad sectors again.
+  if (ready && offset >= head.start && offset - head.start < head.span)
+    return false;
+  const bool moved = ready && NextWindowHolds(offset);
   if (!moved) StartRun(offset);
   Window &w = windows_[head_];
   if (fillerIdle_ && !w.ready.load(std::memory_order_relaxed))
@@ -119,12 +125,15 @@ bool ReadAhead::ReadSlow(uint64_t offset, void *dst, size_t count) {
 }
 
 // Every byte of count at at, or as many as the medium gave before an error
-// or its end.
-size_t ReadAhead::ReadWhole(uint8_t *dst, uint64_t at, size_t count) const {
+// (error: its errno) or its end (error 0).
+size_t ReadAhead::ReadWhole(uint8_t *dst, uint64_t at, size_t count,
+                            int &error) const {
   size_t done = 0;
+  error = 0;
   while (done < count) {
     const ssize_t n = pread(fd_, dst + done, count - done, off_t(at + done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
     if (n <= 0) break;
     done += size_t(n);
   }
@@ -132,7 +141,8 @@ size_t ReadAhead::ReadWhole(uint8_t *dst, uint64_t at, size_t count) const {
 }
 
 // The filler thread: fills the next free window of the run while fewer
-// than all are queued; a window that comes back short ends the run.
+// than all are queued. A window that fails is kept as far as it was read
+// and the run goes on; one that ends early (the medium shrank) ends it.
 void ReadAhead::Fill() {
   std::unique_lock<std::mutex> lock(filler_.Mutex());
   for (;;) {
@@ -149,13 +159,15 @@ void ReadAhead::Fill() {
         size_ - at < WindowBytes ? size_t(size_ - at) : WindowBytes;
     fillAt_ = want == WindowBytes && at + want < size_ ? at + want : Nowhere;
     lock.unlock();
-    const size_t got = ReadWhole(w.bytesHeld.get(), at, want);
+    int error = 0;
+    const size_t got = ReadWhole(w.bytesHeld.get(), at, want, error);
     lock.lock();
     if (generation != generation_) continue;  // the slot was given up
     w.start = at;
     w.bytes = got;
+    w.span = want;
     w.ready.store(true, std::memory_order_release);
-    if (got < want) {
+    if (got < want && !error) {
       fillAt_ = Nowhere;
       if (at + got < shortEnd_.load(std::memory_order_relaxed))
         shortEnd_.store(at + got, std::memory_order_relaxed);

@@ -3,11 +3,18 @@
 // kernel's copying overlaps the emulation and memory stays bounded (no
 // mapping of the whole drive). A read the windows cannot serve is left to
 // the caller, which then reads the bytes itself and sees any error.
+//
+// The windows are aligned for direct access (O_DIRECT), so the same
+// windows serve a block device read sector-exact. A window whose read
+// fails keeps what came before the failure; the rest of it is the
+// caller's, sector by sector, and the run goes on with the next window: on
+// a failing medium a bad sector is met by one window read only.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "vpc/worker_thread.h"
@@ -29,6 +36,7 @@ class ReadAhead {
   // where it must; a read elsewhere starts a new run there. False when the
   // window could not be filled whole (an error or the end of the medium) or
   // the range crosses into the next window: the caller reads it itself.
+  // A window that failed is not read again while reads go through it.
   bool Read(uint64_t offset, void *dst, size_t count) {
     const Window &w = windows_[head_];
     if (w.ready.load(std::memory_order_acquire) && offset >= w.start &&
@@ -49,11 +57,16 @@ class ReadAhead {
  private:
   static constexpr uint64_t Nowhere = UINT64_MAX;
   static constexpr size_t PrefetchAhead = 2048, CacheLine = 64;
+  static constexpr size_t Alignment = 4096;  // enough for direct access
 
+  struct FreeBytes {
+    void operator()(uint8_t *bytes) const { std::free(bytes); }
+  };
   struct Window {
-    std::unique_ptr<uint8_t[]> bytesHeld;
+    std::unique_ptr<uint8_t[], FreeBytes> bytesHeld;
     uint64_t start = 0;
-    size_t bytes = 0;
+    size_t bytes = 0;  // read from the medium
+    size_t span = 0;   // asked for: more than bytes when the read failed
     std::atomic<bool> ready{false};
   };
 
@@ -66,7 +79,7 @@ class ReadAhead {
   void StartRun(uint64_t at);
   void StartThread();
   void Fill();
-  size_t ReadWhole(uint8_t *dst, uint64_t at, size_t count) const;
+  size_t ReadWhole(uint8_t *dst, uint64_t at, size_t count, int &error) const;
 
   const int fd_;
   const uint64_t size_;

@@ -16,8 +16,9 @@
 
 namespace vpc {
 
-WriteBehind::WriteBehind(int fd, std::function<void(uint64_t, size_t)> written)
-    : fd_(fd), written_(std::move(written)) {}
+WriteBehind::WriteBehind(int fd, std::function<void(uint64_t, size_t)> written,
+                         size_t sector)
+    : fd_(fd), written_(std::move(written)), sector_(sector) {}
 
 WriteBehind::~WriteBehind() {
   Drain();
@@ -26,7 +27,7 @@ WriteBehind::~WriteBehind() {
 
 namespace {
 
-constexpr size_t CacheLine = 64;
+constexpr size_t Alignment = 4096;  // a cache line's and direct access's
 
 // Copies whole 16-byte units past the cache: the lines of a chunk were last
 // read by the writer thread, most likely on another core, and a plain store
@@ -149,7 +150,7 @@ void WriteBehind::StartThread() {
     Chunk &c = chunks_[i];
     if (!c.data)
       c.data.reset(
-          static_cast<uint8_t *>(std::aligned_alloc(CacheLine, ChunkBytes)));
+          static_cast<uint8_t *>(std::aligned_alloc(Alignment, ChunkBytes)));
     if (i != filling_) c.bytes.store(0, std::memory_order_relaxed);
     c.state.store(State::Free, std::memory_order_relaxed);
   }
@@ -174,8 +175,45 @@ bool WriteBehind::WriteWhole(const uint8_t *src, uint64_t at, size_t count,
   return true;
 }
 
-// The writer thread: the oldest queued chunk, written whole, then freed;
-// at the stop, once every queued chunk is written.
+// Adds a failed range, joined to the last one where it follows it with the
+// same error; on the writer thread, under its lock.
+void WriteBehind::Failure(uint64_t offset, size_t bytes, int error) {
+  if (!failures_.empty()) {
+    WriteFailure &last = failures_.back();
+    if (last.error == error && last.offset + last.bytes == offset) {
+      last.bytes += bytes;
+      return;
+    }
+  }
+  failures_.push_back({offset, bytes, error});
+}
+
+// A chunk the medium refused whole: each sector again on its own, so that
+// the good ones reach it and the failures name only the bad ones.
+void WriteBehind::WriteSectors(const Chunk &c, size_t count) {
+  for (size_t at = 0; at < count; at += sector_) {
+    const size_t n = count - at < sector_ ? count - at : sector_;
+    int error = 0;
+    const bool written = WriteWhole(c.data.get() + at, c.offset + at, n, error);
+    if (written && written_) written_(c.offset + at, n);
+    if (written) continue;
+    std::lock_guard<std::mutex> lock(writer_.Mutex());
+    Failure(c.offset + at, n, error);
+  }
+}
+
+// Off the writer's lock.
+void WriteBehind::WriteChunk(const Chunk &c, size_t count) {
+  int error = 0;
+  if (!WriteWhole(c.data.get(), c.offset, count, error)) {
+    WriteSectors(c, count);
+    return;
+  }
+  if (written_) written_(c.offset, count);
+}
+
+// The writer thread: the oldest queued chunk, written, then freed; at the
+// stop, once every queued chunk is written.
 void WriteBehind::WriteChunks() {
   std::unique_lock<std::mutex> lock(writer_.Mutex());
   for (;;) {
@@ -187,12 +225,8 @@ void WriteBehind::WriteChunks() {
     writerIdle_ = false;
     if (c.state.load(std::memory_order_relaxed) != State::Queued) return;
     lock.unlock();
-    const size_t count = c.bytes.load(std::memory_order_acquire);
-    int error = 0;
-    const bool written = WriteWhole(c.data.get(), c.offset, count, error);
-    if (written && written_) written_(c.offset, count);
+    WriteChunk(c, c.bytes.load(std::memory_order_acquire));
     lock.lock();
-    if (!written) failures_.push_back({c.offset, count, error});
     c.bytes.store(0, std::memory_order_relaxed);
     c.state.store(State::Free, std::memory_order_release);
     queued_.fetch_sub(1, std::memory_order_release);

@@ -3,7 +3,9 @@
 // full chunk, or one that a write elsewhere ends, goes to the writer
 // thread, which pwrites it while the emulation fills the next. Chunks are
 // written in the order they were handed over, so a later write of the same
-// bytes always lands last.
+// bytes always lands last. A chunk whose write fails is written again a
+// sector at a time, so that only the sectors the medium refuses are lost;
+// chunks are aligned for direct access (O_DIRECT).
 #pragma once
 
 #include <atomic>
@@ -32,8 +34,10 @@ class WriteBehind {
 
   // written, when given, runs on the writer thread after each range it
   // wrote, for what should follow the write there (starting writeback).
+  // sector: the unit a failed chunk is split into (the medium's sector).
   explicit WriteBehind(
-      int fd, std::function<void(uint64_t offset, size_t count)> written = {});
+      int fd, std::function<void(uint64_t offset, size_t count)> written = {},
+      size_t sector = 512);
   ~WriteBehind();  // drains first
   WriteBehind(const WriteBehind &) = delete;
   WriteBehind &operator=(const WriteBehind &) = delete;
@@ -81,14 +85,18 @@ class WriteBehind {
   void StartThread();
   void WriteChunks();
   bool WriteWhole(const uint8_t *src, uint64_t at, size_t count, int &error);
+  void WriteChunk(const Chunk &c, size_t count);
+  void WriteSectors(const Chunk &c, size_t count);
+  void Failure(uint64_t offset, size_t bytes, int error);
 
   const int fd_;
   const std::function<void(uint64_t, size_t)> written_;
+  const size_t sector_;
   Chunk chunks_[Chunks];
   unsigned filling_ = 0;              // the emulation's chunk
   std::atomic<unsigned> writing_{0};  // the oldest chunk handed over
   std::atomic<unsigned> queued_{0};
-  std::vector<WriteFailure> failures_;
+  std::vector<WriteFailure> failures_;  // under the writer's lock
   bool writerIdle_ = false, emulationWaiting_ = false, stop_ = false;
   WorkerThread writer_;
 };

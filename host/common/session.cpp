@@ -97,6 +97,7 @@ bool ReportLostWrites() {
     const vpc::LostSectors l = session.writable[i]->Lost();
     if (!l.count) continue;
     Report(message::WritesLost(session.writableName[i], l.count, l.first));
+    if (!l.cause.empty()) Report(l.cause);
     if (!l.changed.empty()) {
       std::vector<std::pair<uint64_t, uint64_t>> runs;
       for (const vpc::LostSectors::Run &r : l.runs)

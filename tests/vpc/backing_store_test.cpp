@@ -131,9 +131,9 @@ TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
 }
 
 // A write the kernel refuses on its way out of the buffer (here beyond a
-// file size limit set once its room was reserved) is reported by the next Flush, once; its sectors stay lost
-// until a write of them gets through. The write that made the buffer go out
-// is not blamed for it.
+// file size limit set once its room was reserved) is reported by the next
+// Flush, once; its sectors stay lost until a write of them gets through. The
+// write that made the buffer go out is not blamed for it.
 TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   constexpr uint64_t size = 1u << 20;
   vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
@@ -160,8 +160,11 @@ TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   signal(SIGXFSZ, savedHandler);
   EXPECT_EQ(first, "");
   EXPECT_EQ(later, "");
-  EXPECT_NE(flushed.find("offset 8192"), std::string::npos) << flushed;
-  EXPECT_EQ(again, "");  // reported once
+  // Lost, not a failure of the flush; the cause is the first failed write.
+  EXPECT_EQ(flushed, "");
+  EXPECT_EQ(again, "");
+  EXPECT_NE(lost.cause.find("1024 bytes at offset 8192"), std::string::npos)
+      << lost.cause;
   EXPECT_EQ(lost.count, 2u);
   EXPECT_EQ(lost.first, 16u);
   std::vector<uint8_t> bytes = FileBytes();
