@@ -260,7 +260,7 @@ class FileStore : public BackingStore {
         readAhead_(fd, size),
         lost_(AlignUp(size, Sector) / Sector),
         written_(AlignUp(size, Sector) / Sector),
-        written_data_(size),
+        written_data_(size, !blockDevice),
         sync_(fd) {
     if (!readOnly_)
       writes_.reset(new WriteBehind(

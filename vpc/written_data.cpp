@@ -27,18 +27,18 @@ bool AllZero(const uint8_t *bytes, size_t count) {
          (bytes[0] == 0 && !std::memcmp(bytes, bytes + 1, count - 1));
 }
 
-void WrittenData::NoteBlocks(uint64_t offset, const uint8_t *src,
-                             size_t count) {
+void WrittenData::NoteSectors(uint64_t offset, const uint8_t *src,
+                              size_t count) {
   if (count == 0) return;
   start_ = std::min(start_, offset);
   end_ = std::max(end_, offset + count);
   for (uint64_t at = offset; at < offset + count;) {
-    const uint64_t block = at / Block;
-    const uint64_t next = std::min(offset + count, (block + 1) * Block);
-    if (block < blocks_ && !HasData(block) &&
+    const uint64_t sector = at / Sector;
+    const uint64_t next = std::min(offset + count, (sector + 1) * Sector);
+    if (sector < sectors_ && !HasData(sector) &&
         !AllZero(src + (at - offset), size_t(next - at))) {
-      if (data_.empty()) data_.assign((blocks_ + 63) / 64, 0);
-      data_[block >> 6] |= uint64_t(1) << (block & 63);
+      if (data_.empty()) data_.assign((sectors_ + 63) / 64, 0);
+      data_[sector >> 6] |= uint64_t(1) << (sector & 63);
     }
     at = next;
   }
@@ -52,29 +52,46 @@ void WrittenData::NoteHanded(uint64_t offset, size_t count) {
   }
 }
 
-void WrittenData::DataBlocks(uint64_t from, uint64_t to,
-                             std::vector<ByteRange> &out) const {
+void WrittenData::DataSectors(uint64_t from, uint64_t to,
+                              std::vector<ByteRange> &out) const {
   if (data_.empty()) return;
-  for (uint64_t b = from / Block; b * Block < to && b < blocks_; ++b)
-    if (HasData(b))
-      Append(out, std::max(from, b * Block), std::min(to, (b + 1) * Block));
+  for (uint64_t s = from / Sector; s * Sector < to && s < sectors_; ++s)
+    if (HasData(s))
+      Append(out, std::max(from, s * Sector), std::min(to, (s + 1) * Sector));
+}
+
+void WrittenData::ZeroedSectors(int fd, uint64_t block,
+                                std::vector<ByteRange> &out) const {
+  uint8_t bytes[Block];
+  const ssize_t n = pread(fd, bytes, Block, off_t(block * Block));
+  for (size_t at = 0; n > 0 && at + Sector <= size_t(n); at += Sector) {
+    const uint64_t sector = (block * Block + at) / Sector;
+    if (sector < sectors_ && HasData(sector) && AllZero(bytes + at, Sector))
+      Append(out, sector * Sector, (sector + 1) * Sector);
+  }
 }
 
 std::vector<ByteRange> WrittenData::CutOff(uint64_t size) const {
   std::vector<ByteRange> cut;
-  DataBlocks(size, handedEnd_.load(std::memory_order_relaxed), cut);
+  DataSectors(size, handedEnd_.load(std::memory_order_relaxed), cut);
   return cut;
 }
 
 std::vector<ByteRange> WrittenData::Missing(int fd, uint64_t size) const {
   std::vector<ByteRange> missing;
   const uint64_t end = std::min(end_, size);
-  for (uint64_t at = start_; fd >= 0 && at < end;) {
+  uint64_t checked = UINT64_MAX;  // the block after the last hole
+  for (uint64_t at = start_; fd >= 0 && !data_.empty() && at < end;) {
     const off_t hole = lseek(fd, off_t(at), SEEK_HOLE);
     if (hole < 0 || uint64_t(hole) >= end) break;
     off_t data = lseek(fd, hole, SEEK_DATA);
     if (data < 0 || uint64_t(data) > end) data = off_t(end);  // ENXIO: none
-    DataBlocks(uint64_t(hole), uint64_t(data), missing);
+    const uint64_t before = uint64_t(hole) / Block - 1;
+    if (uint64_t(hole) >= Block && before != checked)
+      ZeroedSectors(fd, before, missing);
+    DataSectors(uint64_t(hole), uint64_t(data), missing);
+    checked = uint64_t(data) / Block;
+    if (uint64_t(data) < end) ZeroedSectors(fd, checked, missing);
     at = uint64_t(data);
   }
   if (end_ > size) Append(missing, std::max(start_, size), end_);

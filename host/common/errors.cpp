@@ -246,6 +246,12 @@ std::string NoPassToMap(const std::string &file) {
   return "no map was written to " + file +
          ": no pass ran past the first track, which start-up reads too";
 }
+std::string MapPositions(const std::string &file,
+                         const std::string &positions) {
+  return "the range was moved down on the target; to go on with ddrescue: "
+         "ddrescue -r1 " +
+         positions + " SOURCE TARGET " + file;
+}
 std::string NoTerminalSetUp() {
   return "cannot set up the terminal; running without it";
 }

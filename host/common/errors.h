@@ -38,9 +38,10 @@ inline constexpr ExitStatusMeaning DrvcloneExitStatuses[] = {
      "an image or device could not be flushed to stable storage, or the "
      "maps of --map could not be written"},
     {ExitWritesLost,
-     "writes did not reach a drive (a full disk or the file-size limit, a "
-     "file cut short or holes made in it by another program); their count "
-     "and the first sector on standard error"},
+     "writes did not reach a drive (sectors the device refused, a full disk "
+     "or the file-size limit, a file cut short or holes made in it by "
+     "another program); their count, the first sector and the cause on "
+     "standard error"},
     {ExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every drive flushed"},
@@ -58,9 +59,10 @@ inline constexpr ExitStatusMeaning FlpimageExitStatuses[] = {
      "a floppy image or device, or the files the program wrote in DIR, "
      "could not be flushed to stable storage"},
     {ExitWritesLost,
-     "writes did not reach a floppy (a full disk or the file-size limit, a "
-     "file cut short or holes made in it by another program); their count "
-     "and the first sector on standard error"},
+     "writes did not reach a floppy (sectors the device refused, a full "
+     "disk or the file-size limit, a file cut short or holes made in it by "
+     "another program); their count, the first sector and the cause on "
+     "standard error"},
     {ExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every floppy and DIR's files flushed"},
@@ -169,6 +171,9 @@ std::string CannotWrite(const std::string &path, const std::string &why);
 // An error of a file the front end works on: "path: why".
 std::string FileError(const std::string &path, std::error_code error);
 std::string NoPassToMap(const std::string &file);
+// The pass moved its range down: ddrescue goes on from file with positions.
+std::string MapPositions(const std::string &file,
+                         const std::string &positions);
 std::string NoTerminalSetUp();
 std::string CannotOpenFont(const std::string &path);
 std::string NotAFont(const std::string &path);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -72,6 +73,11 @@ std::string Hex(uint64_t value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%08" PRIX64, value);
   return text;
+}
+
+// ddrescue's options that put the source's byte at on the target's byte 0.
+std::string DdrescuePositions(uint64_t at) {
+  return "-i " + std::to_string(at) + " -o 0";
 }
 
 // The first sector of the pass's range it did not get to, or end.
@@ -142,6 +148,14 @@ std::string WriteMap(const std::string &path, const MapSide &side,
                      const std::vector<vpc::LostSectors::Run> &lost = {}) {
   return WriteFile(path,
                    MapText(side, MapBlocks(side, outcomes, lost), header));
+}
+
+bool IsLost(const std::vector<vpc::LostSectors::Run> &lost, uint64_t s) {
+  auto run = std::upper_bound(
+      lost.begin(), lost.end(), s,
+      [](uint64_t at, const vpc::LostSectors::Run &r) { return at < r.first; });
+  return run != lost.begin() &&
+         s < std::prev(run)->first + std::prev(run)->count;
 }
 
 // The message when path is the same file or device as a drive, or empty.
@@ -216,6 +230,21 @@ std::vector<MapBlock> MapBlocks(
   return blocks;
 }
 
+std::vector<vpc::Outcome> OnTarget(
+    const std::vector<vpc::Outcome> &source,
+    const std::vector<vpc::Outcome> &target, uint64_t shift,
+    const std::vector<vpc::LostSectors::Run> &lost) {
+  std::vector<vpc::Outcome> counted = source;
+  for (uint64_t s = 0; s < counted.size(); ++s) {
+    if (counted[s] != vpc::Outcome::Read) continue;
+    const bool there = s >= shift && s - shift < target.size() &&
+                       target[s - shift] == vpc::Outcome::Written &&
+                       !IsLost(lost, s - shift);
+    if (!there) counted[s] = vpc::Outcome::None;
+  }
+  return counted;
+}
+
 uint64_t BadSectors(const std::vector<MapBlock> &blocks) {
   uint64_t bad = 0;
   for (const MapBlock &b : blocks)
@@ -224,11 +253,14 @@ uint64_t BadSectors(const std::vector<MapBlock> &blocks) {
 }
 
 std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
-                    const MapHeader &header) {
-  const uint64_t stop = StopSector(side, blocks);
+                    const MapHeader &header,
+                    const std::vector<MapBlock> &visited) {
+  const uint64_t stop = StopSector(side, visited);
   const bool finished = stop == side.end;
   std::string text = "# Mapfile. Created by drvclone\n";
   text += "# Command line: " + header.commandLine + "\n";
+  if (!header.positions.empty())
+    text += "# On the target with: ddrescue " + header.positions + "\n";
   text += "# Start time:   " + header.startTime + "\n";
   text += "# Current time: " + header.currentTime + "\n";
   text += finished ? "# Finished\n"
@@ -278,19 +310,28 @@ std::string WriteRescueMaps(const std::string &file,
     Report(message::NoPassToMap(file));
     return {};
   }
-  const MapHeader header{CommandLine(), mapRun.startTime, LocalTime()};
+  MapHeader header{CommandLine(), mapRun.startTime, LocalTime(), {}};
   const MapSide sourceSide =
       SideOf(source->geometry, pass.first, pass.last, false);
+  const uint64_t shift = uint64_t(pass.cylinderOffset) *
+                         source->geometry.heads * source->geometry.sectors;
+  if (shift) header.positions = DdrescuePositions(shift * MapSectorBytes);
   // Target cylinders are the source's less the offset, in 16 bits.
   const MapSide targetSide =
       SideOf(target->geometry, uint16_t(pass.first - pass.cylinderOffset),
              uint16_t(pass.last - pass.cylinderOffset), Writes(other));
-  std::string error = WriteMap(file, sourceSide, read, header);
-  if (!error.empty()) return error;
   const vpc::BackingStore *store = vpc::DriveStore(pass.targetDrive);
-  return WriteMap(
-      file + ".target", targetSide, other, header,
-      store ? store->Lost().runs : std::vector<vpc::LostSectors::Run>{});
+  const std::vector<vpc::LostSectors::Run> lost =
+      store ? store->Lost().runs : std::vector<vpc::LostSectors::Run>{};
+  std::string error = WriteFile(
+      file, MapText(sourceSide,
+                    MapBlocks(sourceSide, OnTarget(read, other, shift, lost)),
+                    header, MapBlocks(sourceSide, read)));
+  if (!error.empty()) return error;
+  error = WriteMap(file + ".target", targetSide, other, header, lost);
+  if (error.empty() && shift)
+    Report(message::MapPositions(file, header.positions));
+  return error;
 }
 
 }  // namespace host

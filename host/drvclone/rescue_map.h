@@ -1,17 +1,20 @@
 // drvclone's rescue maps (--map FILE): after the pass, what became of each
 // sector of the source in FILE and of the target in FILE.target, in GNU
 // ddrescue's mapfile format, so that ddrescue can go on where the pass left
-// off. Byte ranges follow the firmware's geometry in linear sector order:
-// '+' moved, '-' failed, '?' not tried (outside the pass's cylinders, or
-// after it stopped).
+// off. Byte ranges follow the firmware's geometry in linear sector order.
+// In FILE, '+' is a sector that is on the target where ddrescue puts it
+// (read, written and not lost since), '-' one that could not be read, '?'
+// the rest (not tried, or read but not on the target: a test pass, a
+// write that failed). In FILE.target, '+' is a sector the pass moved (read
+// by a test, written by a copy), '-' one that failed.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/drvclone/drives.h"
 #include "host/common/progress.h"
+#include "host/drvclone/drives.h"
 #include "vpc/backing_store.h"
 #include "vpc/sector_outcomes.h"
 
@@ -39,13 +42,32 @@ std::vector<MapBlock> MapBlocks(
     const std::vector<vpc::LostSectors::Run> &lost = {});
 uint64_t BadSectors(const std::vector<MapBlock> &blocks);
 
+// The source's outcomes as the source map counts them: a read counts only
+// where its sector is on the target, at the source's sector less shift
+// (the sectors of the cylinders the range was moved down by), written and
+// not lost since.
+std::vector<vpc::Outcome> OnTarget(
+    const std::vector<vpc::Outcome> &source,
+    const std::vector<vpc::Outcome> &target, uint64_t shift,
+    const std::vector<vpc::LostSectors::Run> &lost);
+
 struct MapHeader {
   std::string commandLine, startTime, currentTime;
+  // Where ddrescue must put the source's bytes on the target when the pass
+  // moved the range down ("-i BYTES -o 0"), else empty.
+  std::string positions;
 };
 // The mapfile: heading comments, the status line (where the pass stopped,
-// or finished), the blocks in bytes.
+// or finished: from visited, the blocks of what the pass tried), the blocks
+// in bytes.
 std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
-                    const MapHeader &header);
+                    const MapHeader &header,
+                    const std::vector<MapBlock> &visited);
+inline std::string MapText(const MapSide &side,
+                           const std::vector<MapBlock> &blocks,
+                           const MapHeader &header) {
+  return MapText(side, blocks, header, blocks);
+}
 
 // The refusal of an output file of the run (a map, its .target, the
 // screenshot) that is one of the drives, not a regular file, a file of a

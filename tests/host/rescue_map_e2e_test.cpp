@@ -1,7 +1,7 @@
 // drvclone --map end to end, checked with GNU ddrescue itself: ddrescuelog
 // reads both maps and counts the bad sectors the screen counts, and
-// ddrescue resuming from the source map tries exactly what the pass did not
-// move.
+// ddrescue resuming from the source map tries exactly what is not on the
+// target yet, and leaves the target a whole copy.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -50,13 +50,14 @@ std::set<uint64_t> Blocks(const ScratchDir &dir, const std::string &map,
 std::set<uint64_t> TriedByDdrescue(const ScratchDir &dir,
                                    const std::string &source,
                                    const std::string &target,
-                                   const std::string &map) {
+                                   const std::string &map,
+                                   const std::string &positions = "") {
   int status = 0;
   Shell(dir, "cp " + map + " resume.map", status);
   const std::string said =
       Shell(dir,
-            std::string(DDRESCUE) + " -r1 --log-reads=reads.log " + source +
-                " " + target + " resume.map",
+            std::string(DDRESCUE) + " -r1 --log-reads=reads.log " + positions +
+                " " + source + " " + target + " resume.map",
             status);
   EXPECT_EQ(status, 0) << said;
   std::set<uint64_t> tried;
@@ -83,6 +84,8 @@ struct DemoCase {
   uint64_t first, end;        // the source sectors the pass visits
   uint64_t targetFirst;       // where they land on the target
   const char *sourceBadLine;  // as the screen shows it
+  bool copies;                // a copy, not a test pass
+  const char *positions;      // ddrescue's, for the range moved down
 };
 
 class DemoMapTest : public ::testing::TestWithParam<DemoCase> {};
@@ -101,38 +104,53 @@ TEST_P(DemoMapTest, DdrescueReadsTheMapsAndRetriesWhatThePassMissed) {
                             : std::set<uint64_t>{});
   std::set<uint64_t> moved = Range(c.first, c.end);
   moved.erase(DemoBadSector);
-  EXPECT_EQ(Blocks(dir, "pass.map", "+"), moved);
+  // '+' only where the sector is on the target: nothing after a test.
+  const std::set<uint64_t> onTarget = c.copies ? moved : std::set<uint64_t>{};
+  EXPECT_EQ(Blocks(dir, "pass.map", "+"), onTarget);
   EXPECT_EQ(Blocks(dir, "pass.map", "+-?").size(), DemoSectors);
+  if (*c.positions)
+    EXPECT_NE(r.errors.find(std::string("ddrescue -r1 ") + c.positions),
+              std::string::npos)
+        << r.errors;
 
   // The target: every sector of the pass moved, none failed.
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), std::set<uint64_t>{});
   EXPECT_EQ(Blocks(dir, "pass.map.target", "+"),
             Range(c.targetFirst, c.targetFirst + (c.end - c.first)));
 
-  std::set<uint64_t> missed = Range(0, DemoSectors);
-  for (uint64_t s : moved) missed.erase(s);
-  EXPECT_EQ(
-      TriedByDdrescue(dir, "demo/source.img", "demo/target.img", "pass.map"),
-      missed);
+  // ddrescue's domain starts where the moved range does.
+  const uint64_t shift = c.first - c.targetFirst;
+  std::set<uint64_t> missed = Range(shift, DemoSectors);
+  for (uint64_t s : onTarget) missed.erase(s);
+  EXPECT_EQ(TriedByDdrescue(dir, "demo/source.img", "demo/target.img",
+                            "pass.map", c.positions),
+            missed);
+  // The demo's bad sector fails in the virtual PC only, so ddrescue reads
+  // it: the target is now the source, moved down by the shift.
+  const std::string source = ReadFile(dir / "demo/source.img");
+  const std::string target = ReadFile(dir / "demo/target.img");
+  const size_t bytes = size_t(DemoSectors - shift) * 512;
+  ASSERT_GE(target.size(), bytes);
+  EXPECT_TRUE(target.compare(0, bytes, source, shift * 512, bytes) == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Passes, DemoMapTest,
-    ::testing::Values(DemoCase{"WholeCopy", "n0{Enter}{Enter}y", 0, DemoSectors,
-                               0, "1 sectors on source drive found bad."},
-                      DemoCase{"WholeTest", "y0{Enter}{Enter}", 0, DemoSectors,
-                               0, "1 sectors on source drive found bad."},
-                      DemoCase{"CylindersFiveToNine", "n09{Enter}5{Enter}ny",
-                               5 * CylinderSectors, 10 * CylinderSectors,
-                               5 * CylinderSectors,
-                               "1 sectors on source drive found bad."},
-                      DemoCase{"TranslatedDown", "n09{Enter}5{Enter}yy",
-                               5 * CylinderSectors, 10 * CylinderSectors, 0,
-                               "1 sectors on source drive found bad."},
-                      DemoCase{"PastTheBadSector", "n0{Enter}8{Enter}ny",
-                               8 * CylinderSectors, DemoSectors,
-                               8 * CylinderSectors,
-                               "0 sectors on source drive found bad."}),
+    ::testing::Values(
+        DemoCase{"WholeCopy", "n0{Enter}{Enter}y", 0, DemoSectors, 0,
+                 "1 sectors on source drive found bad.", true, ""},
+        DemoCase{"WholeTest", "y0{Enter}{Enter}", 0, DemoSectors, 0,
+                 "1 sectors on source drive found bad.", false, ""},
+        DemoCase{"CylindersFiveToNine", "n09{Enter}5{Enter}ny",
+                 5 * CylinderSectors, 10 * CylinderSectors, 5 * CylinderSectors,
+                 "1 sectors on source drive found bad.", true, ""},
+        DemoCase{"TranslatedDown", "n09{Enter}5{Enter}yy", 5 * CylinderSectors,
+                 10 * CylinderSectors, 0,
+                 "1 sectors on source drive found bad.", true,
+                 "-i 2580480 -o 0"},
+        DemoCase{"PastTheBadSector", "n0{Enter}8{Enter}ny", 8 * CylinderSectors,
+                 DemoSectors, 8 * CylinderSectors,
+                 "0 sectors on source drive found bad.", true, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RescueMapTest, StoppedPassGoesOnWhereItStopped) {
@@ -195,8 +213,8 @@ TEST(RescueMapTest, ReadOnlyTargetListsEveryRefusedWrite) {
   const std::set<uint64_t> cylinder19 =
       Range(19 * CylinderSectors, 20 * CylinderSectors);
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), cylinder19);
-  EXPECT_EQ(Blocks(dir, "pass.map", "+"), cylinder19);
-  EXPECT_EQ(Blocks(dir, "pass.map", "-"), std::set<uint64_t>{});
+  // Read, but not on the target: left for ddrescue to copy.
+  EXPECT_EQ(Blocks(dir, "pass.map", "+-"), std::set<uint64_t>{});
 }
 
 // Sectors past a smaller target's last cylinder are refused before any
@@ -215,7 +233,7 @@ TEST(RescueMapTest, SmallerTargetsMapCoversTheTargetOnly) {
   EXPECT_EQ(Blocks(dir, "pass.map.target", "+"),
             Range(0, 10 * CylinderSectors));
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-?"), std::set<uint64_t>{});
-  EXPECT_EQ(Blocks(dir, "pass.map", "+"), Range(0, 20 * CylinderSectors));
+  EXPECT_EQ(Blocks(dir, "pass.map", "+"), Range(0, 10 * CylinderSectors));
 }
 
 TEST(RescueMapTest, ALineBreakInTheCommandLineStaysInItsComment) {
@@ -255,7 +273,8 @@ TEST(RescueMapTest, AFailedFlushStillWritesTheMaps) {
             std::string::npos)
       << r.errors;
   const std::set<uint64_t> all = Range(0, 20 * CylinderSectors);
-  EXPECT_EQ(Blocks(dir, "pass.map", "+"), all);
+  // Nothing is known to be on the target: ddrescue would copy it all.
+  EXPECT_EQ(Blocks(dir, "pass.map", "?"), all);
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), all);
 }
 
@@ -315,10 +334,12 @@ TEST_P(ChangedTargetTest, IsNoSuccessAndTheMapSaysWhatWasLost) {
   for (uint64_t s = c.lostFirst; s < c.lostEnd; ++s)
     ASSERT_TRUE(lost.count(s)) << "sector " << s << " is not '-'";
   const std::string target = ReadFile(dir / "target.img");
-  for (uint64_t s : Blocks(dir, "pass.map.target", "+"))
-    ASSERT_TRUE(target.size() >= (s + 1) * 512 &&
-                target.compare(s * 512, 512, source, s * 512, 512) == 0)
-        << "sector " << s << " is '+' but does not hold the source's";
+  for (const char *map : {"pass.map", "pass.map.target"})
+    for (uint64_t s : Blocks(dir, map, "+"))
+      ASSERT_TRUE(target.size() >= (s + 1) * 512 &&
+                  target.compare(s * 512, 512, source, s * 512, 512) == 0)
+          << "sector " << s << " is '+' in " << map
+          << " but the target does not hold the source's";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -326,6 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChangeCase{"CutShort", "truncate -s 51609600 target.img",
                    100 * CylinderSectors, 150 * CylinderSectors,
+                   "target.img: cut short to "},
+        // Three sectors into a filesystem block: the rest of it is lost.
+        ChangeCase{"CutInsideABlock", "truncate -s 51611136 target.img",
+                   100 * CylinderSectors + 3, 150 * CylinderSectors,
                    "target.img: cut short to "},
         ChangeCase{"HolePunched",
                    "fallocate -p -o 5160960 -l 10321920 target.img",
