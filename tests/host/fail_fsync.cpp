@@ -1,6 +1,8 @@
 // Preloaded into a program under test: fsync and fdatasync of a file whose
 // path ends with $FAIL_FSYNC_OF fail with EIO, as on a device that lost the
-// writes in its cache. Everything else goes through.
+// writes in its cache; with $FAIL_FSYNC_ONCE set, only the first of them
+// does, as Linux reports a failed writeback once. Everything else goes
+// through.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -20,7 +22,9 @@ bool Fails(int fd) {
 using SyncCall = int (*)(int);
 
 int Sync(const char *name, int fd) {
-  if (Fails(fd)) {
+  static bool failedOnce = false;
+  if (Fails(fd) && !(failedOnce && std::getenv("FAIL_FSYNC_ONCE"))) {
+    failedOnce = true;
     errno = EIO;
     return -1;
   }

@@ -256,27 +256,46 @@ TEST(RescueMapTest, NoPassNoMap) {
   EXPECT_FALSE(Exists(dir / "pass.map.target"));
 }
 
-// --- The final flush of the target fails: status 5, and the maps are
-// written all the same, every sector of the target in doubt as '-'.
-TEST(RescueMapTest, AFailedFlushStillWritesTheMaps) {
+// --- A sync of the target fails: status 5, and the maps are written all
+// the same, every sector of the target in doubt as '-'. Linux reports a
+// failed writeback once: when the background sync after the first 64 MiB
+// has seen it, the final fsync succeeds.
+struct SyncCase {
+  const char *name;
+  bool once;
+};
+
+class FailedSyncTest : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(FailedSyncTest, IsNoSuccessAndTheMapsSayNothingIsSure) {
+  constexpr uint64_t Cylinders = 140;  // more than 64 MiB
   ScratchDir dir;
-  WriteFile(dir / "source.img", PatternImage(20 * CylinderSectors * 512, 1));
-  WriteFile(dir / "target.img", PatternImage(20 * CylinderSectors * 512, 2));
+  WriteFile(dir / "source.img",
+            PatternImage(Cylinders * CylinderSectors * 512, 1));
+  WriteFile(dir / "target.img",
+            PatternImage(Cylinders * CylinderSectors * 512, 2));
   dir.Preload(FAIL_FSYNC);
   dir.SetEnvironment("FAIL_FSYNC_OF", "/target.img");
+  if (GetParam().once) dir.SetEnvironment("FAIL_FSYNC_ONCE", "1");
   const RunResult r =
-      dir.Run({"--hd0", "source.img", "--hd1", "target.img", "--keys",
-               "n0{Enter}{Enter}y", "--map", "pass.map"});
+      dir.Run({"--hd0", "source.img:140/16/63", "--hd1", "target.img:140/16/63",
+               "--keys", "n0{Enter}{Enter}y", "--map", "pass.map"});
   EXPECT_EQ(r.status, 5) << r.errors;
   EXPECT_NE(r.errors.find("could not flush the drives to stable storage: "
                           "target.img: Input/output error"),
             std::string::npos)
       << r.errors;
-  const std::set<uint64_t> all = Range(0, 20 * CylinderSectors);
+  const std::set<uint64_t> all = Range(0, Cylinders * CylinderSectors);
   // Nothing is known to be on the target: ddrescue would copy it all.
   EXPECT_EQ(Blocks(dir, "pass.map", "?"), all);
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), all);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Syncs, FailedSyncTest,
+    ::testing::Values(SyncCase{"EverySync", false},
+                      SyncCase{"OnlyTheBackgroundSync", true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- A target another program changes late in the pass: status 6, what
 // it took named, and every sector the target's map shows as moved holds
