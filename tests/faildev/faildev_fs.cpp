@@ -9,7 +9,8 @@
 // with EIO; one that reaches a bad sector further on gives the sectors
 // before it (a short read), as a disk gives the good part of a transfer.
 // Writes fail the same way, the sectors before a bad one written. Every
-// EIO costs N ms first, as a disk's retries do. MOUNTPOINT/counts gives
+// operation that meets a bad sector (an EIO or a short one) costs N ms
+// first, as a disk's retries on that sector do. MOUNTPOINT/counts gives
 // the counts of reads and writes so far, one "name value" a line, and
 // MOUNTPOINT/log one line per failed or short operation.
 //
@@ -179,10 +180,8 @@ int Read(const char *path, char *buffer, size_t size, off_t offset,
       Note('R', at, size, ("short " + std::to_string(good)).c_str());
     }
   }
-  if (bad != UINT64_MAX && bad * Sector <= at) {
-    Delay();
-    return -EIO;
-  }
+  if (bad != UINT64_MAX) Delay();
+  if (bad != UINT64_MAX && bad * Sector <= at) return -EIO;
   const ssize_t n = pread(state.image, buffer, good, offset);
   return n < 0 ? -errno : int(n);
 }
@@ -206,10 +205,8 @@ int Write(const char *path, const char *buffer, size_t size, off_t offset,
       Note('W', at, size, ("short " + std::to_string(good)).c_str());
     }
   }
-  if (bad != UINT64_MAX && bad * Sector <= at) {
-    Delay();
-    return -EIO;
-  }
+  if (bad != UINT64_MAX) Delay();
+  if (bad != UINT64_MAX && bad * Sector <= at) return -EIO;
   const ssize_t n = pwrite(state.image, buffer, good, offset);
   return n < 0 ? -errno : int(n);
 }

@@ -2,14 +2,14 @@
 // the disk file of faildev_fs (a FUSE filesystem of these tests), in a
 // fresh folder of its own. Reads and writes of chosen 512-byte sectors
 // fail with EIO, those that reach one further on give the part before it;
-// each EIO costs a chosen delay; the counts of what reached the device can
+// each of them costs a chosen delay; the counts of what reached the device can
 // be read at any moment. The device, the mount and the folder go when the
 // object does, however the test ended.
 //
 //   faildev::FailingDevice device(bytes, {.badReads = {{5000, 8}}});
 //   FAILDEV_REQUIRE(device);      // FAIL under CI=true, else skip
 //   ... run a program on device.path() ...
-//   EXPECT_LE(device.counts().readErrors, ...);
+//   EXPECT_LE(device.counts().failingReads(), ...);
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,8 +31,8 @@ struct Run {
 struct Options {
   std::vector<Run> badReads = {};   // reads starting there fail with EIO
   std::vector<Run> badWrites = {};  // writes starting there fail with EIO
-  int delayMs = 0;                  // spent on each EIO, before it is given
-  bool readOnly = false;            // the loop device read-only (losetup -r)
+  int delayMs = 0;        // spent on each operation that meets a bad sector
+  bool readOnly = false;  // the loop device read-only (losetup -r)
 };
 
 // What reached the device since it was made: operations as the loop device
@@ -45,6 +45,9 @@ struct Counts {
   uint64_t writes = 0;
   uint64_t writeErrors = 0;
   uint64_t shortWrites = 0;
+  // Reads that met a bad sector: each costs the disk its retries.
+  uint64_t failingReads() const { return readErrors + shortReads; }
+  uint64_t failingWrites() const { return writeErrors + shortWrites; }
   Counts operator-(const Counts &before) const;
 };
 
