@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -155,6 +156,67 @@ INSTANTIATE_TEST_SUITE_P(
         TransferCase{"FaultOwnStatus", 0x02, 0x80, 1, 0, 5, 1, 0x40, 0, 0},
         TransferCase{"FaultStopsAMultiSectorRead", 0x02, 0x80, 1, 0, 1, 3, 0x10,
                      0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- Cylinders past 255: CL's bits 7-6 carry the cylinder's bits 9-8, so
+// a decode that drops or misplaces them reaches another cylinder. 80h:
+// 1024 x 2 x 2, every sector's first four bytes its own number.
+struct HighCylinderCase {
+  const char *name;
+  uint8_t function;  // 02h read, 03h write
+  uint16_t cylinder;
+  uint8_t head, sector;
+};
+
+void PrintTo(const HighCylinderCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class HighCylinder : public testing::TestWithParam<HighCylinderCase> {};
+
+TEST_P(HighCylinder, ReachesTheSectorTheRegistersName) {
+  const HighCylinderCase &t = GetParam();
+  constexpr uint16_t Cylinders = 1024;
+  std::vector<uint8_t> medium(size_t(Cylinders) * 2 * 2 * Sector, 0x5A);
+  for (size_t n = 0; n < medium.size() / Sector; ++n)
+    std::memcpy(&medium[n * Sector], &n, 4);
+  vpc::Config config;
+  vpc::DriveConfig d80 = vpc::HardDrive(0x80, Cylinders, 2, 2);
+  d80.store = vpc::MakeMemoryStore(medium);
+  config.drives = {d80};
+  harness::Machine m(config);
+  ASSERT_EQ(m.bootError(), "");
+  const size_t at = Offset(t.cylinder, t.head, t.sector, 2, 2);
+  PageBuffer page;
+  page.bytes.fill(0xEE);
+  const machine::Status s =
+      machine::DiskTransfer(t.function, 1, PackCx(t.cylinder, t.sector), t.head,
+                            0x80, page.bytes.data());
+  ASSERT_EQ(s.ah, 0x00);
+  if (t.function == 0x02) {
+    EXPECT_TRUE(std::equal(page.bytes.begin(), page.bytes.begin() + Sector,
+                           medium.begin() + long(at)))
+        << "read sector " << *reinterpret_cast<uint32_t *>(page.bytes.data())
+        << ", not " << at / Sector;
+    return;
+  }
+  // The write lands there, and not on the cylinder of the low 8 bits.
+  std::vector<uint8_t> after(Sector);
+  vpc::BackingStore *store = vpc::DriveStore(0x80);
+  ASSERT_EQ(store->Read(at, after.data(), Sector), "");
+  EXPECT_EQ(after, std::vector<uint8_t>(Sector, 0xEE));
+  const size_t low = Offset(t.cylinder & 0xFF, t.head, t.sector, 2, 2);
+  ASSERT_EQ(store->Read(low, after.data(), Sector), "");
+  EXPECT_TRUE(
+      std::equal(after.begin(), after.end(), medium.begin() + long(low)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HighCylinder,
+    testing::Values(HighCylinderCase{"Read256", 0x02, 256, 0, 1},
+                    HighCylinderCase{"Read513", 0x02, 513, 1, 2},
+                    HighCylinderCase{"ReadLast1023", 0x02, 1023, 1, 2},
+                    HighCylinderCase{"Write767", 0x03, 767, 0, 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DiskFaults, FailingAttemptsThenSuccessAndAlwaysFailing) {
