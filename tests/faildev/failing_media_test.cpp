@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -38,10 +39,59 @@ std::set<uint64_t> AllBut(uint64_t sectors, const std::set<uint64_t> &but) {
   return all;
 }
 
-// What a rescue may cost the device: the program's two attempts at each
-// bad sector, and one read of a larger piece that first meets each run.
-uint64_t ReadBudget(const std::vector<faildev::Run> &runs) {
-  return 2 * SectorsOf(runs).size() + runs.size();
+// The reads of bad sectors in the device's log: a read of one sector is
+// an attempt the program asked for (the firmware's, two to a call); a
+// longer one is the store's own, a window of its read-ahead, with the rest
+// of a short one that the loop device asks for next counted as the same.
+struct BadReads {
+  std::map<uint64_t, int> attempts;  // per sector
+  int windows = 0;
+};
+
+BadReads ReadsOfBadSectors(const std::string &log) {
+  BadReads seen;
+  uint64_t shortEnd = UINT64_MAX;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string op, kind;
+    uint64_t at = 0, size = 0, good = 0;
+    if (!(fields >> op >> at >> size >> kind) || op != "R") continue;
+    if (kind == "short" && fields >> good) {
+      ++seen.windows;
+      shortEnd = at + good;
+      continue;
+    }
+    const bool continued = at == shortEnd;
+    shortEnd = UINT64_MAX;
+    if (continued) continue;
+    if (size == Sector)
+      ++seen.attempts[at / Sector];
+    else
+      ++seen.windows;
+  }
+  return seen;
+}
+
+// Each bad sector is read as often as the program tries it and no more,
+// and each run of them is met by at most one window; sectors of the first
+// track (below firstTrack) are read by start-up too, as often as it asks.
+void ExpectReadsAsAsked(const FailingDevice &device,
+                        const std::vector<faildev::Run> &runs,
+                        uint64_t firstTrack) {
+  const std::string log = device.Log();
+  const BadReads seen = ReadsOfBadSectors(log);
+  EXPECT_LE(seen.windows, int(runs.size())) << log;
+  const std::set<uint64_t> bad = SectorsOf(runs);
+  for (const auto &[sector, attempts] : seen.attempts) {
+    EXPECT_TRUE(bad.count(sector)) << "sector " << sector << "\n" << log;
+    if (sector < firstTrack)
+      EXPECT_GE(attempts, 2) << "sector " << sector << "\n" << log;
+    else
+      EXPECT_EQ(attempts, 2) << "sector " << sector << "\n" << log;
+  }
+  for (uint64_t sector : bad)
+    EXPECT_TRUE(seen.attempts.count(sector)) << "sector " << sector;
 }
 
 // The sectors at which a and b differ (a sector past the end of one
@@ -138,25 +188,21 @@ TEST_P(BadSourceTest, RescuesEveryReadableSectorAndCountsExactlyTheBadOnes) {
   ScratchDir dir;
   // A test pass reads both drives: the target a good copy.
   if (pass == Pass::Test) WriteFile(dir / "target.img", source);
-  const faildev::Counts before = device.counts();
   const RunResult r = dir.Run(
       {"--hd0", device.path() + ":ro", "--hd1",
        pass == Pass::Copy ? "target.img:20/16/63" : "target.img", "--keys",
        pass == Pass::Copy ? "n0{Enter}{Enter}y" : "y0{Enter}{Enter}",
        "--screen", "screen.txt", "--map", "pass.map"});
-  const faildev::Counts seen = device.counts() - before;
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string screen = ReadFile(dir / "screen.txt");
   EXPECT_EQ(CountOnScreen(screen, "sectors on source drive found bad"),
             long(bad.size()))
       << screen;
-  EXPECT_LE(seen.failingReads(), ReadBudget(c.bad))
-      << seen.readErrors << " EIO, " << seen.shortReads
-      << " short; the device's log:\n"
-      << device.Log();
+  ExpectReadsAsAsked(device, c.bad, 63);
   EXPECT_EQ(Text(Blocks(dir, "pass.map", "-")), Text(bad));
   if (pass == Pass::Test) {
-    EXPECT_EQ(Text(Blocks(dir, "pass.map", "+")),
+    // Read, and not on the target: ddrescue would copy them.
+    EXPECT_EQ(Text(Blocks(dir, "pass.map", "?")),
               Text(AllBut(DriveSectors, bad)));
     return;
   }
@@ -234,10 +280,8 @@ TEST_P(BadFloppyTest, ImageHoldsEveryReadableSector) {
   FailingDevice device(floppy, {.badReads = c.bad, .readOnly = true});
   FAILDEV_REQUIRE(device);
   ScratchDir dir;
-  const faildev::Counts before = device.counts();
   const RunResult r = dir.RunOther(
       FLPIMAGE_PATH, {"--fda", device.path() + ":ro", "--keys", "4ia"});
-  const faildev::Counts seen = device.counts() - before;
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string image = ReadFile(dir / "TAVO-IMG.FIL");
   ASSERT_EQ(image.size(), floppy.size());
@@ -245,10 +289,7 @@ TEST_P(BadFloppyTest, ImageHoldsEveryReadableSector) {
   for (uint64_t s : bad)
     EXPECT_EQ(image.substr(s * Sector, Sector), std::string(Sector, '\0'))
         << "sector " << s;
-  EXPECT_LE(seen.failingReads(), ReadBudget(c.bad))
-      << seen.readErrors << " EIO, " << seen.shortReads
-      << " short; the device's log:\n"
-      << device.Log();
+  ExpectReadsAsAsked(device, c.bad, 18);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadFloppyTest, ::testing::ValuesIn(FloppyCases),
