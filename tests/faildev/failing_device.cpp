@@ -3,13 +3,16 @@
 #include "tests/faildev/failing_device.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +92,43 @@ bool Mounted(const std::string &path) {
   return here.st_dev != parent.st_dev;
 }
 
+// The devices of test processes that ended without undoing them (killed,
+// or a sanitizer's abort): each folder names its owner.
+void ClearLeftovers() {
+  std::ifstream mounts("/proc/mounts");
+  std::string line;
+  std::vector<std::string> stale;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string source, mount;
+    fields >> source >> mount;
+    if (mount.compare(0, 13, "/tmp/faildev-") != 0 || mount.size() < 4 ||
+        mount.compare(mount.size() - 4, 4, "/mnt") != 0)
+      continue;
+    const std::string folder = mount.substr(0, mount.size() - 4);
+    const pid_t owner = pid_t(std::atol(ReadWhole(folder + "/owner").c_str()));
+    // No owner named: not ours to judge.
+    if (owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(folder);
+  }
+  for (const std::string &folder : stale) {
+    std::string out;
+    Command({"losetup", "-j", folder + "/mnt/disk"}, out);
+    std::istringstream loops(out);
+    for (std::string l; std::getline(loops, l);)
+      if (const size_t colon = l.find(':'); colon != std::string::npos)
+        Command({"losetup", "-d", l.substr(0, colon)}, out);
+    for (int attempt = 0; attempt < 50 && Mounted(folder + "/mnt"); ++attempt) {
+      if (Command({"fusermount3", "-u", folder + "/mnt"}, out) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!Mounted(folder + "/mnt")) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  }
+}
+
 }  // namespace
 
 Counts Counts::operator-(const Counts &before) const {
@@ -122,6 +162,7 @@ void FailingDevice::Make(const std::string &bytes, const Options &options) {
     why_ = "the device's bytes are no whole number of sectors";
     return;
   }
+  ClearLeftovers();
   char name[] = "/tmp/faildev-XXXXXX";
   if (!mkdtemp(name)) {
     why_ = std::string("mkdtemp: ") + std::strerror(errno);
@@ -129,6 +170,9 @@ void FailingDevice::Make(const std::string &bytes, const Options &options) {
   }
   folder_ = name;
   mount_ = folder_ + "/mnt";
+  // Whose device this is, for ClearLeftovers after an end that skips the
+  // destructor.
+  std::ofstream(folder_ + "/owner") << getpid() << '\n';
   const std::string image = folder_ + "/image.img";
   {
     std::ofstream out(image, std::ios::binary);

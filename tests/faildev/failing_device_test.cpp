@@ -32,7 +32,8 @@ std::string Pattern(uint64_t sectors, uint8_t seed) {
 // A buffer aligned for O_DIRECT.
 struct Aligned {
   explicit Aligned(size_t size) : size(size) {
-    data = static_cast<char *>(std::aligned_alloc(4096, size));
+    data =
+        static_cast<char *>(std::aligned_alloc(4096, (size + 4095) & ~4095ul));
   }
   ~Aligned() { std::free(data); }
   char *data;
