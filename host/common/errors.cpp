@@ -292,6 +292,13 @@ std::string ExitStatusLine(const ExitStatusMeaning &m) {
   return text + line + "\n";
 }
 
+int PrintText(const std::string &text) {
+  const bool written = std::fputs(text.c_str(), stdout) >= 0;
+  if (std::fflush(stdout) == 0 && written) return 0;
+  Report(message::CannotWrite("standard output", ErrorOf(errno)));
+  return ExitOutputFailed;
+}
+
 void Report(const std::string &message) {
   std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
   std::fflush(stderr);

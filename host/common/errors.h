@@ -18,6 +18,7 @@ enum ExitStatus : int {
   ExitMachineFailure = 4,
   ExitFlushFailed = 5,
   ExitWritesLost = 6,
+  ExitOutputFailed = 7,
   ExitSignalBase = 128,
 };
 
@@ -41,6 +42,10 @@ inline constexpr ExitStatusMeaning DrvcloneExitStatuses[] = {
      "writes did not reach a drive (a full disk or the file-size limit, a "
      "file cut short or holes made in it by another program); their count "
      "and the first sector on standard error"},
+    {ExitOutputFailed,
+     "an output asked for could not be written (the file of --screen or "
+     "--screenshot, or --help or --version on standard output) where the "
+     "run would have ended 0; the drives were flushed all the same"},
     {ExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every drive flushed"},
@@ -61,6 +66,10 @@ inline constexpr ExitStatusMeaning FlpimageExitStatuses[] = {
      "writes did not reach a floppy (a full disk or the file-size limit, a "
      "file cut short or holes made in it by another program); their count "
      "and the first sector on standard error"},
+    {ExitOutputFailed,
+     "an output asked for could not be written (the file of --screen or "
+     "--screenshot, or --help or --version on standard output) where the "
+     "run would have ended 0; the floppies were flushed all the same"},
     {ExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every floppy and DIR's files flushed"},
@@ -179,6 +188,10 @@ std::string MachineFailure(const std::string &why);
 // The name messages start with: "drvclone" unless the program's main sets
 // another.
 extern const char *ProgramName;
+
+// Writes text (--help, --version) to standard output: 0, or
+// ExitOutputFailed reported when it could not be written.
+int PrintText(const std::string &text);
 
 // Writes "drvclone: message" (ProgramName) to standard error.
 void Report(const std::string &message);

@@ -1,9 +1,11 @@
 // The run: hooks, signals and endings.
 #include "host/common/session.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,17 +65,32 @@ bool WriteScreenTo(int fd, const std::string &text) {
   return close(fd) == 0 && ok;
 }
 
-void WriteScreenFile() {
-  if (session.screenFile.empty() || !vpc::Booted()) return;
-  if (session.screenFd >= 0) {
-    if (!WriteScreenTo(session.screenFd, ScreenText(ReadScreen())))
-      Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
-    return;
-  }
-  FILE *f = std::fopen(session.screenFile.c_str(), "w");
+// The final screen into --screen's file: false, reported, when it could
+// not be written.
+bool WriteScreenFile() {
+  if (session.screenFile.empty() || !vpc::Booted()) return true;
   const std::string text = ScreenText(ReadScreen());
-  if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0)
+  bool written;
+  if (session.screenFd >= 0) {
+    written = WriteScreenTo(session.screenFd, text);
+  } else {
+    FILE *f = std::fopen(session.screenFile.c_str(), "w");
+    written = f && std::fputs(text.c_str(), f) >= 0;
+    if (f && std::fclose(f) != 0) written = false;
+  }
+  if (!written)
     Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
+  return written;
+}
+
+// The final screen as --screenshot's picture: false, reported, when it
+// could not be written.
+bool WriteScreenshotFile() {
+  if (session.screenshotFile.empty() || !vpc::Booted()) return true;
+  const std::string error =
+      WriteScreenshot(session.screenshotFile, CurrentPicture());
+  if (!error.empty()) Report(error);
+  return error.empty();
 }
 
 // The run's screen file holds nothing of an earlier run's screen: should
@@ -199,7 +216,8 @@ void RemoveUnusedImages() {
 
 // The orderly end of every run: drives flushed (before the final screen
 // shows anything more), terminal, screen file, what was lost, then the
-// status. A run that lost writes never ends with success.
+// status. A run that lost writes, or an output it was asked for, never
+// ends with success.
 void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(ExitMachineFailure);
   session.finishing = true;
@@ -211,12 +229,8 @@ void Finish(int status, const std::string &failure) {
     terminal::SetDriveLine(session.driveLine());
     terminal::Close();
   }
-  WriteScreenFile();
-  if (!session.screenshotFile.empty() && vpc::Booted()) {
-    const std::string error =
-        WriteScreenshot(session.screenshotFile, CurrentPicture());
-    if (!error.empty()) Report(error);
-  }
+  const bool screenWritten = WriteScreenFile();
+  const bool outputsWritten = WriteScreenshotFile() && screenWritten;
   if (!failure.empty()) Report(failure);
   if (!flushError.empty()) {
     Report(message::FlushFailed(flushError));
@@ -231,6 +245,7 @@ void Finish(int status, const std::string &failure) {
   }
   if (vpc::Booted() && !session.writeMaps) RemoveUnusedImages();
   if (ReportLostWrites() && status == 0) status = ExitWritesLost;
+  if (!outputsWritten && status == 0) status = ExitOutputFailed;
   std::fflush(nullptr);
   std::_Exit(status);
 }
@@ -309,6 +324,15 @@ void KeepWritableStores(const vpc::Config &config) {
 }
 
 }  // namespace
+
+void KeepStandardDescriptorsTaken() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, the ones below it being taken.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd) std::_Exit(ExitRefused);
+  }
+}
 
 void IgnoreFileSizeLimitSignal() {
   Handle(SIGXFSZ, SIG_IGN);

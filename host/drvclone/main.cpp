@@ -23,16 +23,14 @@ host::progress::Range PassRange() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  host::KeepStandardDescriptorsTaken();
   host::IgnoreFileSizeLimitSignal();
   host::Options options;
   const std::string error = host::ParseOptions(argc, argv, options);
   if (!error.empty()) host::Refuse(error);
-  if (options.help || options.version) {
-    std::fputs(
-        options.help ? host::HelpText().c_str() : host::VersionText().c_str(),
-        stdout);
-    return 0;
-  }
+  if (options.help || options.version)
+    return host::PrintText(options.help ? host::HelpText()
+                                        : host::VersionText());
   std::vector<host::DriveArgument> drives = {options.drive[0],
                                              options.drive[1]};
   std::vector<vpc::Fault> faults80;

@@ -92,17 +92,15 @@ std::string OpenEverything(const host::FlpimageOptions &options,
 }  // namespace
 
 int main(int argc, char **argv) {
+  host::KeepStandardDescriptorsTaken();
   host::IgnoreFileSizeLimitSignal();
   host::ProgramName = "flpimage";
   host::FlpimageOptions options;
   const std::string error = host::ParseFlpimageOptions(argc, argv, options);
   if (!error.empty()) host::Refuse(error);
-  if (options.help || options.version) {
-    std::fputs(options.help ? host::FlpimageHelpText().c_str()
-                            : host::FlpimageVersionText().c_str(),
-               stdout);
-    return 0;
-  }
+  if (options.help || options.version)
+    return host::PrintText(options.help ? host::FlpimageHelpText()
+                                        : host::FlpimageVersionText());
   std::vector<host::HostFloppy> floppies;
   int screenFd = -1;
   const std::string refused = OpenEverything(options, floppies, screenFd);

@@ -278,13 +278,55 @@ TEST(FlpimageScreenshotTest, TheFinalScreenAsVgaShowsIt) {
   ExpectText(shot, "Floppy Cloning Utility", 11, 0);
 }
 
+// An output that cannot be written is no success: status 7.
 TEST(FlpimageScreenshotTest, AnUnwritablePictureIsReported) {
   ScratchDir dir;
   WriteFile(dir / "floppy.img", PatternImage(k360, 3));
   const RunResult r = dir.Run({"--fda", "floppy.img", "--keys", "{Esc}",
                                "--screenshot", "nowhere/final.png"});
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 7) << r.errors;
   EXPECT_NE(r.errors.find("nowhere/final.png"), std::string::npos) << r.errors;
+}
+
+// Past the file-size limit, as on a full disk; the floppy untouched.
+TEST(FlpimageScreenshotTest, OutputsThatCannotBeWrittenEndWithStatus7) {
+  for (const char *option : {"--screen", "--screenshot"}) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", PatternImage(k360, 3));
+    dir.LimitFileSize(64);
+    const RunResult r =
+        dir.Run({"--fda", "floppy.img", "--keys", "{Esc}", option, "out"});
+    EXPECT_EQ(r.status, 7) << option << ": " << r.errors;
+    EXPECT_NE(r.errors.find("cannot write out"), std::string::npos)
+        << r.errors;
+    EXPECT_TRUE(ReadFile(dir / "floppy.img") == PatternImage(k360, 3));
+  }
+}
+
+// --help and --version to a full device, and closed standard streams,
+// which no floppy takes the place of.
+TEST(FlpimageStreamsTest, NoFloppyIsWrittenAndTheStatusTells) {
+  const struct {
+    std::vector<int> closed;
+    const char *output;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{2}, "/dev/null", {"--fda", "floppy.img", "--keys", "x"}, 3},
+      {{0, 1, 2}, "/dev/null", {"--fda", "floppy.img", "--keys", "x"}, 3},
+      {{}, "/dev/full", {"--help"}, 7},
+      {{}, "/dev/full", {"--version"}, 7},
+  };
+  for (const auto &c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", PatternImage(k360, 3));
+    const auto before = dir.Files();
+    dir.CloseStandard(c.closed);
+    dir.OutputTo(c.output);
+    const RunResult r = dir.Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.errors;
+    EXPECT_TRUE(dir.Files() == before) << c.args[0];
+  }
 }
 
 // A FIFO (or a folder) where the program opens its files would hang it or

@@ -17,7 +17,7 @@ struct SharedCase {
   const char *name;
   std::vector<std::string> args;
   const char *error;  // a part of it; empty: accepted
-  const char *keys, *screen, *screenshot;
+  const char *keys = "", *screen = "", *screenshot = "";
 };
 
 // Parses args with parse into options and returns its error.
