@@ -156,6 +156,9 @@ std::string NeedsRoom(int needColumns, int needRows, int columns, int rows) {
 std::string FlushFailed(const std::string &why) {
   return "could not flush the drives to stable storage: " + why;
 }
+std::string AttributesNotSaved(const std::string &why) {
+  return "the DOS attributes of --dir's files were not saved: " + why;
+}
 std::string MachineFailure(const std::string &why) {
   return "the virtual PC stopped: " + why;
 }

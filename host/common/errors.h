@@ -146,6 +146,8 @@ std::string KeysRanOut();
 // The terminal is columns x rows; the program needs needColumns x needRows.
 std::string NeedsRoom(int needColumns, int needRows, int columns, int rows);
 std::string FlushFailed(const std::string &why);
+// why: "PATH: reason" of the virtual PC's store of the DOS attributes.
+std::string AttributesNotSaved(const std::string &why);
 // Geometry problems, each the why of BadGeometry.
 std::string GeometryForm();
 std::string CylindersOutOfRange();

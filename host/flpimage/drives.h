@@ -35,7 +35,8 @@ std::string OpenFloppies(const FlpimageOptions &options,
 // (flock, held until the process ends; the program's own truncation keeps
 // the file), so that a second flpimage cannot write the same image file
 // and drvclone takes none of them as a drive or an output file; the
-// refusal (one held by another program) or empty.
+// refusal (one held by another program, or one that backs a loop device)
+// or empty.
 std::string LockFolder(const std::string &folder);
 
 // Opens the --screen file like drvclone's, also never the folder's image
@@ -45,14 +46,16 @@ std::string OpenFlpimageScreen(const std::string &path,
                                std::vector<HostFloppy> &floppies, int &fd);
 
 // The refusal of a --screenshot file that is a floppy, the folder's image
-// file or ZO.INI, not a regular file, or locked by another program; a
+// file or ZO.INI, not a regular file, one that backs a loop device, or
+// locked by another program; a
 // refusal removes the floppies this run created.
 std::string CheckScreenshotFile(const std::string &path,
                                 const std::string &folder,
                                 std::vector<HostFloppy> &floppies);
 
-// Makes what the program wrote in the folder (the image file, ZO.INI, their
-// names) durable: the error or empty.
+// Makes what the program wrote in the folder (the image file, ZO.INI, the
+// DOS attributes, their names) durable: the error, also one of the virtual
+// PC's saving the attributes, or empty.
 std::string SyncFolder(const std::string &folder);
 
 // One drive for the status line: "A:img PATH 1.44M ro", "B:dev PATH 1.44M",

@@ -577,6 +577,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoopRefusal{"ScreenOnALoopDevice",
                     {"--hd0", "b.img", "--hd1", "LOOP", "--screen", "LOOP2"},
                     "not a regular file"},
+        // Every output file gets the check --screen's gets.
+        LoopRefusal{"MapIsAFileBehindALoopDevice",
+                    {"--hd0", "b.img", "--map", "src.img"},
+                    "--map src.img: backs the loop device /dev/loop"},
+        LoopRefusal{"ScreenshotIsAFileBehindALoopDevice",
+                    {"--hd0", "b.img", "--screenshot", "src.img"},
+                    "--screenshot src.img: backs the loop device /dev/loop"},
         LoopRefusal{"ScreenIsTheFileBehindADrive",
                     {"--hd0", "b.img", "--hd1", "LOOP", "--screen", "src.img"},
                     "is one of the drives"},

@@ -329,16 +329,28 @@ TEST(FlpimageStreamsTest, NoFloppyIsWrittenAndTheStatusTells) {
   }
 }
 
-// A FIFO (or a folder) where the program opens its files would hang it or
-// mislead it.
+// A FIFO (or a folder) where the program, or the virtual PC's store of the
+// DOS attributes, opens its files would hang it or mislead it.
 TEST(FlpimageProgramsFilesTest, SomethingElseUnderTheirNamesIsRefused) {
-  for (const char *name : {"TAVO-IMG.FIL", "zo.ini"}) {
+  const struct {
+    const char *name;
+    bool folder;  // else a FIFO
+    const char *keys;
+  } cases[] = {
+      {"TAVO-IMG.FIL", false, "1ia"}, {"zo.ini", false, "1ia"},
+      {".dosattr", false, "{Esc}"},   {".dosattr", true, "{Esc}"},
+      {".dosattr.new", false, "1ia"},
+  };
+  for (const auto &c : cases) {
     ScratchDir dir;
     WriteFile(dir / "floppy.img", PatternImage(k360, 2));
-    ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
-    const RunResult r = dir.Run({"--fda", "floppy.img", "--keys", "1ia"});
-    EXPECT_EQ(r.status, 2) << name;
-    EXPECT_NE(r.errors.find(std::string(name) + ": not a regular file"),
+    if (std::string(c.name) != "zo.ini") WriteFile(dir / "ZO.INI", "");
+    ASSERT_EQ(c.folder ? mkdir((dir / c.name).c_str(), 0755)
+                       : mkfifo((dir / c.name).c_str(), 0644),
+              0);
+    const RunResult r = dir.Run({"--fda", "floppy.img", "--keys", c.keys});
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_NE(r.errors.find(std::string(c.name) + ": not a regular file"),
               std::string::npos)
         << r.errors;
   }
