@@ -370,6 +370,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                            return std::string(info.param.name);
                          });
 
+// A signal while the probe waits for a drive that never becomes ready (no
+// key poll for seconds) ends the run as any other: the message, the new
+// image that nothing was written to removed.
+TEST(StopSignalTest, DuringTheProbesWaitEndsAsDocumented) {
+  ScratchDir dir;
+  WriteFile(dir / "a.img", PatternImage(20 * Cylinder, 1));
+  const RunResult r = dir.Run({"--hd0", "a.img", "--hd1", "t.img:20/16/63",
+                               "--ide", "stuck", "--keys", "n"},
+                              SIGTERM, 1000);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.errors;
+  EXPECT_NE(r.errors.find("stopped by Terminated"), std::string::npos)
+      << r.errors;
+  EXPECT_NE(r.errors.find("t.img: nothing was written to this new image; "
+                          "removed"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_FALSE(Exists(dir / "t.img"));
+}
+
 // --- Locks: an image another program holds is refused, nothing written.
 struct LockCase {
   const char *name;
