@@ -46,6 +46,10 @@ std::string UnknownFloppySuffix(const std::string &path,
   return path + ": " + suffix +
          " is neither a floppy type (360K, 720K, 1.2M or 1.44M) nor ro";
 }
+std::string SuffixesOutOfOrder(const std::string &argument,
+                               const std::string &order) {
+  return argument + ": ro comes last; write " + order;
+}
 std::string TooSmall(const std::string &path, uint64_t size) {
   return path + ": " + std::to_string(size) +
          " bytes is less than one cylinder; give its geometry (PATH:C/H/S)";

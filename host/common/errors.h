@@ -107,6 +107,10 @@ std::string UnknownDriveSuffix(const std::string &path,
                                const std::string &suffix);
 std::string UnknownFloppySuffix(const std::string &path,
                                 const std::string &suffix);
+// argument has ":ro" before its geometry or type; order: how to write it
+// ("PATH:C/H/S:ro").
+std::string SuffixesOutOfOrder(const std::string &argument,
+                               const std::string &order);
 std::string TooSmall(const std::string &path, uint64_t size);
 std::string CannotOpen(const std::string &path, const std::string &why);
 std::string CannotOpen(const std::string &path, std::error_code error);

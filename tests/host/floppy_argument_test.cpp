@@ -45,7 +45,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FloppyCase{"", nullptr, nullptr, false},
                       FloppyCase{":ro", nullptr, nullptr, false},
                       FloppyCase{":1.44M:ro", nullptr, nullptr, false},
-                      FloppyCase{":2.88M", nullptr, nullptr, false}));
+                      FloppyCase{":2.88M", nullptr, nullptr, false},
+                      // The mark before the type is out of order.
+                      FloppyCase{"f.img:ro:1.44M", nullptr, nullptr, false},
+                      FloppyCase{"f.img:ro:360K:ro", nullptr, nullptr,
+                                 false}));
+
+TEST(FloppyArgumentTest, SuffixesOutOfOrderAreRefusedWithTheOrder) {
+  FloppyArgument a;
+  EXPECT_EQ(ParseFloppyArgument("f.img:ro:1.44M", a),
+            "f.img:ro:1.44M: ro comes last; write PATH:TYPE:ro");
+}
 
 TEST(FloppyKinds, SizesGiveTheirTypes) {
   EXPECT_STREQ(KindOfSize(368640)->name, "360K");
