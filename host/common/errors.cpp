@@ -125,6 +125,13 @@ std::string WritesLost(const std::string &path, uint64_t count,
          ", the first of them sector " + std::to_string(first) +
          " (counted from 0)";
 }
+std::string SectorsUnreadable(const std::string &path, uint64_t count,
+                              uint64_t first) {
+  return std::to_string(count) + " sectors of " + path +
+         " could not be read (x), the first of them sector " +
+         std::to_string(first) + " (counted from 0); the image holds zeros "
+         "for them";
+}
 std::string MediumChanged(
     const std::string &what,
     const std::vector<std::pair<uint64_t, uint64_t>> &runs) {

@@ -139,6 +139,9 @@ std::string InHeldFolder(const std::string &file, const std::string &name);
 std::string OutputIsFolderFile(const std::string &output,
                                const std::string &what);
 std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
+// The "x" sectors of flpimage's pass over the floppy at path.
+std::string SectorsUnreadable(const std::string &path, uint64_t count,
+                              uint64_t first);
 // what another program did ("PATH: cut short ... during the run") and the
 // sectors it took: runs of first sector and count, the first few named.
 std::string MediumChanged(

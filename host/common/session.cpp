@@ -34,6 +34,7 @@ struct SessionState {
   int screenFd = -1;           // opened and checked at the start
   std::string screenshotFile;  // --screenshot
   std::function<std::string()> writeMaps;
+  std::function<std::vector<std::string>()> summary;
   std::function<std::string()> driveLine;
   bool finishing = false;
   // The writable stores and their names: pushed before each draw, flushed
@@ -232,6 +233,8 @@ void Finish(int status, const std::string &failure) {
   const bool screenWritten = WriteScreenFile();
   const bool outputsWritten = WriteScreenshotFile() && screenWritten;
   if (!failure.empty()) Report(failure);
+  if (session.summary && vpc::Booted())
+    for (const std::string &line : session.summary()) Report(line);
   if (!flushError.empty()) {
     Report(message::FlushFailed(flushError));
     status = ExitFlushFailed;
@@ -346,6 +349,7 @@ void RunMachine(const vpc::Config &config,
   session.driveNames = files.driveNames;
   session.flushMore = files.flushMore;
   session.writeMaps = files.writeMaps;
+  session.summary = files.summary;
   session.newImages = files.newImages;
   session.driveLine = std::move(driveLine);
   EmptyScreenFile();

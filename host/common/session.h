@@ -19,11 +19,16 @@ struct RunFiles {
   std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
   // Flushed with the drives (flpimage's folder): an error or empty.
   std::function<std::string()> flushMore;
-  // drvclone's --map: started once the machine has booted, written after
-  // the final flush, which tells what did not reach the drives (an error or
-  // empty). A run with maps keeps the new images they describe.
+  // drvclone's --map: started once the machine has booted (also what
+  // flpimage's summary counts), written after the final flush, which tells
+  // what did not reach the drives (an error or empty). A run with maps
+  // keeps the new images they describe.
   std::function<void()> startMaps;
   std::function<std::string()> writeMaps;
+  // What the run sums up on standard error at its end, after the flush
+  // (flpimage's unreadable sectors): lines without the program's name, or
+  // empty.
+  std::function<std::vector<std::string>()> summary;
   // The images this run created. One that was never asked for a write is
   // removed at the end (unless the maps describe it), so that a run that
   // stopped before writing leaves no new file behind.

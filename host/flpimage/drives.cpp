@@ -346,6 +346,16 @@ std::string SyncFolder(const std::string &folder) {
          (error.empty() ? "" : "; " + error);
 }
 
+std::string UnreadableSummary(const std::string &path,
+                              const std::vector<vpc::Outcome> &outcomes) {
+  uint64_t count = 0, first = 0;
+  for (uint64_t s = 0; s < outcomes.size(); ++s) {
+    if (outcomes[s] != vpc::Outcome::ReadFailed) continue;
+    if (count++ == 0) first = s;
+  }
+  return count ? message::SectorsUnreadable(path, count, first) : "";
+}
+
 std::string FloppyText(const HostFloppy &floppy, size_t width) {
   const std::string drive = floppy.number == 0 ? "A:" : "B:";
   const std::string kind = floppy.kind ? floppy.kind->name : "?";

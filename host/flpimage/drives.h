@@ -11,6 +11,7 @@
 #include "host/flpimage/options.h"
 #include "host/common/medium.h"
 #include "vpc/backing_store.h"
+#include "vpc/sector_outcomes.h"
 
 namespace host {
 
@@ -57,6 +58,12 @@ std::string CheckScreenshotFile(const std::string &path,
 // DOS attributes, their names) durable: the error, also one of the virtual
 // PC's saving the attributes, or empty.
 std::string SyncFolder(const std::string &folder);
+
+// The summary of the sectors of the floppy at path whose last read failed
+// (the "x" of the imaging pass), from outcomes by linear sector; empty
+// when there were none.
+std::string UnreadableSummary(const std::string &path,
+                              const std::vector<vpc::Outcome> &outcomes);
 
 // One drive for the status line: "A:img PATH 1.44M ro", "B:dev PATH 1.44M",
 // "A:empty 1.44M", the path shortened in the middle to fit width.

@@ -64,6 +64,18 @@ host::RunFiles FilesOf(const host::FlpimageOptions &options,
   files.screenshotFile = options.screenshotFile;
   host::AddDrives(files, floppies);
   files.flushMore = [folder] { return host::SyncFolder(folder); };
+  // The unreadable sectors of the pass, which the screen shows as x.
+  files.startMaps = vpc::StartSectorOutcomes;
+  files.summary = [floppies] {
+    std::vector<std::string> lines;
+    for (const host::HostFloppy &f : floppies) {
+      if (!f.store) continue;  // no floppy: the program says so itself
+      const std::string line = host::UnreadableSummary(
+          f.argument.path, vpc::SectorOutcomes(f.number));
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+  };
   return files;
 }
 
