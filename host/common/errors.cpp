@@ -125,6 +125,10 @@ std::string WritesLost(const std::string &path, uint64_t count,
          ", the first of them sector " + std::to_string(first) +
          " (counted from 0)";
 }
+std::string SwitchWithoutSettings(const std::string &folder) {
+  return "/LCD and /LCDOFF change ZO.INI, and " + folder +
+         " has none: the switch does nothing";
+}
 std::string SectorsUnreadable(const std::string &path, uint64_t count,
                               uint64_t first) {
   return std::to_string(count) + " sectors of " + path +

@@ -139,6 +139,8 @@ std::string InHeldFolder(const std::string &file, const std::string &name);
 std::string OutputIsFolderFile(const std::string &output,
                                const std::string &what);
 std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
+// /LCD or /LCDOFF given, and folder (--dir) has no ZO.INI.
+std::string SwitchWithoutSettings(const std::string &folder);
 // The "x" sectors of flpimage's pass over the floppy at path.
 std::string SectorsUnreadable(const std::string &path, uint64_t count,
                               uint64_t first);

@@ -346,6 +346,23 @@ std::string SyncFolder(const std::string &folder) {
          (error.empty() ? "" : "; " + error);
 }
 
+std::string SwitchWithoutSettings(const std::string &commandTail,
+                                  const std::string &folder) {
+  std::string tail = commandTail;
+  for (char &c : tail)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  if (tail.find("/LCD") == std::string::npos) return {};
+  DIR *dir = opendir(folder.c_str());
+  bool found = false;
+  while (dir && !found)
+    if (const dirent *entry = readdir(dir))
+      found = strcasecmp(entry->d_name, SettingsFileName) == 0;
+    else
+      break;
+  if (dir) closedir(dir);
+  return found ? "" : message::SwitchWithoutSettings(folder);
+}
+
 std::string UnreadableSummary(const std::string &path,
                               const std::vector<vpc::Outcome> &outcomes) {
   uint64_t count = 0, first = 0;

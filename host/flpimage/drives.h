@@ -59,6 +59,12 @@ std::string CheckScreenshotFile(const std::string &path,
 // PC's saving the attributes, or empty.
 std::string SyncFolder(const std::string &folder);
 
+// The note, on Linux, that the switch (/LCD, /LCDOFF) of commandTail does
+// nothing, folder having no ZO.INI (in any letter case) for it to change;
+// empty when the tail has none or the file is there.
+std::string SwitchWithoutSettings(const std::string &commandTail,
+                                  const std::string &folder);
+
 // The summary of the sectors of the floppy at path whose last read failed
 // (the "x" of the imaging pass), from outcomes by linear sector; empty
 // when there were none.

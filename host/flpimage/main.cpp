@@ -119,6 +119,9 @@ int main(int argc, char **argv) {
   if (!refused.empty()) host::Refuse(refused);
   const std::string folder = host::RealPath(options.dir);
   if (folder.empty()) host::Refuse("--dir: gone");
+  const std::string note =
+      host::SwitchWithoutSettings(options.commandTail, folder);
+  if (!note.empty()) host::Report(note);
   const std::string line = StatusLine(floppies, folder);
   host::RunMachine(
       MachineConfig(options, floppies, folder), [line] { return line; },

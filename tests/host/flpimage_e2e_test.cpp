@@ -65,6 +65,22 @@ TEST(FlpimageEndToEnd, DirHoldsTheImageAndTheCommandTailReachesZoIni) {
   EXPECT_FALSE(Exists(dir / "TAVO-IMG.FIL"));
   record[16] = 1;
   EXPECT_EQ(ReadFile(dir / "images/ZO.INI"), record);
+  EXPECT_EQ(r.errors.find("does nothing"), std::string::npos) << r.errors;
+}
+
+// Without a ZO.INI the switches do nothing (Part 2.3): said on Linux.
+TEST(FlpimageEndToEnd, ASwitchWithoutZoIniIsSaidToDoNothing) {
+  for (const char *tail : {"/LCD", "/lcdoff"}) {
+    ScratchDir dir;
+    WriteFile(dir / "small.img", PatternImage(k360, 6));
+    const RunResult r =
+        dir.Run({"--fda=small.img", "--keys", "1ia", "--", tail});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.errors.find("has none: the switch does nothing"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_FALSE(Exists(dir / "ZO.INI"));
+  }
 }
 
 TEST(FlpimageEndToEnd, LockedFloppyRefusesTheWriteBack) {
