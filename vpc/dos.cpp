@@ -30,7 +30,11 @@ void Int21_25(Regs &r) {
   WriteWord(0, uint16_t(r.al() * 4 + 2), r.ds);
 }
 
+// A program that reads the time waits for something (the probe's wait for
+// a drive that never becomes ready) or shows it: the host sees to its
+// signals and screen, as it does on a key poll.
 void Int21_2C(Regs &r) {
+  Refresh();
   Advance(cost::TimeQuery);
   uint32_t t = TimeOfDayHundredths();
   const uint8_t hundredths = uint8_t(t % 100);

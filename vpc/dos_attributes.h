@@ -19,6 +19,8 @@ constexpr uint8_t Settable = ReadOnly | Hidden | System | Archive;
 }  // namespace dosattr
 
 constexpr const char *AttributeFileName = ".dosattr";
+// Where a new table is written before it is renamed over the old.
+constexpr const char *AttributeScratchFileName = ".dosattr.new";
 
 // The stored attributes of key (DosPath::Relative) in folder; a file with
 // no line has the archive bit alone.
@@ -27,5 +29,10 @@ uint8_t StoredAttributes(const std::string &folder, const std::string &key);
 // written.
 bool StoreAttributes(const std::string &folder, const std::string &key,
                      uint8_t attributes);
+
+// The first failure of this process to read or save a folder's store
+// ("PATH: why"; a store that is not a regular file is never opened), or
+// empty: the front end reports it with its flush.
+const std::string &AttributeStoreFailure();
 
 }  // namespace vpc

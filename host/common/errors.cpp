@@ -46,6 +46,10 @@ std::string UnknownFloppySuffix(const std::string &path,
   return path + ": " + suffix +
          " is neither a floppy type (360K, 720K, 1.2M or 1.44M) nor ro";
 }
+std::string SuffixesOutOfOrder(const std::string &argument,
+                               const std::string &order) {
+  return argument + ": ro comes last; write " + order;
+}
 std::string TooSmall(const std::string &path, uint64_t size) {
   return path + ": " + std::to_string(size) +
          " bytes is less than one cylinder; give its geometry (PATH:C/H/S)";
@@ -121,6 +125,17 @@ std::string WritesLost(const std::string &path, uint64_t count,
          ", the first of them sector " + std::to_string(first) +
          " (counted from 0)";
 }
+std::string SwitchWithoutSettings(const std::string &folder) {
+  return "/LCD and /LCDOFF change ZO.INI, and " + folder +
+         " has none: the switch does nothing";
+}
+std::string SectorsUnreadable(const std::string &path, uint64_t count,
+                              uint64_t first) {
+  return std::to_string(count) + " sectors of " + path +
+         " could not be read (x), the first of them sector " +
+         std::to_string(first) + " (counted from 0); the image holds zeros "
+         "for them";
+}
 std::string MediumChanged(
     const std::string &what,
     const std::vector<std::pair<uint64_t, uint64_t>> &runs) {
@@ -155,6 +170,9 @@ std::string NeedsRoom(int needColumns, int needRows, int columns, int rows) {
 }
 std::string FlushFailed(const std::string &why) {
   return "could not flush the drives to stable storage: " + why;
+}
+std::string AttributesNotSaved(const std::string &why) {
+  return "the DOS attributes of --dir's files were not saved: " + why;
 }
 std::string MachineFailure(const std::string &why) {
   return "the virtual PC stopped: " + why;
@@ -296,6 +314,13 @@ std::string ExitStatusLine(const ExitStatusMeaning &m) {
     word = *end ? end + 1 : end;
   }
   return text + line + "\n";
+}
+
+int PrintText(const std::string &text) {
+  const bool written = std::fputs(text.c_str(), stdout) >= 0;
+  if (std::fflush(stdout) == 0 && written) return 0;
+  Report(message::CannotWrite("standard output", ErrorOf(errno)));
+  return ExitOutputFailed;
 }
 
 void Report(const std::string &message) {

@@ -18,6 +18,7 @@ enum ExitStatus : int {
   ExitMachineFailure = 4,
   ExitFlushFailed = 5,
   ExitWritesLost = 6,
+  ExitOutputFailed = 7,
   ExitSignalBase = 128,
 };
 
@@ -42,6 +43,10 @@ inline constexpr ExitStatusMeaning DrvcloneExitStatuses[] = {
      "or the file-size limit, a file cut short or holes made in it by "
      "another program); their count, the first sector and the cause on "
      "standard error"},
+    {ExitOutputFailed,
+     "an output asked for could not be written (the file of --screen or "
+     "--screenshot, or --help or --version on standard output) where the "
+     "run would have ended 0; the drives were flushed all the same"},
     {ExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every drive flushed"},
@@ -63,6 +68,10 @@ inline constexpr ExitStatusMeaning FlpimageExitStatuses[] = {
      "disk or the file-size limit, a file cut short or holes made in it by "
      "another program); their count, the first sector and the cause on "
      "standard error"},
+    {ExitOutputFailed,
+     "an output asked for could not be written (the file of --screen or "
+     "--screenshot, or --help or --version on standard output) where the "
+     "run would have ended 0; the floppies were flushed all the same"},
     {ExitSignalBase,
      "stopped by signal N (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, "
      "SIGPIPE), every floppy and DIR's files flushed"},
@@ -100,6 +109,10 @@ std::string UnknownDriveSuffix(const std::string &path,
                                const std::string &suffix);
 std::string UnknownFloppySuffix(const std::string &path,
                                 const std::string &suffix);
+// argument has ":ro" before its geometry or type; order: how to write it
+// ("PATH:C/H/S:ro").
+std::string SuffixesOutOfOrder(const std::string &argument,
+                               const std::string &order);
 std::string TooSmall(const std::string &path, uint64_t size);
 std::string CannotOpen(const std::string &path, const std::string &why);
 std::string CannotOpen(const std::string &path, std::error_code error);
@@ -128,6 +141,11 @@ std::string InHeldFolder(const std::string &file, const std::string &name);
 std::string OutputIsFolderFile(const std::string &output,
                                const std::string &what);
 std::string WritesLost(const std::string &path, uint64_t count, uint64_t first);
+// /LCD or /LCDOFF given, and folder (--dir) has no ZO.INI.
+std::string SwitchWithoutSettings(const std::string &folder);
+// The "x" sectors of flpimage's pass over the floppy at path.
+std::string SectorsUnreadable(const std::string &path, uint64_t count,
+                              uint64_t first);
 // what another program did ("PATH: cut short ... during the run") and the
 // sectors it took: runs of first sector and count, the first few named.
 std::string MediumChanged(
@@ -139,6 +157,8 @@ std::string KeysRanOut();
 // The terminal is columns x rows; the program needs needColumns x needRows.
 std::string NeedsRoom(int needColumns, int needRows, int columns, int rows);
 std::string FlushFailed(const std::string &why);
+// why: "PATH: reason" of the virtual PC's store of the DOS attributes.
+std::string AttributesNotSaved(const std::string &why);
 // Geometry problems, each the why of BadGeometry.
 std::string GeometryForm();
 std::string CylindersOutOfRange();
@@ -184,6 +204,10 @@ std::string MachineFailure(const std::string &why);
 // The name messages start with: "drvclone" unless the program's main sets
 // another.
 extern const char *ProgramName;
+
+// Writes text (--help, --version) to standard output: 0, or
+// ExitOutputFailed reported when it could not be written.
+int PrintText(const std::string &text);
 
 // Writes "drvclone: message" (ProgramName) to standard error.
 void Report(const std::string &message);

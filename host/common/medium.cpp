@@ -14,6 +14,7 @@
 
 #include "host/common/errors.h"
 #include "host/common/paths.h"
+#include "vpc/dos_attributes.h"
 
 namespace host {
 
@@ -65,7 +66,9 @@ void FindLoopBacking(MediumIdentity &id) {
 
 // The folder file DOS takes name for, in any letter case, or null.
 const char *FolderFileOf(const std::string &name) {
-  for (const char *file : {ImageFileName, SettingsFileName})
+  for (const char *file : {ImageFileName, SettingsFileName,
+                           vpc::AttributeFileName,
+                           vpc::AttributeScratchFileName})
     if (strcasecmp(name.c_str(), file) == 0) return file;
   return nullptr;
 }
@@ -86,6 +89,13 @@ void FindBlockNodes(MediumIdentity &id) {
   FindLoopBacking(id);
 }
 
+// The refusal of the file st describes, named label, backing a loop device.
+std::string LoopRefusal(const std::string &label, const struct stat &st) {
+  if (!S_ISREG(st.st_mode)) return {};
+  const std::string loop = LoopOver(st.st_dev, st.st_ino);
+  return loop.empty() ? "" : message::BacksLoopDevice(label, loop);
+}
+
 // The output file opened at fd against media and the loop devices.
 std::string CheckScreen(const std::string &path, int fd,
                         const std::vector<MediumIdentity> &media) {
@@ -94,8 +104,8 @@ std::string CheckScreen(const std::string &path, int fd,
   if (!S_ISREG(st.st_mode)) return message::ScreenNotAFile(path);
   for (const MediumIdentity &m : media)
     if (SameFile(st.st_dev, st.st_ino, m)) return message::ScreenIsADrive(path);
-  const std::string loop = LoopOver(st.st_dev, st.st_ino);
-  if (!loop.empty()) return message::BacksLoopDevice(path, loop);
+  const std::string loop = LoopRefusal(path, st);
+  if (!loop.empty()) return loop;
   return HeldByAnother(fd) ? message::LockedByAnother("--screen " + path) : "";
 }
 
@@ -225,6 +235,13 @@ std::string LoopOver(uint64_t dev, uint64_t ino) {
   }
   closedir(dir);
   return found;
+}
+
+std::string CheckNotLoopBacking(const std::string &label,
+                                const std::string &path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return {};
+  return LoopRefusal(label, st);
 }
 
 bool IsFolderFileName(const std::string &name) {

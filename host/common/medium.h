@@ -61,9 +61,17 @@ bool SameMedium(const MediumIdentity &a, const MediumIdentity &b);
 // The loop device a file backs ("/dev/loop3"), or empty.
 std::string LoopOver(uint64_t dev, uint64_t ino);
 
+// The refusal of a file (output or folder file, named label in it) that
+// backs a loop device, which writing it would change under the device and
+// whatever has it mounted; empty when path backs none or does not exist.
+// The check --screen's file gets, for every file the front ends write.
+std::string CheckNotLoopBacking(const std::string &label,
+                                const std::string &path);
+
 // The files flpimage opens in its folder (--dir), in any letter case: its
 // image file and the suite's configuration file, whose display setting the
-// program may write.
+// program may write; and the virtual PC's store of the DOS attributes
+// (.dosattr, written through .dosattr.new).
 constexpr const char *ImageFileName = "TAVO-IMG.FIL";
 constexpr const char *SettingsFileName = "ZO.INI";
 bool IsFolderFileName(const std::string &name);

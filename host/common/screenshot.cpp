@@ -257,10 +257,7 @@ std::vector<uint8_t> DrawScreen(const ScreenPicture &picture,
 
 std::string WriteScreenshot(const std::string &path,
                             const ScreenPicture &picture) {
-  CodePageFont font;
-  const std::string error = LoadConsoleFont(ConsoleFont, font);
-  if (!error.empty()) return error;
-  return WritePng(path, DrawScreen(picture, font));
+  return WritePng(path, DrawScreen(picture, BuiltInFont()));
 }
 
 }  // namespace host

@@ -2,9 +2,10 @@
 // screen drawn as a VGA adapter shows it in mode 3: 9 x 16 cells (the ninth
 // column repeats the eighth for the line-drawing characters C0h-DFh, as the
 // adapter does), the 16 text colours, bit 7 of the attribute as blink shown
-// in its visible phase, the cursor in its shape. The glyphs are a standard
-// 8 x 16 console font of the system, looked up by the Unicode of each code
-// page 437 character; glyphs the program loaded itself take their places.
+// in its visible phase, the cursor in its shape. The glyphs are the
+// program's own 8 x 16 font (vga_font.cpp: console-setup's VGA font, looked
+// up by the Unicode of each code page 437 character), so that nothing
+// installed is needed; glyphs the program loaded itself take their places.
 #pragma once
 
 #include <array>
@@ -20,13 +21,18 @@ namespace host {
 constexpr int CellWidth = 9, CellHeight = 16;
 constexpr int PictureWidth = Columns * CellWidth;  // 720
 constexpr int PictureHeight = Rows * CellHeight;   // 400
-// The console font the pictures use (console-setup's VGA font).
+// The console font the built-in one was made from (console-setup's VGA
+// font), where it is installed.
 constexpr const char *ConsoleFont = "/usr/share/consolefonts/Uni2-VGA16.psf.gz";
 
 // 256 glyphs of 16 rows, one byte a row, bit 7 the leftmost pixel.
 struct CodePageFont {
   std::array<std::array<uint8_t, CellHeight>, 256> glyphs{};
 };
+
+// The pictures' font, built in: the glyphs LoadConsoleFont picks from
+// ConsoleFont.
+const CodePageFont &BuiltInFont();
 
 // Reads a PSF1 or PSF2 font of 8 x 16 glyphs, gzip-compressed or not, and
 // picks the glyph of every code page 437 character through the font's
@@ -51,8 +57,8 @@ extern const std::array<std::array<uint8_t, 3>, 16> TextColours;
 std::vector<uint8_t> DrawScreen(const ScreenPicture &picture,
                                 const CodePageFont &font);
 
-// Draws the picture with the system's console font and writes it as a PNG
-// with a 16-colour palette. Returns an error message or empty.
+// Draws the picture with the built-in font and writes it as a PNG with a
+// 16-colour palette. Returns an error message or empty.
 std::string WriteScreenshot(const std::string &path,
                             const ScreenPicture &picture);
 

@@ -1,9 +1,11 @@
 // The run: hooks, signals and endings.
 #include "host/common/session.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,7 @@ struct SessionState {
   int screenFd = -1;           // opened and checked at the start
   std::string screenshotFile;  // --screenshot
   std::function<std::string()> writeMaps;
+  std::function<std::vector<std::string>()> summary;
   std::function<std::string()> driveLine;
   bool finishing = false;
   // The writable stores and their names: pushed before each draw, flushed
@@ -63,17 +66,32 @@ bool WriteScreenTo(int fd, const std::string &text) {
   return close(fd) == 0 && ok;
 }
 
-void WriteScreenFile() {
-  if (session.screenFile.empty() || !vpc::Booted()) return;
-  if (session.screenFd >= 0) {
-    if (!WriteScreenTo(session.screenFd, ScreenText(ReadScreen())))
-      Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
-    return;
-  }
-  FILE *f = std::fopen(session.screenFile.c_str(), "w");
+// The final screen into --screen's file: false, reported, when it could
+// not be written.
+bool WriteScreenFile() {
+  if (session.screenFile.empty() || !vpc::Booted()) return true;
   const std::string text = ScreenText(ReadScreen());
-  if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0)
+  bool written;
+  if (session.screenFd >= 0) {
+    written = WriteScreenTo(session.screenFd, text);
+  } else {
+    FILE *f = std::fopen(session.screenFile.c_str(), "w");
+    written = f && std::fputs(text.c_str(), f) >= 0;
+    if (f && std::fclose(f) != 0) written = false;
+  }
+  if (!written)
     Report(message::CannotWrite(session.screenFile, ErrorOf(errno)));
+  return written;
+}
+
+// The final screen as --screenshot's picture: false, reported, when it
+// could not be written.
+bool WriteScreenshotFile() {
+  if (session.screenshotFile.empty() || !vpc::Booted()) return true;
+  const std::string error =
+      WriteScreenshot(session.screenshotFile, CurrentPicture());
+  if (!error.empty()) Report(error);
+  return error.empty();
 }
 
 // The run's screen file holds nothing of an earlier run's screen: should
@@ -200,7 +218,8 @@ void RemoveUnusedImages() {
 
 // The orderly end of every run: drives flushed (before the final screen
 // shows anything more), terminal, screen file, what was lost, then the
-// status. A run that lost writes never ends with success.
+// status. A run that lost writes, or an output it was asked for, never
+// ends with success.
 void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(ExitMachineFailure);
   session.finishing = true;
@@ -212,13 +231,11 @@ void Finish(int status, const std::string &failure) {
     terminal::SetDriveLine(session.driveLine());
     terminal::Close();
   }
-  WriteScreenFile();
-  if (!session.screenshotFile.empty() && vpc::Booted()) {
-    const std::string error =
-        WriteScreenshot(session.screenshotFile, CurrentPicture());
-    if (!error.empty()) Report(error);
-  }
+  const bool screenWritten = WriteScreenFile();
+  const bool outputsWritten = WriteScreenshotFile() && screenWritten;
   if (!failure.empty()) Report(failure);
+  if (session.summary && vpc::Booted())
+    for (const std::string &line : session.summary()) Report(line);
   if (!flushError.empty()) {
     Report(message::FlushFailed(flushError));
     status = ExitFlushFailed;
@@ -232,6 +249,7 @@ void Finish(int status, const std::string &failure) {
   }
   if (vpc::Booted() && !session.writeMaps) RemoveUnusedImages();
   if (ReportLostWrites() && status == 0) status = ExitWritesLost;
+  if (!outputsWritten && status == 0) status = ExitOutputFailed;
   std::fflush(nullptr);
   std::_Exit(status);
 }
@@ -311,6 +329,15 @@ void KeepWritableStores(const vpc::Config &config) {
 
 }  // namespace
 
+void KeepStandardDescriptorsTaken() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, the ones below it being taken.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd) std::_Exit(ExitRefused);
+  }
+}
+
 void IgnoreFileSizeLimitSignal() {
   Handle(SIGXFSZ, SIG_IGN);
 }
@@ -323,6 +350,7 @@ void RunMachine(const vpc::Config &config,
   session.driveNames = files.driveNames;
   session.flushMore = files.flushMore;
   session.writeMaps = files.writeMaps;
+  session.summary = files.summary;
   session.newImages = files.newImages;
   session.driveLine = std::move(driveLine);
   EmptyScreenFile();

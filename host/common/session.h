@@ -19,11 +19,16 @@ struct RunFiles {
   std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
   // Flushed with the drives (flpimage's folder): an error or empty.
   std::function<std::string()> flushMore;
-  // drvclone's --map: started once the machine has booted, written after
-  // the final flush, which tells what did not reach the drives (an error or
-  // empty). A run with maps keeps the new images they describe.
+  // drvclone's --map: started once the machine has booted (also what
+  // flpimage's summary counts), written after the final flush, which tells
+  // what did not reach the drives (an error or empty). A run with maps
+  // keeps the new images they describe.
   std::function<void()> startMaps;
   std::function<std::string()> writeMaps;
+  // What the run sums up on standard error at its end, after the flush
+  // (flpimage's unreadable sectors): lines without the program's name, or
+  // empty.
+  std::function<std::vector<std::string>()> summary;
   // The images this run created. One that was never asked for a write is
   // removed at the end (unless the maps describe it), so that a run that
   // stopped before writing leaves no new file behind.
@@ -52,6 +57,14 @@ void AddDrives(RunFiles &files, const std::vector<Drive> &drives) {
 // before the screen, the terminal or the maps are seen to. First thing in
 // main, before any image is made.
 void IgnoreFileSizeLimitSignal();
+
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null, so
+// that no file opened later (a drive, an output) takes one of their numbers
+// and receives what is written to standard error or output. First thing in
+// main, before anything is opened; a process that cannot open /dev/null
+// ends at once with ExitRefused. Any front end may call it (tools/on-pc
+// too).
+void KeepStandardDescriptorsTaken();
 
 // Boots config and runs the program on it, the terminal (when there is one)
 // showing the line driveLine makes afresh at each redraw (a few times a

@@ -13,6 +13,10 @@ bool TakeReadOnlyMark(std::string_view &rest) {
   return true;
 }
 
+bool EndsWithReadOnlyMark(std::string_view rest) {
+  return TakeReadOnlyMark(rest);  // on a copy
+}
+
 const char *ProgramVersion() {
   return DRVCLONE_VERSION;
 }

@@ -48,6 +48,9 @@ std::string ScreenshotHelp(const char *pictureNote);
 // Takes the read-only mark both drive and floppy arguments may end with,
 // ":ro", off the end of rest; true when it was there.
 bool TakeReadOnlyMark(std::string_view &rest);
+// Whether rest (a path, its suffixes taken off) still ends with the mark:
+// written before the geometry or type, where it must come last.
+bool EndsWithReadOnlyMark(std::string_view rest);
 
 // The version of both front ends ("1.0").
 const char *ProgramVersion();

@@ -66,6 +66,8 @@ std::string ParseDriveArgument(std::string_view text, DriveArgument &argument) {
     rest = rest.substr(0, colon);
   }
   if (rest.empty()) return message::NoPath(std::string(text));
+  if (argument.hasGeometry && EndsWithReadOnlyMark(rest))
+    return message::SuffixesOutOfOrder(std::string(text), "PATH:C/H/S:ro");
   argument.path = std::string(rest);
   return {};
 }

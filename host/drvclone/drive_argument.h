@@ -21,7 +21,9 @@ struct DriveArgument {
 
 // Parses text into argument; returns an error message or empty. A last
 // ":C/H/S" part (digits and slashes) is the geometry, a final ":ro" the
-// read-only mark; any other colon belongs to the path.
+// read-only mark; any other colon belongs to the path, but for a ":ro"
+// before the geometry ("n.img:ro:20/16/63"), which is refused as out of
+// order rather than taken as a path "n.img:ro".
 std::string ParseDriveArgument(std::string_view text, DriveArgument &argument);
 
 // A part of a drive argument after its path: a geometry or "ro".

@@ -1,11 +1,14 @@
 // drvclone for Linux: the options, the drives, then the program on the
 // virtual PC.
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/drvclone/demo.h"
 #include "host/drvclone/drives.h"
 #include "host/common/errors.h"
+#include "host/common/medium.h"
 #include "host/drvclone/options.h"
 #include "host/common/paths.h"
 #include "host/drvclone/rescue_map.h"
@@ -20,19 +23,32 @@ host::progress::Range PassRange() {
   return vpc::NotedPass();
 }
 
+// The output files, which drvclone writes at the end, against the loop
+// devices (--screen's file is checked once opened): the refusal or empty.
+std::string CheckOutputsBackNoLoop(const host::Options &options,
+                                   const std::string &mapTarget) {
+  for (const auto &[option, path] :
+       {std::pair<const char *, std::string>{"--map", options.mapFile},
+        {"--map", mapTarget},
+        {"--screenshot", options.screenshotFile}}) {
+    const std::string refused =
+        host::CheckNotLoopBacking(std::string(option) + " " + path, path);
+    if (!refused.empty()) return refused;
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  host::KeepStandardDescriptorsTaken();
   host::IgnoreFileSizeLimitSignal();
   host::Options options;
   const std::string error = host::ParseOptions(argc, argv, options);
   if (!error.empty()) host::Refuse(error);
-  if (options.help || options.version) {
-    std::fputs(
-        options.help ? host::HelpText().c_str() : host::VersionText().c_str(),
-        stdout);
-    return 0;
-  }
+  if (options.help || options.version)
+    return host::PrintText(options.help ? host::HelpText()
+                                        : host::VersionText());
   std::vector<host::DriveArgument> drives = {options.drive[0],
                                              options.drive[1]};
   std::vector<vpc::Fault> faults80;
@@ -50,6 +66,7 @@ int main(int argc, char **argv) {
                                 {"--map", target},
                                 {"--screenshot", options.screenshotFile},
                                 {"--screen", options.screenFile}});
+  if (refused.empty()) refused = CheckOutputsBackNoLoop(options, target);
   if (refused.empty()) refused = host::CheckMapWritable(options.mapFile);
   if (!refused.empty()) host::Refuse(refused);
   std::vector<host::HostDrive> opened;

@@ -14,6 +14,7 @@
 
 #include "host/common/errors.h"
 #include "host/common/paths.h"
+#include "vpc/dos_attributes.h"
 
 namespace host {
 
@@ -257,8 +258,11 @@ std::string OutputIsFolderFile(const std::string &option,
 }
 
 // Locks a file of the folder for the run; a link is left alone, as the
-// program never follows one.
+// program never follows one. One that backs a loop device is refused: the
+// program would write it under the device.
 std::string LockFolderFile(const std::string &path) {
+  const std::string loop = CheckNotLoopBacking(path, path);
+  if (!loop.empty()) return loop;
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return {};
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {};  // held to the end
@@ -309,6 +313,7 @@ std::string CheckScreenshotFile(const std::string &path,
   const std::string output = "--screenshot " + path;
   std::string error = OutputIsFolderFile("--screenshot", path, root);
   if (error.empty()) error = CheckNotInHeldFolder(output, path);
+  if (error.empty()) error = CheckNotLoopBacking(output, path);
   struct stat st;
   if (error.empty() && stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) error = message::OutputNotAFile(output);
@@ -335,7 +340,37 @@ std::string SyncFolder(const std::string &folder) {
   if (dir >= 0 && fsync(dir) != 0 && errno != EINVAL && error.empty())
     error = message::FileError(folder, ErrorOf(errno));
   if (dir >= 0) close(dir);
-  return error;
+  const std::string &attributes = vpc::AttributeStoreFailure();
+  if (attributes.empty()) return error;
+  return message::AttributesNotSaved(attributes) +
+         (error.empty() ? "" : "; " + error);
+}
+
+std::string SwitchWithoutSettings(const std::string &commandTail,
+                                  const std::string &folder) {
+  std::string tail = commandTail;
+  for (char &c : tail)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  if (tail.find("/LCD") == std::string::npos) return {};
+  DIR *dir = opendir(folder.c_str());
+  bool found = false;
+  while (dir && !found)
+    if (const dirent *entry = readdir(dir))
+      found = strcasecmp(entry->d_name, SettingsFileName) == 0;
+    else
+      break;
+  if (dir) closedir(dir);
+  return found ? "" : message::SwitchWithoutSettings(folder);
+}
+
+std::string UnreadableSummary(const std::string &path,
+                              const std::vector<vpc::Outcome> &outcomes) {
+  uint64_t count = 0, first = 0;
+  for (uint64_t s = 0; s < outcomes.size(); ++s) {
+    if (outcomes[s] != vpc::Outcome::ReadFailed) continue;
+    if (count++ == 0) first = s;
+  }
+  return count ? message::SectorsUnreadable(path, count, first) : "";
 }
 
 std::string FloppyText(const HostFloppy &floppy, size_t width) {

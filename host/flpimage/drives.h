@@ -11,6 +11,7 @@
 #include "host/flpimage/options.h"
 #include "host/common/medium.h"
 #include "vpc/backing_store.h"
+#include "vpc/sector_outcomes.h"
 
 namespace host {
 
@@ -35,7 +36,8 @@ std::string OpenFloppies(const FlpimageOptions &options,
 // (flock, held until the process ends; the program's own truncation keeps
 // the file), so that a second flpimage cannot write the same image file
 // and drvclone takes none of them as a drive or an output file; the
-// refusal (one held by another program) or empty.
+// refusal (one held by another program, or one that backs a loop device)
+// or empty.
 std::string LockFolder(const std::string &folder);
 
 // Opens the --screen file like drvclone's, also never the folder's image
@@ -45,15 +47,29 @@ std::string OpenFlpimageScreen(const std::string &path,
                                std::vector<HostFloppy> &floppies, int &fd);
 
 // The refusal of a --screenshot file that is a floppy, the folder's image
-// file or ZO.INI, not a regular file, or locked by another program; a
+// file or ZO.INI, not a regular file, one that backs a loop device, or
+// locked by another program; a
 // refusal removes the floppies this run created.
 std::string CheckScreenshotFile(const std::string &path,
                                 const std::string &folder,
                                 std::vector<HostFloppy> &floppies);
 
-// Makes what the program wrote in the folder (the image file, ZO.INI, their
-// names) durable: the error or empty.
+// Makes what the program wrote in the folder (the image file, ZO.INI, the
+// DOS attributes, their names) durable: the error, also one of the virtual
+// PC's saving the attributes, or empty.
 std::string SyncFolder(const std::string &folder);
+
+// The note, on Linux, that the switch (/LCD, /LCDOFF) of commandTail does
+// nothing, folder having no ZO.INI (in any letter case) for it to change;
+// empty when the tail has none or the file is there.
+std::string SwitchWithoutSettings(const std::string &commandTail,
+                                  const std::string &folder);
+
+// The summary of the sectors of the floppy at path whose last read failed
+// (the "x" of the imaging pass), from outcomes by linear sector; empty
+// when there were none.
+std::string UnreadableSummary(const std::string &path,
+                              const std::vector<vpc::Outcome> &outcomes);
 
 // One drive for the status line: "A:img PATH 1.44M ro", "B:dev PATH 1.44M",
 // "A:empty 1.44M", the path shortened in the middle to fit width.

@@ -39,6 +39,8 @@ std::string ParseFloppyArgument(std::string_view text,
   }
   if (colon == 0 && !argument.kind)
     return message::NoSuchFloppyType(std::string(text));
+  if (argument.kind && EndsWithReadOnlyMark(rest))
+    return message::SuffixesOutOfOrder(std::string(text), "PATH:TYPE:ro");
   argument.path = std::string(rest);
   if (argument.path.empty() && !argument.kind)
     return message::NoFloppyPath(std::string(text));

@@ -64,6 +64,18 @@ host::RunFiles FilesOf(const host::FlpimageOptions &options,
   files.screenshotFile = options.screenshotFile;
   host::AddDrives(files, floppies);
   files.flushMore = [folder] { return host::SyncFolder(folder); };
+  // The unreadable sectors of the pass, which the screen shows as x.
+  files.startMaps = vpc::StartSectorOutcomes;
+  files.summary = [floppies] {
+    std::vector<std::string> lines;
+    for (const host::HostFloppy &f : floppies) {
+      if (!f.store) continue;  // no floppy: the program says so itself
+      const std::string line = host::UnreadableSummary(
+          f.argument.path, vpc::SectorOutcomes(f.number));
+      if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+  };
   return files;
 }
 
@@ -92,23 +104,24 @@ std::string OpenEverything(const host::FlpimageOptions &options,
 }  // namespace
 
 int main(int argc, char **argv) {
+  host::KeepStandardDescriptorsTaken();
   host::IgnoreFileSizeLimitSignal();
   host::ProgramName = "flpimage";
   host::FlpimageOptions options;
   const std::string error = host::ParseFlpimageOptions(argc, argv, options);
   if (!error.empty()) host::Refuse(error);
-  if (options.help || options.version) {
-    std::fputs(options.help ? host::FlpimageHelpText().c_str()
-                            : host::FlpimageVersionText().c_str(),
-               stdout);
-    return 0;
-  }
+  if (options.help || options.version)
+    return host::PrintText(options.help ? host::FlpimageHelpText()
+                                        : host::FlpimageVersionText());
   std::vector<host::HostFloppy> floppies;
   int screenFd = -1;
   const std::string refused = OpenEverything(options, floppies, screenFd);
   if (!refused.empty()) host::Refuse(refused);
   const std::string folder = host::RealPath(options.dir);
   if (folder.empty()) host::Refuse("--dir: gone");
+  const std::string note =
+      host::SwitchWithoutSettings(options.commandTail, folder);
+  if (!note.empty()) host::Report(note);
   const std::string line = StatusLine(floppies, folder);
   host::RunMachine(
       MachineConfig(options, floppies, folder), [line] { return line; },

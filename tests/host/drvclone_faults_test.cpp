@@ -49,6 +49,103 @@ long LastShownSector(const std::string &screen) {
   return last;
 }
 
+// --- Standard streams: closed ones are no drive's descriptors (2>&-), and
+// --help and --version that cannot be written are no success.
+struct StreamCase {
+  const char *name;
+  std::vector<int> closed;  // of descriptors 0, 1, 2
+  const char *output;       // standard output
+  std::vector<std::string> args;
+  int status;
+  const char *says;  // on standard error, when it is open
+};
+
+class StandardStreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StandardStreamTest, NoImageIsWrittenAndTheStatusTells) {
+  const StreamCase &c = GetParam();
+  ScratchDir dir;
+  WriteFile(dir / "a.img", PatternImage(20 * Cylinder, 1));
+  WriteFile(dir / "b.img", PatternImage(20 * Cylinder, 2));
+  const auto before = dir.Files();
+  dir.CloseStandard(c.closed);
+  dir.OutputTo(c.output);
+  const RunResult r = dir.Run(c.args);
+  EXPECT_EQ(r.status, c.status) << r.errors;
+  EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
+  EXPECT_TRUE(dir.Files() == before);  // t.img, never written, removed too
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardStreamTest,
+    ::testing::Values(
+        StreamCase{"ErrorClosed",
+                   {2},
+                   "/dev/null",
+                   {"--hd0", "a.img", "--hd1", "b.img", "--keys", "x"},
+                   3,
+                   ""},
+        StreamCase{"OutputAndErrorClosed",
+                   {1, 2},
+                   "/dev/null",
+                   {"--hd0", "a.img", "--hd1", "b.img", "--keys", "x"},
+                   3,
+                   ""},
+        StreamCase{"AllThreeClosed",
+                   {0, 1, 2},
+                   "/dev/null",
+                   {"--hd0", "a.img", "--hd1", "b.img", "--keys", "x"},
+                   3,
+                   ""},
+        StreamCase{"ErrorClosedNoAtTheLastQuestion",
+                   {2},
+                   "/dev/null",
+                   {"--hd0", "a.img", "--hd1", "t.img:20/16/63", "--keys",
+                    "n0{Enter}{Enter}n"},
+                   1,
+                   ""},
+        StreamCase{"HelpToAFullDevice",
+                   {},
+                   "/dev/full",
+                   {"--help"},
+                   7,
+                   "cannot write standard output: No space left on device"},
+        StreamCase{"VersionToAFullDevice",
+                   {},
+                   "/dev/full",
+                   {"--version"},
+                   7,
+                   "cannot write standard output: No space left on device"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- An output that cannot be written (here past the file-size limit, as on
+// a full disk) ends the run with status 7, the drives untouched.
+class UnwritableOutputTest
+    : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(UnwritableOutputTest, EndsWithStatus7) {
+  ScratchDir dir;
+  WriteFile(dir / "a.img", PatternImage(20 * Cylinder, 1));
+  WriteFile(dir / "b.img", PatternImage(20 * Cylinder, 2));
+  const auto before = dir.Files();
+  dir.LimitFileSize(64);  // the images are only read
+  std::vector<std::string> args = {"--hd0", "a.img", "--hd1", "b.img",
+                                   "--keys", "{F3}"};
+  args.insert(args.end(), GetParam().begin(), GetParam().end());
+  const RunResult r = dir.Run(args);
+  EXPECT_EQ(r.status, 7) << r.errors;
+  EXPECT_NE(r.errors.find("cannot write " + GetParam()[1]), std::string::npos)
+      << r.errors;
+  EXPECT_TRUE(ReadFile(dir / "a.img") == before.at("a.img"));
+  EXPECT_TRUE(ReadFile(dir / "b.img") == before.at("b.img"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwritableOutputTest,
+    ::testing::Values(std::vector<std::string>{"--screen", "screen.txt"},
+                      std::vector<std::string>{"--screenshot", "final.png"}),
+    [](const auto &info) { return info.param[0].substr(2); });
+
 // --- A target on a full disk: 20.6 MB onto 8 MiB of tmpfs.
 
 class FullTargetTest : public ::testing::TestWithParam<bool> {};  // new?
@@ -273,6 +370,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                            return std::string(info.param.name);
                          });
 
+// A signal while the probe waits for a drive that never becomes ready (no
+// key poll for seconds) ends the run as any other: the message, the new
+// image that nothing was written to removed.
+TEST(StopSignalTest, DuringTheProbesWaitEndsAsDocumented) {
+  ScratchDir dir;
+  WriteFile(dir / "a.img", PatternImage(20 * Cylinder, 1));
+  const RunResult r = dir.Run({"--hd0", "a.img", "--hd1", "t.img:20/16/63",
+                               "--ide", "stuck", "--keys", "n"},
+                              SIGTERM, 1000);
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.errors;
+  EXPECT_NE(r.errors.find("stopped by Terminated"), std::string::npos)
+      << r.errors;
+  EXPECT_NE(r.errors.find("t.img: nothing was written to this new image; "
+                          "removed"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_FALSE(Exists(dir / "t.img"));
+}
+
 // --- Locks: an image another program holds is refused, nothing written.
 struct LockCase {
   const char *name;
@@ -480,6 +596,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoopRefusal{"ScreenOnALoopDevice",
                     {"--hd0", "b.img", "--hd1", "LOOP", "--screen", "LOOP2"},
                     "not a regular file"},
+        // Every output file gets the check --screen's gets.
+        LoopRefusal{"MapIsAFileBehindALoopDevice",
+                    {"--hd0", "b.img", "--map", "src.img"},
+                    "--map src.img: backs the loop device /dev/loop"},
+        LoopRefusal{"ScreenshotIsAFileBehindALoopDevice",
+                    {"--hd0", "b.img", "--screenshot", "src.img"},
+                    "--screenshot src.img: backs the loop device /dev/loop"},
         LoopRefusal{"ScreenIsTheFileBehindADrive",
                     {"--hd0", "b.img", "--hd1", "LOOP", "--screen", "src.img"},
                     "is one of the drives"},

@@ -67,11 +67,14 @@ RunResult ScratchDir::Start(const std::string &program, const char *errors,
   if (pid == 0) {
     if (chdir(path_.c_str()) != 0) _exit(126);
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
+    const int out = open(output_.c_str(), O_WRONLY);
     const int err = open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const int fd : {in, out, err})
+      if (fd > 2) close(fd);
+    for (const int fd : closed_) close(fd);
     if (fileSizeLimit_) {
       const rlimit limit{rlim_t(fileSizeLimit_), rlim_t(fileSizeLimit_)};
       setrlimit(RLIMIT_FSIZE, &limit);

@@ -53,6 +53,13 @@ class ScratchDir {
   void SetEnvironment(const std::string &name, const std::string &value) {
     environment_.emplace_back(name, value);
   }
+  // The runs from now on start with these of descriptors 0, 1 and 2 closed
+  // (as under 2>&-); what a closed 2 would have shown is not read.
+  void CloseStandard(const std::vector<int> &descriptors) {
+    closed_ = descriptors;
+  }
+  // The runs from now on write their standard output to path (/dev/full).
+  void OutputTo(const std::string &path) { output_ = path; }
   // The runs from now on have library preloaded.
   void Preload(const std::string &library);
   // The runs from now on read and write the files whose paths end with
@@ -71,6 +78,8 @@ class ScratchDir {
   mutable std::atomic<pid_t> child_ = -1;  // the run in progress
   mutable std::atomic<pid_t> other_ = -1;  // RunOther's
   uint64_t fileSizeLimit_ = 0;             // 0: none
+  std::vector<int> closed_;
+  std::string output_ = "/dev/null";
   std::vector<std::pair<std::string, std::string>> environment_;
 };
 

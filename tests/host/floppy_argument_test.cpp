@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/flpimage/drives.h"
+
 namespace host {
 namespace {
 
@@ -45,7 +47,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FloppyCase{"", nullptr, nullptr, false},
                       FloppyCase{":ro", nullptr, nullptr, false},
                       FloppyCase{":1.44M:ro", nullptr, nullptr, false},
-                      FloppyCase{":2.88M", nullptr, nullptr, false}));
+                      FloppyCase{":2.88M", nullptr, nullptr, false},
+                      // The mark before the type is out of order.
+                      FloppyCase{"f.img:ro:1.44M", nullptr, nullptr, false},
+                      FloppyCase{"f.img:ro:360K:ro", nullptr, nullptr,
+                                 false}));
+
+TEST(FloppyArgumentTest, SuffixesOutOfOrderAreRefusedWithTheOrder) {
+  FloppyArgument a;
+  EXPECT_EQ(ParseFloppyArgument("f.img:ro:1.44M", a),
+            "f.img:ro:1.44M: ro comes last; write PATH:TYPE:ro");
+}
+
+// The "x" sectors of a pass, summed up on standard error at the end.
+TEST(UnreadableSummaryTest, CountsTheSectorsWhoseLastReadFailed) {
+  using vpc::Outcome;
+  EXPECT_EQ(UnreadableSummary("f.img", {Outcome::Read, Outcome::Read}), "");
+  EXPECT_EQ(UnreadableSummary("f.img", {}), "");
+  EXPECT_EQ(UnreadableSummary("f.img",
+                              {Outcome::Read, Outcome::Read,
+                               Outcome::ReadFailed, Outcome::Read,
+                               Outcome::ReadFailed, Outcome::Written}),
+            "2 sectors of f.img could not be read (x), the first of them "
+            "sector 2 (counted from 0); the image holds zeros for them");
+}
 
 TEST(FloppyKinds, SizesGiveTheirTypes) {
   EXPECT_STREQ(KindOfSize(368640)->name, "360K");

@@ -65,6 +65,22 @@ TEST(FlpimageEndToEnd, DirHoldsTheImageAndTheCommandTailReachesZoIni) {
   EXPECT_FALSE(Exists(dir / "TAVO-IMG.FIL"));
   record[16] = 1;
   EXPECT_EQ(ReadFile(dir / "images/ZO.INI"), record);
+  EXPECT_EQ(r.errors.find("does nothing"), std::string::npos) << r.errors;
+}
+
+// Without a ZO.INI the switches do nothing, as on DOS: said on Linux.
+TEST(FlpimageEndToEnd, ASwitchWithoutZoIniIsSaidToDoNothing) {
+  for (const char *tail : {"/LCD", "/lcdoff"}) {
+    ScratchDir dir;
+    WriteFile(dir / "small.img", PatternImage(k360, 6));
+    const RunResult r =
+        dir.Run({"--fda=small.img", "--keys", "1ia", "--", tail});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.errors.find("has none: the switch does nothing"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_FALSE(Exists(dir / "ZO.INI"));
+  }
 }
 
 TEST(FlpimageEndToEnd, LockedFloppyRefusesTheWriteBack) {
@@ -278,25 +294,79 @@ TEST(FlpimageScreenshotTest, TheFinalScreenAsVgaShowsIt) {
   ExpectText(shot, "Floppy Cloning Utility", 11, 0);
 }
 
+// An output that cannot be written is no success: status 7.
 TEST(FlpimageScreenshotTest, AnUnwritablePictureIsReported) {
   ScratchDir dir;
   WriteFile(dir / "floppy.img", PatternImage(k360, 3));
   const RunResult r = dir.Run({"--fda", "floppy.img", "--keys", "{Esc}",
                                "--screenshot", "nowhere/final.png"});
-  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.status, 7) << r.errors;
   EXPECT_NE(r.errors.find("nowhere/final.png"), std::string::npos) << r.errors;
 }
 
-// A FIFO (or a folder) where the program opens its files would hang it or
-// mislead it.
+// Past the file-size limit, as on a full disk; the floppy untouched.
+TEST(FlpimageScreenshotTest, OutputsThatCannotBeWrittenEndWithStatus7) {
+  for (const char *option : {"--screen", "--screenshot"}) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", PatternImage(k360, 3));
+    dir.LimitFileSize(64);
+    const RunResult r =
+        dir.Run({"--fda", "floppy.img", "--keys", "{Esc}", option, "out"});
+    EXPECT_EQ(r.status, 7) << option << ": " << r.errors;
+    EXPECT_NE(r.errors.find("cannot write out"), std::string::npos)
+        << r.errors;
+    EXPECT_TRUE(ReadFile(dir / "floppy.img") == PatternImage(k360, 3));
+  }
+}
+
+// --help and --version to a full device, and closed standard streams,
+// which no floppy takes the place of.
+TEST(FlpimageStreamsTest, NoFloppyIsWrittenAndTheStatusTells) {
+  const struct {
+    std::vector<int> closed;
+    const char *output;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{2}, "/dev/null", {"--fda", "floppy.img", "--keys", "x"}, 3},
+      {{0, 1, 2}, "/dev/null", {"--fda", "floppy.img", "--keys", "x"}, 3},
+      {{}, "/dev/full", {"--help"}, 7},
+      {{}, "/dev/full", {"--version"}, 7},
+  };
+  for (const auto &c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "floppy.img", PatternImage(k360, 3));
+    const auto before = dir.Files();
+    dir.CloseStandard(c.closed);
+    dir.OutputTo(c.output);
+    const RunResult r = dir.Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.errors;
+    EXPECT_TRUE(dir.Files() == before) << c.args[0];
+  }
+}
+
+// A FIFO (or a folder) where the program, or the virtual PC's store of the
+// DOS attributes, opens its files would hang it or mislead it.
 TEST(FlpimageProgramsFilesTest, SomethingElseUnderTheirNamesIsRefused) {
-  for (const char *name : {"TAVO-IMG.FIL", "zo.ini"}) {
+  const struct {
+    const char *name;
+    bool folder;  // else a FIFO
+    const char *keys;
+  } cases[] = {
+      {"TAVO-IMG.FIL", false, "1ia"}, {"zo.ini", false, "1ia"},
+      {".dosattr", false, "{Esc}"},   {".dosattr", true, "{Esc}"},
+      {".dosattr.new", false, "1ia"},
+  };
+  for (const auto &c : cases) {
     ScratchDir dir;
     WriteFile(dir / "floppy.img", PatternImage(k360, 2));
-    ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
-    const RunResult r = dir.Run({"--fda", "floppy.img", "--keys", "1ia"});
-    EXPECT_EQ(r.status, 2) << name;
-    EXPECT_NE(r.errors.find(std::string(name) + ": not a regular file"),
+    if (std::string(c.name) != "zo.ini") WriteFile(dir / "ZO.INI", "");
+    ASSERT_EQ(c.folder ? mkdir((dir / c.name).c_str(), 0755)
+                       : mkfifo((dir / c.name).c_str(), 0644),
+              0);
+    const RunResult r = dir.Run({"--fda", "floppy.img", "--keys", c.keys});
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_NE(r.errors.find(std::string(c.name) + ": not a regular file"),
               std::string::npos)
         << r.errors;
   }

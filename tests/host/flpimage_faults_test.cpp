@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -512,6 +513,8 @@ class LoopTest : public ::testing::Test {
 };
 
 TEST_F(LoopTest, RefusesTheImageFileAndFilesBehindLoopDevices) {
+  WriteFile(dir_ / "plain.img", PatternImage(k360, 7));
+  ASSERT_EQ(mkdir((dir_ / "other").c_str(), 0755), 0);  // a --dir of no loop
   const auto before = dir_.Files();
   const struct {
     std::vector<std::string> args;
@@ -522,8 +525,14 @@ TEST_F(LoopTest, RefusesTheImageFileAndFilesBehindLoopDevices) {
       {{"--fda", "floppy.img", "--keys", "1ia"}, "backs the loop device"},
       {{"--fda", overFloppy_, "--fdb", overImage_, "--keys", "1ia"},
        "a floppy cannot be its own image"},
-      {{"--fda", overFloppy_, "--screen", "floppy.img"},
+      {{"--fda", overFloppy_, "--dir", "other", "--screen", "floppy.img"},
        "--screen floppy.img: is one of the drives"},
+      // The folder's image file backs a loop device (mounted, say): the
+      // program would rewrite it under the device.
+      {{"--fda", "plain.img", "--keys", "1iay"},
+       "TAVO-IMG.FIL: backs the loop device"},
+      {{"--fda", "plain.img", "--dir", "other", "--screenshot", "floppy.img"},
+       "--screenshot floppy.img: backs the loop device"},
       {{"--fda", stacked_, "--keys", "1iay"},
        "a floppy cannot be its own image"},
       {{"--fdb", offset_ + ":360K", "--keys", "1iby"},
@@ -546,9 +555,12 @@ TEST_F(LoopTest, ABusyDeviceIsRefusedAndAFreeOneImaged) {
   EXPECT_NE(r.errors.find("mounted or in use"), std::string::npos) << r.errors;
   EXPECT_TRUE(ReadFile(dir_ / "TAVO-IMG.FIL") == PatternImage(k360, 6));
 
-  r = dir_.Run({"--fda", overFloppy_, "--keys", "1iay"});
+  // Into a folder whose image file backs no loop device.
+  ASSERT_EQ(mkdir((dir_ / "other").c_str(), 0755), 0);
+  r = dir_.Run({"--fda", overFloppy_, "--dir", "other", "--keys", "1iay"});
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_TRUE(ReadFile(dir_ / "TAVO-IMG.FIL") == PatternImage(k360, 5));
+  EXPECT_TRUE(ReadFile(dir_ / "other/TAVO-IMG.FIL") == PatternImage(k360, 5));
+  EXPECT_TRUE(ReadFile(dir_ / "TAVO-IMG.FIL") == PatternImage(k360, 6));
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ TEST(FlpimageGlyphsTest, TheLettersItLoadsAreDrawnAtTheirCodes) {
   ASSERT_EQ(run.failure, "");
   ASSERT_FALSE(run.glyphs.empty());
 
-  CodePageFont font;
-  ASSERT_EQ(LoadConsoleFont(ConsoleFont, font), "");
+  const CodePageFont &font = BuiltInFont();
   ScreenPicture picture;
   picture.screen.cells.fill(0x0720);
   picture.screen.cursorVisible = false;

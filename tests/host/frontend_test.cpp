@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
             "/dev/sdb:1/256/1:ro", "/dev/sdb", true, {1, 256, 1}, true},
         // Colons that are not a geometry or the mark belong to the path.
         DriveArgumentCase{"a:b.img", "a:b.img", false, {}, false},
-        DriveArgumentCase{"a:ro:20/16/63", "a:ro", true, {20, 16, 63}, false},
+        // The mark before the geometry is out of order, not a path "a:ro".
+        DriveArgumentCase{"a:ro:20/16/63", nullptr, false, {}, false},
+        DriveArgumentCase{"a:ro:20/16/63:ro", nullptr, false, {}, false},
         DriveArgumentCase{"x.img:rw", "x.img:rw", false, {}, false},
         DriveArgumentCase{"x.img:1025/16/63", nullptr, false, {}, false},
         DriveArgumentCase{"x.img:20/257/63", nullptr, false, {}, false},
@@ -98,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The mark alone leaves no path, as for a floppy.
         DriveArgumentCase{":ro", nullptr, false, {}, false},
         DriveArgumentCase{"", nullptr, false, {}, false}));
+
+TEST(DriveArgumentTest, SuffixesOutOfOrderAreRefusedWithTheOrder) {
+  DriveArgument argument;
+  EXPECT_EQ(ParseDriveArgument("n.img:ro:20/16/63", argument),
+            "n.img:ro:20/16/63: ro comes last; write PATH:C/H/S:ro");
+}
 
 struct SizeCase {
   uint64_t size;

@@ -55,7 +55,7 @@ void LoadScreenshot(const std::string &png, const std::string &screenFile,
   shot.picture = Decode(png);
   ASSERT_EQ(shot.picture.width, 720u);
   ASSERT_EQ(shot.picture.height, 400u);
-  ASSERT_EQ(host::LoadConsoleFont(host::ConsoleFont, shot.font), "");
+  shot.font = host::BuiltInFont();
   std::ifstream in(screenFile);
   std::ostringstream text;
   text << in.rdbuf();

@@ -1,5 +1,5 @@
 // drvclone --screenshot end to end: the PNG of a finished demo pass,
-// decoded, its cells compared with the console font in their colours.
+// decoded, its cells compared with the built-in font in their colours.
 #include <gtest/gtest.h>
 
 #include "host/common/screenshot.h"
@@ -9,12 +9,20 @@
 namespace host_test {
 namespace {
 
-TEST(ScreenshotTest, TheFinalScreenAsVgaShowsIt) {
+// Also on a system without the console font: the program has its own.
+class ScreenshotTest : public ::testing::TestWithParam<bool> {};  // hidden?
+
+TEST_P(ScreenshotTest, TheFinalScreenAsVgaShowsIt) {
   ScratchDir dir;
+  if (GetParam()) {
+    dir.Preload(HIDE_FILE);
+    dir.SetEnvironment("HIDE_FILE_PATH", host::ConsoleFont);
+  }
   const RunResult r =
       dir.Run({"--demo", "--keys", "n0{Enter}{Enter}y", "--screenshot",
                "final.png", "--screen", "final.txt"});
   ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
   Screenshot shot;
   LoadScreenshot(dir / "final.png", dir / "final.txt", shot);
   if (HasFatalFailure()) return;
@@ -47,6 +55,11 @@ TEST(ScreenshotTest, TheFinalScreenAsVgaShowsIt) {
     }
   EXPECT_EQ(cursors, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(ConsoleFont, ScreenshotTest, ::testing::Bool(),
+                         [](const auto &info) {
+                           return info.param ? "Hidden" : "Installed";
+                         });
 
 TEST(ScreenshotTest, AnUnwritablePictureIsReported) {
   ScratchDir dir;

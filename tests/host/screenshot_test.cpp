@@ -114,12 +114,23 @@ TEST(FontTest, RefusesWhatItCannotDraw) {
             std::string::npos);
 }
 
-// --- Drawing, with the system's console font.
+// The built-in font holds the glyphs LoadConsoleFont picks from the console
+// font it was made from, where that is installed.
+TEST(FontTest, TheBuiltInFontIsTheConsoleFontsPick) {
+  CodePageFont font;
+  if (!LoadConsoleFont(ConsoleFont, font).empty())
+    GTEST_SKIP() << ConsoleFont << " is not installed";
+  for (int code = 0; code < 256; ++code)
+    EXPECT_EQ(BuiltInFont().glyphs[size_t(code)], font.glyphs[size_t(code)])
+        << code;
+}
+
+// --- Drawing, with the built-in font.
 
 class DrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(LoadConsoleFont(ConsoleFont, font_), "");
+    font_ = BuiltInFont();
     picture_.screen.cells.fill(0x0720);
     picture_.screen.cursorVisible = false;
   }

@@ -11,6 +11,7 @@
 
 #include "disk/machine/machine.h"
 #include "tests/harness/harness.h"
+#include "vpc/dos_attributes.h"
 #include "tests/harness/temp_folder.h"
 
 namespace {
@@ -482,6 +483,21 @@ TEST_F(DosFiles, ReadOnlyFolderRefusesEveryChange) {
   m.reset();
   EXPECT_FALSE(outer_.Exists("DRIVE/NEW.TXT"));
   EXPECT_FALSE(outer_.Exists("DRIVE/.dosattr"));
+}
+
+// A store of the attributes that is no regular file (a FIFO would hang the
+// open) is neither read nor written: setting one fails, and the failure is
+// kept for the front end to report.
+TEST_F(DosFiles, AStoreThatIsNoFileIsNeverOpenedAndItsFailureKept) {
+  ASSERT_EQ(mkfifo((outer_ / "DRIVE/.dosattr").c_str(), 0644), 0);
+  auto m = Boot();
+  EXPECT_EQ(machine::DosGetAttributes("README.TXT").ax, 0x20);
+  EXPECT_EQ(machine::DosSetAttributes("README.TXT", 0x01).ax, 0x05);
+  EXPECT_NE(vpc::AttributeStoreFailure().find("DRIVE/.dosattr: not a regular"),
+            std::string::npos)
+      << vpc::AttributeStoreFailure();
+  m.reset();
+  EXPECT_FALSE(outer_.Exists("DRIVE/.dosattr.new"));
 }
 
 TEST_F(DosFiles, HandleTableHoldsFifteenFiles) {
