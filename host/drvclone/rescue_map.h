@@ -55,7 +55,7 @@ struct MapHeader {
   std::string commandLine, startTime, currentTime;
   // Where ddrescue must put the source's bytes on the target when the pass
   // moved the range down ("-i BYTES -o 0"), else empty.
-  std::string positions;
+  std::string positions = {};
 };
 // The mapfile: heading comments, the status line (where the pass stopped,
 // or finished: from visited, the blocks of what the pass tried), the blocks

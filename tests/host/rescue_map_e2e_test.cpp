@@ -108,10 +108,11 @@ TEST_P(DemoMapTest, DdrescueReadsTheMapsAndRetriesWhatThePassMissed) {
   const std::set<uint64_t> onTarget = c.copies ? moved : std::set<uint64_t>{};
   EXPECT_EQ(Blocks(dir, "pass.map", "+"), onTarget);
   EXPECT_EQ(Blocks(dir, "pass.map", "+-?").size(), DemoSectors);
-  if (*c.positions)
+  if (*c.positions) {
     EXPECT_NE(r.errors.find(std::string("ddrescue -r1 ") + c.positions),
               std::string::npos)
         << r.errors;
+  }
 
   // The target: every sector of the pass moved, none failed.
   EXPECT_EQ(Blocks(dir, "pass.map.target", "-"), std::set<uint64_t>{});
