@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "disk/machine/pc_facts.h"
-#include "vpc/backing_store.h"
+#include "store/backing_store.h"
 
 namespace vpc {
 
@@ -60,7 +60,7 @@ struct DriveConfig {
   uint8_t floppyType = 0;
   // The medium. Null: a zero-filled memory store of the geometry's size.
   // The medium may be smaller or larger than the geometry says.
-  std::shared_ptr<BackingStore> store;
+  std::shared_ptr<store::BackingStore> store;
   Media media = Media::Present;
   std::vector<Fault> faults;
 };

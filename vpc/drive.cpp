@@ -29,7 +29,7 @@ std::string ResetDrives(const Config &config) {
     if (!d.store) {
       const uint64_t sectors = uint64_t(c.geometry.cylinders) *
                                c.geometry.heads * c.geometry.sectors;
-      d.store = MakeMemoryStore(sectors * SectorSize);
+      d.store = store::MakeMemoryStore(sectors * SectorSize);
     }
     d.bytes = d.store->Data();
     d.mediumSectors = d.store->Size() / SectorSize;

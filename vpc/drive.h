@@ -21,7 +21,7 @@ struct Drive {
   Geometry geometry;
   uint8_t floppyType = 0;
   Media media = Media::Present;
-  std::shared_ptr<BackingStore> store;
+  std::shared_ptr<store::BackingStore> store;
   uint8_t *bytes = nullptr;  // the store's mapped bytes, when it has them
   uint64_t mediumSectors = 0;
   std::vector<Fault> faults;

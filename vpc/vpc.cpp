@@ -78,7 +78,7 @@ uint8_t *AddressSpace() {
   return memory.bytes.data();
 }
 
-BackingStore *DriveStore(uint8_t number) {
+store::BackingStore *DriveStore(uint8_t number) {
   Drive *d = FindDrive(number);
   return d ? d->store.get() : nullptr;
 }

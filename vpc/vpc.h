@@ -35,7 +35,7 @@ uint8_t *AddressSpace();
 constexpr uint32_t AddressSpaceSize = 0x100000;
 
 // The current medium of a drive (null when there is no such drive).
-BackingStore *DriveStore(uint8_t number);
+store::BackingStore *DriveStore(uint8_t number);
 // Writes every drive's store to its medium.
 std::string FlushDrives();
 

@@ -172,7 +172,7 @@ bool IsLink(const std::string &path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-MediumIdentity OpenedIdentity(const vpc::OpenedStore &opened,
+MediumIdentity OpenedIdentity(const store::OpenedStore &opened,
                               const std::string &path) {
   MediumIdentity id;
   id.exists = true;
@@ -186,7 +186,7 @@ MediumIdentity OpenedIdentity(const vpc::OpenedStore &opened,
 }
 
 std::string OpenFailure(const std::string &path,
-                        const vpc::OpenedStore &opened) {
+                        const store::OpenedStore &opened) {
   // OpenImage's message starts with the path, which CannotOpen gives.
   const std::string error = opened.error;
   const std::string prefix = path + ": ";
@@ -284,7 +284,7 @@ std::string CheckWritable(const std::string &path) {
 
 std::string OpenExistingMedium(const std::string &path, bool readOnly,
                                const MediumIdentity &id,
-                               vpc::OpenedStore &opened) {
+                               store::OpenedStore &opened) {
   if (id.block) {
     const std::string busy = CheckNotInUse(path);
     if (!busy.empty()) return busy;
@@ -293,7 +293,7 @@ std::string OpenExistingMedium(const std::string &path, bool readOnly,
     const std::string refused = CheckWritable(path);
     if (!refused.empty()) return refused;
   }
-  opened = vpc::OpenImage(path, readOnly);
+  opened = store::OpenImage(path, readOnly);
   if (!opened.store) return OpenFailure(path, opened);
   return {};
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vpc/backing_store.h"
+#include "store/backing_store.h"
 
 namespace host {
 
@@ -43,13 +43,13 @@ std::string NewFileName(const std::string &path);
 
 bool IsLink(const std::string &path);
 
-// The identity of what vpc::OpenImage opened at path, from its descriptor.
-MediumIdentity OpenedIdentity(const vpc::OpenedStore &opened,
+// The identity of what store::OpenImage opened at path, from its descriptor.
+MediumIdentity OpenedIdentity(const store::OpenedStore &opened,
                               const std::string &path);
 
-// The refusal of a path vpc::OpenImage could not open.
+// The refusal of a path store::OpenImage could not open.
 std::string OpenFailure(const std::string &path,
-                        const vpc::OpenedStore &opened);
+                        const store::OpenedStore &opened);
 
 // The file dev/ino is medium b, or the file behind it.
 bool SameFile(uint64_t dev, uint64_t ino, const MediumIdentity &b);
@@ -94,7 +94,7 @@ std::string CheckWritable(const std::string &path);
 // with opened holding the store.
 std::string OpenExistingMedium(const std::string &path, bool readOnly,
                                const MediumIdentity &id,
-                               vpc::OpenedStore &opened);
+                               store::OpenedStore &opened);
 
 // Opens the --screen file (empty path: none, fd -1) for writing at the end,
 // or refuses it: a block device, anything but a regular file, one of media
@@ -107,7 +107,7 @@ std::string OpenScreenOver(const std::string &path,
 // What was opened, from the opened descriptor rather than the name, taken
 // into a drive (drvclone's or flpimage's).
 template <class Drive>
-void TakeOpened(Drive &drive, const vpc::OpenedStore &opened) {
+void TakeOpened(Drive &drive, const store::OpenedStore &opened) {
   drive.store = opened.store;
   drive.created = opened.created;
   drive.blockDevice = opened.blockDevice;

@@ -39,7 +39,7 @@ struct SessionState {
   bool finishing = false;
   // The writable stores and their names: pushed before each draw, flushed
   // from a signal handler, asked what they lost.
-  vpc::BackingStore *writable[MaxDrives] = {};
+  store::BackingStore *writable[MaxDrives] = {};
   std::string writableName[MaxDrives];
   std::vector<std::pair<uint8_t, std::string>> driveNames;  // number, path
   std::function<std::string()> flushMore;
@@ -103,7 +103,7 @@ void EmptyScreenFile() {
 
 // What the terminal is about to show has reached the kernel first.
 void PushDrives() {
-  for (vpc::BackingStore *store : session.writable)
+  for (store::BackingStore *store : session.writable)
     if (store) store->Push();
 }
 
@@ -112,13 +112,13 @@ bool ReportLostWrites() {
   bool lost = false;
   for (int i = 0; i < MaxDrives; ++i) {
     if (!session.writable[i]) continue;
-    const vpc::LostSectors l = session.writable[i]->Lost();
+    const store::LostSectors l = session.writable[i]->Lost();
     if (!l.count) continue;
     Report(message::WritesLost(session.writableName[i], l.count, l.first));
     if (!l.cause.empty()) Report(l.cause);
     if (!l.changed.empty()) {
       std::vector<std::pair<uint64_t, uint64_t>> runs;
-      for (const vpc::LostSectors::Run &r : l.runs)
+      for (const store::LostSectors::Run &r : l.runs)
         runs.emplace_back(r.first, r.count);
       Report(message::MediumChanged(l.changed, runs));
     }
@@ -206,7 +206,7 @@ vpc::HostHooks Hooks() {
 // them: only the very file it created, never one put in its place.
 void RemoveUnusedImages() {
   for (const RunFiles::NewImage &image : session.newImages) {
-    const vpc::BackingStore *store = vpc::DriveStore(image.number);
+    const store::BackingStore *store = vpc::DriveStore(image.number);
     struct stat st;
     if (!store || store->WriteAsked() || stat(image.path.c_str(), &st) != 0 ||
         uint64_t(st.st_dev) != image.dev || uint64_t(st.st_ino) != image.ino)
@@ -268,7 +268,7 @@ void OnStop(int signal) {
 
 // Async-signal-safe: drives flushed, terminal back, gone.
 void OnStopTimeout(int) {
-  for (vpc::BackingStore *store : session.writable)
+  for (store::BackingStore *store : session.writable)
     if (store) store->FlushFromSignal();
   terminal::RestoreFromSignal();
   _exit(ExitSignalBase + (stopSignal ? stopSignal : SIGALRM));
@@ -320,7 +320,7 @@ std::string DriveName(uint8_t number) {
 
 void KeepWritableStores(const vpc::Config &config) {
   for (size_t i = 0; i < config.drives.size() && i < MaxDrives; ++i) {
-    vpc::BackingStore *store = vpc::DriveStore(config.drives[i].number);
+    store::BackingStore *store = vpc::DriveStore(config.drives[i].number);
     if (!store || store->ReadOnly()) continue;
     session.writable[i] = store;
     session.writableName[i] = DriveName(config.drives[i].number);

@@ -34,7 +34,7 @@ std::string Identify(const DriveArgument &argument, MediumIdentity &id) {
 
 std::string OpenExisting(HostDrive &drive) {
   const DriveArgument &argument = drive.argument;
-  vpc::OpenedStore opened;
+  store::OpenedStore opened;
   const std::string refused = OpenExistingMedium(
       argument.path, argument.readOnly, drive.identity, opened);
   if (!refused.empty()) return refused;
@@ -51,8 +51,8 @@ std::string OpenExisting(HostDrive &drive) {
 
 std::string Create(HostDrive &drive) {
   const DriveArgument &argument = drive.argument;
-  const vpc::OpenedStore opened =
-      vpc::OpenImage(argument.path, false, GeometryBytes(argument.geometry));
+  const store::OpenedStore opened =
+      store::OpenImage(argument.path, false, GeometryBytes(argument.geometry));
   drive.created = opened.created;  // removed again on a failure
   if (!opened.store) {
     if (IsLink(argument.path)) return message::LinkToNothing(argument.path);

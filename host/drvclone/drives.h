@@ -10,14 +10,14 @@
 #include "disk/machine/pc_facts.h"
 #include "host/drvclone/drive_argument.h"
 #include "host/common/medium.h"
-#include "vpc/backing_store.h"
+#include "store/backing_store.h"
 
 namespace host {
 
 struct HostDrive {
   uint8_t number = pc::drive::FirstHard;
   DriveArgument argument;
-  std::shared_ptr<vpc::BackingStore> store;
+  std::shared_ptr<store::BackingStore> store;
   vpc::Geometry geometry;  // as the firmware reports it
   bool blockDevice = false;
   bool created = false;     // a new sparse image made for this run

@@ -145,15 +145,15 @@ bool Writes(const std::vector<vpc::Outcome> &drive) {
 std::string WriteMap(const std::string &path, const MapSide &side,
                      const std::vector<vpc::Outcome> &outcomes,
                      const MapHeader &header,
-                     const std::vector<vpc::LostSectors::Run> &lost = {}) {
+                     const std::vector<store::LostSectors::Run> &lost = {}) {
   return WriteFile(path,
                    MapText(side, MapBlocks(side, outcomes, lost), header));
 }
 
-bool IsLost(const std::vector<vpc::LostSectors::Run> &lost, uint64_t s) {
+bool IsLost(const std::vector<store::LostSectors::Run> &lost, uint64_t s) {
   auto run = std::upper_bound(
       lost.begin(), lost.end(), s,
-      [](uint64_t at, const vpc::LostSectors::Run &r) { return at < r.first; });
+      [](uint64_t at, const store::LostSectors::Run &r) { return at < r.first; });
   return run != lost.begin() &&
          s < std::prev(run)->first + std::prev(run)->count;
 }
@@ -215,7 +215,7 @@ std::string CheckMapWritable(const std::string &file) {
 
 std::vector<MapBlock> MapBlocks(
     const MapSide &side, const std::vector<vpc::Outcome> &outcomes,
-    const std::vector<vpc::LostSectors::Run> &lost) {
+    const std::vector<store::LostSectors::Run> &lost) {
   std::vector<MapBlock> blocks;
   Append(blocks, 0, side.first, '?');
   auto run = lost.begin();
@@ -233,7 +233,7 @@ std::vector<MapBlock> MapBlocks(
 std::vector<vpc::Outcome> OnTarget(
     const std::vector<vpc::Outcome> &source,
     const std::vector<vpc::Outcome> &target, uint64_t shift,
-    const std::vector<vpc::LostSectors::Run> &lost) {
+    const std::vector<store::LostSectors::Run> &lost) {
   std::vector<vpc::Outcome> counted = source;
   for (uint64_t s = 0; s < counted.size(); ++s) {
     if (counted[s] != vpc::Outcome::Read) continue;
@@ -320,9 +320,9 @@ std::string WriteRescueMaps(const std::string &file,
   const MapSide targetSide =
       SideOf(target->geometry, uint16_t(pass.first - pass.cylinderOffset),
              uint16_t(pass.last - pass.cylinderOffset), Writes(other));
-  const vpc::BackingStore *store = vpc::DriveStore(pass.targetDrive);
-  const std::vector<vpc::LostSectors::Run> lost =
-      store ? store->Lost().runs : std::vector<vpc::LostSectors::Run>{};
+  const store::BackingStore *store = vpc::DriveStore(pass.targetDrive);
+  const std::vector<store::LostSectors::Run> lost =
+      store ? store->Lost().runs : std::vector<store::LostSectors::Run>{};
   std::string error = WriteFile(
       file, MapText(sourceSide,
                     MapBlocks(sourceSide, OnTarget(read, other, shift, lost)),

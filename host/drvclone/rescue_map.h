@@ -15,7 +15,7 @@
 
 #include "host/common/progress.h"
 #include "host/drvclone/drives.h"
-#include "vpc/backing_store.h"
+#include "store/backing_store.h"
 #include "vpc/sector_outcomes.h"
 
 namespace host {
@@ -39,7 +39,7 @@ struct MapBlock {
 // lost (the drive's, in order) did not reach the drive: '-'.
 std::vector<MapBlock> MapBlocks(
     const MapSide &side, const std::vector<vpc::Outcome> &outcomes,
-    const std::vector<vpc::LostSectors::Run> &lost = {});
+    const std::vector<store::LostSectors::Run> &lost = {});
 uint64_t BadSectors(const std::vector<MapBlock> &blocks);
 
 // The source's outcomes as the source map counts them: a read counts only
@@ -49,7 +49,7 @@ uint64_t BadSectors(const std::vector<MapBlock> &blocks);
 std::vector<vpc::Outcome> OnTarget(
     const std::vector<vpc::Outcome> &source,
     const std::vector<vpc::Outcome> &target, uint64_t shift,
-    const std::vector<vpc::LostSectors::Run> &lost);
+    const std::vector<store::LostSectors::Run> &lost);
 
 struct MapHeader {
   std::string commandLine, startTime, currentTime;

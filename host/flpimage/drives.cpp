@@ -151,7 +151,7 @@ std::string TakeKind(HostFloppy &floppy, uint64_t size) {
 
 std::string OpenExisting(HostFloppy &floppy) {
   const FloppyArgument &a = floppy.argument;
-  vpc::OpenedStore opened;
+  store::OpenedStore opened;
   const std::string refused =
       OpenExistingMedium(a.path, a.readOnly, floppy.identity, opened);
   if (!refused.empty()) return refused;
@@ -162,7 +162,7 @@ std::string OpenExisting(HostFloppy &floppy) {
 std::string Create(HostFloppy &floppy) {
   const FloppyArgument &a = floppy.argument;
   floppy.kind = a.kind;
-  const vpc::OpenedStore opened = vpc::OpenImage(a.path, false, a.kind->bytes);
+  const store::OpenedStore opened = store::OpenImage(a.path, false, a.kind->bytes);
   floppy.created = opened.created;  // removed again on a failure
   if (!opened.store) {
     if (IsLink(a.path)) return message::LinkToNothing(a.path);

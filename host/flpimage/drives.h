@@ -10,7 +10,7 @@
 
 #include "host/flpimage/options.h"
 #include "host/common/medium.h"
-#include "vpc/backing_store.h"
+#include "store/backing_store.h"
 #include "vpc/sector_outcomes.h"
 
 namespace host {
@@ -19,7 +19,7 @@ struct HostFloppy {
   uint8_t number = 0;  // 00h A:, 01h B:
   FloppyArgument argument;
   const FloppyKind *kind = nullptr;          // the drive's type
-  std::shared_ptr<vpc::BackingStore> store;  // null: no floppy in the drive
+  std::shared_ptr<store::BackingStore> store;  // null: no floppy in the drive
   bool blockDevice = false;
   bool created = false;     // a blank image made for this run
   MediumIdentity identity;  // of what was opened

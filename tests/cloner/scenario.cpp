@@ -17,7 +17,7 @@ vpc::DriveConfig PatternDrive(uint8_t number, vpc::Geometry g, uint8_t seed) {
     const size_t sector = i / 512;
     bytes[i] = uint8_t(seed * 37 + sector * 11 + (i % 512) * 3 + 1);
   }
-  drive.store = vpc::MakeMemoryStore(bytes);
+  drive.store = store::MakeMemoryStore(bytes);
   return drive;
 }
 

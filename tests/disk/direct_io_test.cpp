@@ -38,7 +38,7 @@ class Direct : public testing::Test {
     vpc::Config config;
     for (uint8_t n : {0x80, 0x81}) {
       vpc::DriveConfig d = vpc::HardDrive(n, 4, 2, 3);
-      d.store = vpc::MakeMemoryStore(Pattern(4 * 2 * 3 * Sector, n));
+      d.store = store::MakeMemoryStore(Pattern(4 * 2 * 3 * Sector, n));
       config.drives.push_back(d);
     }
     config.drives.push_back(vpc::FloppyDrive(0x00, vpc::Floppy1440K));

@@ -156,7 +156,7 @@ void Census() {
 vpc::Config FloppyMachine(const harness::TempFolder &c) {
   vpc::Config config;
   vpc::DriveConfig d80 = vpc::HardDrive(0x80, 4, 2, 3);
-  d80.store = vpc::MakeMemoryStore(std::vector<uint8_t>(4 * 2 * 3 * 512, 0xFF));
+  d80.store = store::MakeMemoryStore(std::vector<uint8_t>(4 * 2 * 3 * 512, 0xFF));
   config.drives = {d80};
   config.folders = {{'C', c.path(), std::nullopt, false}};
   config.programPath = "C:\\FLPIMAGE.COM";

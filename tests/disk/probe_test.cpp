@@ -29,7 +29,7 @@ std::vector<uint8_t> Pattern(uint8_t seed) {
 vpc::DriveConfig Patterned(uint8_t number, uint8_t seed) {
   vpc::DriveConfig d =
       vpc::HardDrive(number, Small.cylinders, Small.heads, Small.sectors);
-  d.store = vpc::MakeMemoryStore(Pattern(seed));
+  d.store = store::MakeMemoryStore(Pattern(seed));
   return d;
 }
 

@@ -33,13 +33,13 @@ class SectorIO : public testing::Test {
     vpc::DriveConfig d80 = vpc::HardDrive(0x80, 4, 2, 3);
     std::vector<uint8_t> bytes(4 * 2 * 3 * 512);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = PatternByte(i);
-    d80.store = vpc::MakeMemoryStore(bytes);
+    d80.store = store::MakeMemoryStore(bytes);
     d80.faults = std::move(faults80);
     // 81h reports a large geometry over a small medium: enough to see the
     // registers of any address, without half a gigabyte of memory.
     vpc::DriveConfig d81 =
         vpc::HardDrive(0x81, Drive.cylinders, Drive.heads, Drive.sectors);
-    d81.store = vpc::MakeMemoryStore(uint64_t(1) << 20);
+    d81.store = store::MakeMemoryStore(uint64_t(1) << 20);
     config.drives = {d80, d81, vpc::FloppyDrive(0x00, vpc::Floppy1440K)};
     machine_ = std::make_unique<harness::Machine>(config);
     ASSERT_EQ(machine_->bootError(), "");

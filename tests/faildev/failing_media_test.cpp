@@ -50,7 +50,10 @@ struct BadReads {
 
 BadReads ReadsOfBadSectors(const std::string &log) {
   BadReads seen;
-  uint64_t shortEnd = UINT64_MAX;
+  // Where short reads stopped: the loop device's read of the rest may come
+  // after a read of the emulation's, the window being read on its own
+  // thread.
+  std::multiset<uint64_t> shortEnds;
   std::istringstream in(log);
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
@@ -59,12 +62,13 @@ BadReads ReadsOfBadSectors(const std::string &log) {
     if (!(fields >> op >> at >> size >> kind) || op != "R") continue;
     if (kind == "short" && fields >> good) {
       ++seen.windows;
-      shortEnd = at + good;
+      shortEnds.insert(at + good);
       continue;
     }
-    const bool continued = at == shortEnd;
-    shortEnd = UINT64_MAX;
-    if (continued) continue;
+    if (const auto rest = shortEnds.find(at); rest != shortEnds.end()) {
+      shortEnds.erase(rest);
+      continue;
+    }
     if (size == Sector)
       ++seen.attempts[at / Sector];
     else

@@ -29,7 +29,7 @@ Bytes Pattern(size_t bytes, uint8_t seed) {
 
 vpc::DriveConfig FloppyWith(uint8_t number, const Type &t, Bytes medium) {
   vpc::DriveConfig d = vpc::FloppyDrive(number, t.firmwareType);
-  d.store = vpc::MakeMemoryStore(std::move(medium));
+  d.store = store::MakeMemoryStore(std::move(medium));
   return d;
 }
 

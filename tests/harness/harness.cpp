@@ -158,7 +158,7 @@ Result Collect(int exitCode, const std::string &failure) {
   const uint8_t *space = vpc::AddressSpace();
   r.memory.assign(space, space + vpc::AddressSpaceSize);
   for (const vpc::DriveConfig &d : childConfig->drives) {
-    vpc::BackingStore *store = vpc::DriveStore(d.number);
+    store::BackingStore *store = vpc::DriveStore(d.number);
     if (!store) continue;
     std::vector<uint8_t> &bytes = r.drives[d.number];
     bytes.resize(store->Size());

@@ -321,7 +321,7 @@ TEST(DriveLineTest, DrivesGiveWayToTheProgress) {
   std::vector<HostDrive> drives(2);
   for (int i = 0; i < 2; ++i) {
     drives[i].number = uint8_t(0x80 + i);
-    drives[i].store = vpc::MakeMemoryStore(20 * 16 * 63 * 512);
+    drives[i].store = store::MakeMemoryStore(20 * 16 * 63 * 512);
     drives[i].geometry = {20, 16, 63};
   }
   drives[0].argument.path = "a.img";

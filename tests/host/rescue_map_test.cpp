@@ -42,7 +42,7 @@ struct BlockCase {
   const char *blocks;
   uint64_t bad;
   // The drive's sectors that did not reach it: first and count.
-  std::vector<vpc::LostSectors::Run> lost = {};
+  std::vector<store::LostSectors::Run> lost = {};
 };
 
 class MapBlockTest : public ::testing::TestWithParam<BlockCase> {};

@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
       vpc::DriveConfig d =
           vpc::HardDrive(uint8_t(0x80 + unit), a.geometry.cylinders,
                          a.geometry.heads, a.geometry.sectors);
-      d.store = vpc::MakeMemoryStore(std::move(bytes));
+      d.store = store::MakeMemoryStore(std::move(bytes));
       config.drives.push_back(d);
       paths[unit] = a.path;
     } else if (option == "--bad-sector") {

@@ -35,20 +35,20 @@ std::vector<uint8_t> Pattern(size_t bytes) {
 vpc::Config Machine() {
   vpc::Config c;
   vpc::DriveConfig d80 = vpc::HardDrive(0x80, 10, 4, 17);
-  d80.store = vpc::MakeMemoryStore(Pattern(10 * 4 * 17 * Sector));
+  d80.store = store::MakeMemoryStore(Pattern(10 * 4 * 17 * Sector));
   d80.faults = {vpc::FailsFirst({1, 0, 1}, 2), vpc::AlwaysFails({1, 0, 2}),
                 vpc::FailsWrites({1, 0, 3}),
                 vpc::FailsAfterBytes({1, 0, 4}, 100),
                 vpc::AlwaysFails({1, 0, 5})};
   d80.faults.back().status = 0x40;
   vpc::DriveConfig d81 = vpc::HardDrive(0x81, 10, 4, 17);
-  d81.store = vpc::MakeMemoryStore(Pattern(5 * 4 * 17 * Sector));
+  d81.store = store::MakeMemoryStore(Pattern(5 * 4 * 17 * Sector));
   d81.media = vpc::Media::WriteProtected;
   vpc::DriveConfig d82 = vpc::HardDrive(0x82, 1000, 16, 63);
-  d82.store = vpc::MakeMemoryStore(63 * Sector);
+  d82.store = store::MakeMemoryStore(63 * Sector);
   d82.media = vpc::Media::Unformatted;
   vpc::DriveConfig f0 = vpc::FloppyDrive(0x00, vpc::Floppy1440K);
-  f0.store = vpc::MakeMemoryStore(Pattern(80 * 2 * 18 * Sector));
+  f0.store = store::MakeMemoryStore(Pattern(80 * 2 * 18 * Sector));
   vpc::DriveConfig f1 = vpc::FloppyDrive(0x01, vpc::Floppy720K);
   f1.media = vpc::Media::Absent;
   c.drives = {d80, d81, d82, f0, f1};
@@ -113,7 +113,7 @@ TEST_P(Transfer, GivesTheStatusAndMovesTheBytes) {
     return;
   }
   // A write: exactly movedBytes of the buffer reach the medium.
-  vpc::BackingStore *store = vpc::DriveStore(t.drive);
+  store::BackingStore *store = vpc::DriveStore(t.drive);
   std::vector<uint8_t> after(4 * Sector);
   if (at + after.size() > store->Size()) after.resize(store->Size() - at);
   ASSERT_EQ(store->Read(at, after.data(), after.size()), "");
@@ -182,7 +182,7 @@ TEST_P(HighCylinder, ReachesTheSectorTheRegistersName) {
     std::memcpy(&medium[n * Sector], &n, 4);
   vpc::Config config;
   vpc::DriveConfig d80 = vpc::HardDrive(0x80, Cylinders, 2, 2);
-  d80.store = vpc::MakeMemoryStore(medium);
+  d80.store = store::MakeMemoryStore(medium);
   config.drives = {d80};
   harness::Machine m(config);
   ASSERT_EQ(m.bootError(), "");
@@ -202,7 +202,7 @@ TEST_P(HighCylinder, ReachesTheSectorTheRegistersName) {
   }
   // The write lands there, and not on the cylinder of the low 8 bits.
   std::vector<uint8_t> after(Sector);
-  vpc::BackingStore *store = vpc::DriveStore(0x80);
+  store::BackingStore *store = vpc::DriveStore(0x80);
   ASSERT_EQ(store->Read(at, after.data(), Sector), "");
   EXPECT_EQ(after, std::vector<uint8_t>(Sector, 0xEE));
   const size_t low = Offset(t.cylinder & 0xFF, t.head, t.sector, 2, 2);
@@ -262,7 +262,7 @@ TEST_P(DmaBoundary, DecidesOnThePhysicalRange) {
   const BoundaryCase &b = GetParam();
   harness::Machine m(Machine());
   ASSERT_EQ(m.bootError(), "");
-  vpc::BackingStore *store = vpc::DriveStore(b.drive);
+  store::BackingStore *store = vpc::DriveStore(b.drive);
   std::vector<uint8_t> before(b.count * Sector), after(b.count * Sector);
   ASSERT_EQ(store->Read(0, before.data(), before.size()), "");
   std::vector<uint8_t> buffer(b.count * Sector, 0xEE);

@@ -116,7 +116,7 @@ TEST(Harness, ImageFileDriveKeepsTheRunsWrites) {
   const std::string path = std::string(name) + "/hd.img";
   vpc::Config config = OneDrive();
   {
-    vpc::OpenedStore s = vpc::OpenImage(path, false, 2 * 2 * 4 * 512);
+    store::OpenedStore s = store::OpenImage(path, false, 2 * 2 * 4 * 512);
     ASSERT_EQ(s.error, "");
     config.drives[0].store = s.store;
     const harness::Result r = harness::Run(config, HelloEntry);

@@ -33,7 +33,7 @@ size_t Lba(uint16_t c, uint8_t h, uint8_t s) {
 vpc::DriveConfig Drive(uint8_t number, uint8_t seed) {
   vpc::DriveConfig d = vpc::HardDrive(number, G.cylinders, G.heads, G.sectors);
   d.store =
-      vpc::MakeMemoryStore(Pattern(Lba(G.cylinders, 0, 1) * Sector, seed));
+      store::MakeMemoryStore(Pattern(Lba(G.cylinders, 0, 1) * Sector, seed));
   return d;
 }
 

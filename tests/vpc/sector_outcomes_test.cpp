@@ -20,11 +20,11 @@ using vpc::Outcome;
 vpc::Config Machine() {
   vpc::Config c;
   vpc::DriveConfig d80 = vpc::HardDrive(0x80, 4, 2, 3);
-  d80.store = vpc::MakeMemoryStore(3 * 2 * 3 * 512);
+  d80.store = store::MakeMemoryStore(3 * 2 * 3 * 512);
   d80.faults = {vpc::FailsFirst({0, 0, 2}, 1), vpc::AlwaysFails({0, 1, 1}),
                 vpc::FailsWrites({0, 1, 2})};
   vpc::DriveConfig d81 = vpc::HardDrive(0x81, 4, 2, 3);
-  d81.store = vpc::MakeMemoryStore(4 * 2 * 3 * 512);
+  d81.store = store::MakeMemoryStore(4 * 2 * 3 * 512);
   d81.media = vpc::Media::WriteProtected;
   c.drives = {d80, d81};
   return c;

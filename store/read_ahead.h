@@ -17,9 +17,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "vpc/worker_thread.h"
+#include "store/store_common.h"
+#include "store/worker_thread.h"
 
-namespace vpc {
+namespace store {
 
 class ReadAhead {
  public:
@@ -57,7 +58,6 @@ class ReadAhead {
  private:
   static constexpr uint64_t Nowhere = UINT64_MAX;
   static constexpr size_t PrefetchAhead = 2048, CacheLine = 64;
-  static constexpr size_t Alignment = 4096;  // enough for direct access
 
   struct FreeBytes {
     void operator()(uint8_t *bytes) const { std::free(bytes); }
@@ -99,4 +99,4 @@ class ReadAhead {
   WorkerThread filler_;
 };
 
-}  // namespace vpc
+}  // namespace store

@@ -4,7 +4,7 @@
 // so its fast path needs no lock. The filler fills one window at a time, so
 // a fill of an abandoned run has ended before its window is filled again;
 // the generation keeps such a fill from being marked ready.
-#include "vpc/read_ahead.h"
+#include "store/read_ahead.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vpc {
+namespace store {
 
 ReadAhead::ReadAhead(int fd, uint64_t size) : fd_(fd), size_(size) {}
 
@@ -176,4 +176,4 @@ void ReadAhead::Fill() {
   }
 }
 
-}  // namespace vpc
+}  // namespace store

@@ -1,7 +1,7 @@
 // Write-behind chunks over a file: after a drain the file holds every write
 // in the order it was made; failures are summed up; a signal's write-out
 // leaves nothing behind.
-#include "vpc/write_behind.h"
+#include "store/write_behind.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-using vpc::WriteBehind;
+using store::WriteBehind;
 
 constexpr size_t Chunk = WriteBehind::ChunkBytes;
 
@@ -107,7 +107,7 @@ TEST_F(WriteBehindFile, FailedWritesAreSummedUpByTheNextDrain) {
     WritePieces(&wb, Sectors(3 * Chunk, Chunk / 512 * 2));
     WritePieces(&wb, {{1024, 512}});
     uint64_t bytes = 0, first = UINT64_MAX;
-    for (const vpc::WriteFailure &f : wb.Drain()) {
+    for (const store::WriteFailure &f : wb.Drain()) {
       bytes += f.bytes;
       first = std::min(first, f.offset);
       EXPECT_EQ(f.error, ENOSPC);

@@ -16,9 +16,10 @@
 #include <memory>
 #include <vector>
 
-#include "vpc/worker_thread.h"
+#include "store/store_common.h"
+#include "store/worker_thread.h"
 
-namespace vpc {
+namespace store {
 
 // A write the writer thread could not do.
 struct WriteFailure {
@@ -37,7 +38,7 @@ class WriteBehind {
   // sector: the unit a failed chunk is split into (the medium's sector).
   explicit WriteBehind(
       int fd, std::function<void(uint64_t offset, size_t count)> written = {},
-      size_t sector = 512);
+      size_t sector = Sector);
   ~WriteBehind();  // drains first
   WriteBehind(const WriteBehind &) = delete;
   WriteBehind &operator=(const WriteBehind &) = delete;
@@ -101,4 +102,4 @@ class WriteBehind {
   WorkerThread writer_;
 };
 
-}  // namespace vpc
+}  // namespace store

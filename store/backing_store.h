@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vpc {
+namespace store {
 
 using StoreError = std::string;  // empty: success
 
@@ -121,4 +121,4 @@ struct OpenedStore {
 OpenedStore OpenImage(const std::string &path, bool readOnly,
                       uint64_t createSize = 0);
 
-}  // namespace vpc
+}  // namespace store

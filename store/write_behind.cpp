@@ -4,7 +4,7 @@
 // alone writes them and moves writing_. A chunk's state says whose it is:
 // Free (the emulation's, empty unless it is the one being filled) or Queued
 // (handed over, the writer's until it is Free again).
-#include "vpc/write_behind.h"
+#include "store/write_behind.h"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace vpc {
+namespace store {
 
 WriteBehind::WriteBehind(int fd, std::function<void(uint64_t, size_t)> written,
                          size_t sector)
@@ -26,8 +26,6 @@ WriteBehind::~WriteBehind() {
 }
 
 namespace {
-
-constexpr size_t Alignment = 4096;  // a cache line's and direct access's
 
 // Copies whole 16-byte units past the cache: the lines of a chunk were last
 // read by the writer thread, most likely on another core, and a plain store
@@ -247,4 +245,4 @@ void WriteBehind::WriteOutFromSignal() {
   }
 }
 
-}  // namespace vpc
+}  // namespace store

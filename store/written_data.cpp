@@ -1,5 +1,5 @@
 // The blocks a file store wrote, checked against the file's size and holes.
-#include "vpc/written_data.h"
+#include "store/written_data.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vpc {
+namespace store {
 
 namespace {
 
@@ -37,8 +37,7 @@ void WrittenData::NoteSectors(uint64_t offset, const uint8_t *src,
     const uint64_t next = std::min(offset + count, (sector + 1) * Sector);
     if (sector < sectors_ && !HasData(sector) &&
         !AllZero(src + (at - offset), size_t(next - at))) {
-      if (data_.empty()) data_.assign((sectors_ + 63) / 64, 0);
-      data_[sector >> 6] |= uint64_t(1) << (sector & 63);
+      data_.Put(sector, sector + 1, true);
     }
     at = next;
   }
@@ -54,7 +53,7 @@ void WrittenData::NoteHanded(uint64_t offset, size_t count) {
 
 void WrittenData::DataSectors(uint64_t from, uint64_t to,
                               std::vector<ByteRange> &out) const {
-  if (data_.empty()) return;
+  if (data_.Empty()) return;
   for (uint64_t s = from / Sector; s * Sector < to && s < sectors_; ++s)
     if (HasData(s))
       Append(out, std::max(from, s * Sector), std::min(to, (s + 1) * Sector));
@@ -81,7 +80,7 @@ std::vector<ByteRange> WrittenData::Missing(int fd, uint64_t size) const {
   std::vector<ByteRange> missing;
   const uint64_t end = std::min(end_, size);
   uint64_t checked = UINT64_MAX;  // the block after the last hole
-  for (uint64_t at = start_; fd >= 0 && !data_.empty() && at < end;) {
+  for (uint64_t at = start_; fd >= 0 && !data_.Empty() && at < end;) {
     const off_t hole = lseek(fd, off_t(at), SEEK_HOLE);
     if (hole < 0 || uint64_t(hole) >= end) break;
     off_t data = lseek(fd, hole, SEEK_DATA);
@@ -103,4 +102,4 @@ std::vector<ByteRange> WrittenData::All() const {
   return {{start_, end_}};
 }
 
-}  // namespace vpc
+}  // namespace store

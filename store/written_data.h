@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace vpc {
+#include "store/sector_set.h"
+#include "store/store_common.h"
+
+namespace store {
 
 // Whether the count bytes at bytes are all zero.
 bool AllZero(const uint8_t *bytes, size_t count);
@@ -23,7 +26,7 @@ class WrittenData {
   // holes: the medium is a regular file, whose holes and cuts are checked
   // to the sector; a device's size only is.
   WrittenData(uint64_t size, bool holes)
-      : sectors_(holes ? (size + Sector - 1) / Sector : 0) {}
+      : sectors_(holes ? (size + Sector - 1) / Sector : 0), data_(sectors_) {}
 
   // count bytes from src are taken for offset; on the emulation's thread.
   // Inline for a sector that holds data already (a sector written again).
@@ -49,13 +52,8 @@ class WrittenData {
   std::vector<ByteRange> All() const;
 
  private:
-  static constexpr uint64_t Sector = 512;
-  static constexpr uint64_t Block = 4096;  // the unit of a hole
-
   void NoteSectors(uint64_t offset, const uint8_t *src, size_t count);
-  bool HasData(uint64_t sector) const {
-    return !data_.empty() && (data_[sector >> 6] >> (sector & 63) & 1);
-  }
+  bool HasData(uint64_t sector) const { return data_.Has(sector); }
   // Appends the sectors with data among [from, to) to out, as byte ranges.
   void DataSectors(uint64_t from, uint64_t to,
                    std::vector<ByteRange> &out) const;
@@ -67,9 +65,9 @@ class WrittenData {
   // A bit per sector written with bytes other than zero, from the first
   // such write on: a sector of zeros may well be a hole (a filesystem that
   // compresses stores it as one), a sector of data never is.
-  std::vector<uint64_t> data_;
+  SectorSet data_;
   uint64_t start_ = UINT64_MAX, end_ = 0;  // taken
   std::atomic<uint64_t> handedEnd_{0};
 };
 
-}  // namespace vpc
+}  // namespace store

@@ -1,5 +1,5 @@
 // Backing stores: memory, and image files mapped into memory.
-#include "vpc/backing_store.h"
+#include "store/backing_store.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ class ImageFile : public testing::Test {
 
 TEST_F(ImageFile, MissingImageIsCreatedSparseAndWritesReachTheFile) {
   constexpr uint64_t size = 8u << 20;
-  vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
+  store::OpenedStore s = store::OpenImage(path_, false, size);
   ASSERT_EQ(s.error, "");
   EXPECT_EQ(s.store->Size(), size);
   struct stat st;
@@ -61,7 +61,7 @@ TEST_F(ImageFile, MissingImageIsCreatedSparseAndWritesReachTheFile) {
 
 TEST_F(ImageFile, ReadOnlyImageRefusesWritesAndRangesAreChecked) {
   { std::ofstream(path_, std::ios::binary) << std::string(1024, 'x'); }
-  vpc::OpenedStore s = vpc::OpenImage(path_, true);
+  store::OpenedStore s = store::OpenImage(path_, true);
   ASSERT_EQ(s.error, "");
   EXPECT_TRUE(s.store->ReadOnly());
   uint8_t b[4];
@@ -72,11 +72,11 @@ TEST_F(ImageFile, ReadOnlyImageRefusesWritesAndRangesAreChecked) {
 }
 
 TEST_F(ImageFile, MissingImageWithoutASizeAndEmptyImageAreErrors) {
-  const vpc::OpenedStore missing = vpc::OpenImage(path_, false);
+  const store::OpenedStore missing = store::OpenImage(path_, false);
   EXPECT_EQ(missing.store, nullptr);
   EXPECT_NE(missing.error.find(path_), std::string::npos);
   { std::ofstream(path_, std::ios::binary); }
-  EXPECT_NE(vpc::OpenImage(path_, false).error, "");
+  EXPECT_NE(store::OpenImage(path_, false).error, "");
 }
 
 // A writable image buffers writes: every read, the file after a flush and
@@ -89,7 +89,7 @@ struct WriteStep {
 TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
   constexpr uint64_t size = 4u << 20;
   constexpr size_t Sector = 512;
-  vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
+  store::OpenedStore s = store::OpenImage(path_, false, size);
   ASSERT_EQ(s.error, "");
   EXPECT_EQ(s.store->Data(), nullptr);  // writes must pass the buffer
   std::vector<uint8_t> model(size);
@@ -136,7 +136,7 @@ TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
 // write that made the buffer go out is not blamed for it.
 TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   constexpr uint64_t size = 1u << 20;
-  vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
+  store::OpenedStore s = store::OpenImage(path_, false, size);
   ASSERT_EQ(s.error, "");
   // The room is reserved before the limit comes: the writes below are taken
   // and fail only on their way out.
@@ -151,11 +151,11 @@ TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::vector<uint8_t> data(1024, 0x55);
   EXPECT_EQ(s.store->Write(8192, data.data(), data.size()), "");  // held
-  const vpc::StoreError first = s.store->Write(0, data.data(), 512);
-  const vpc::StoreError later = s.store->Write(2048, data.data(), 512);
-  const vpc::StoreError flushed = s.store->Flush();
-  const vpc::LostSectors lost = s.store->Lost();
-  const vpc::StoreError again = s.store->Flush();
+  const store::StoreError first = s.store->Write(0, data.data(), 512);
+  const store::StoreError later = s.store->Write(2048, data.data(), 512);
+  const store::StoreError flushed = s.store->Flush();
+  const store::LostSectors lost = s.store->Lost();
+  const store::StoreError again = s.store->Flush();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedHandler);
   EXPECT_EQ(first, "");
@@ -226,8 +226,8 @@ TEST_P(FullDisk, FailsEverySectorFromTheFirstWithoutRoom) {
     ASSERT_EQ(ftruncate(fd, sectors * 512), 0);
     close(fd);
   }
-  vpc::OpenedStore s =
-      vpc::OpenImage(path_, false, GetParam() ? sectors * 512 : 0);
+  store::OpenedStore s =
+      store::OpenImage(path_, false, GetParam() ? sectors * 512 : 0);
   ASSERT_EQ(s.error, "");
   EXPECT_EQ(s.created, GetParam());
   uint64_t firstFailed = sectors;
@@ -246,7 +246,7 @@ TEST_P(FullDisk, FailsEverySectorFromTheFirstWithoutRoom) {
   ASSERT_LT(firstFailed, sectors);
   // Each failure went back to its write: the flush has none left to report.
   EXPECT_EQ(s.store->Flush(), "");
-  const vpc::LostSectors lost = s.store->Lost();
+  const store::LostSectors lost = s.store->Lost();
   EXPECT_EQ(lost.count, sectors - firstFailed);
   EXPECT_EQ(lost.first, firstFailed);
   for (uint64_t i = 0; i < firstFailed; ++i) {
@@ -277,7 +277,7 @@ TEST_F(ImageFile, FileCutShortFailsTransfersPastItsNewEnd) {
       out.write(reinterpret_cast<const char *>(d.data()), 512);
     }
   }
-  vpc::OpenedStore s = vpc::OpenImage(path_, false);
+  store::OpenedStore s = store::OpenImage(path_, false);
   ASSERT_EQ(s.error, "");
   std::vector<uint8_t> b(512);
   ASSERT_EQ(s.store->Read(0, b.data(), 512), "");
@@ -319,7 +319,7 @@ TEST_P(ChangedBehindTheStore, WhatWasTakenIsLost) {
   if (!c.created) {
     std::ofstream(path_, std::ios::binary) << std::string(size, 'x');
   }
-  vpc::OpenedStore s = vpc::OpenImage(path_, false, c.created ? size : 0);
+  store::OpenedStore s = store::OpenImage(path_, false, c.created ? size : 0);
   ASSERT_EQ(s.error, "");
   for (uint64_t at = 0; at < size; at += 512) {
     const bool zeros = at >= c.zerosFrom && at < c.zerosTo;
@@ -340,7 +340,7 @@ TEST_P(ChangedBehindTheStore, WhatWasTakenIsLost) {
     close(fd);
   }
   EXPECT_EQ(s.store->Flush(), "");
-  const vpc::LostSectors lost = s.store->Lost();
+  const store::LostSectors lost = s.store->Lost();
   EXPECT_EQ(lost.count, c.lostCount);
   if (c.lostCount) {
     EXPECT_EQ(lost.first, c.lostFirst);
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ImageFile, FileLeftCutShortLosesWhatItHeldPastItsEnd) {
   constexpr uint64_t size = 1u << 20, cut = 300u * 512;
   { std::ofstream(path_, std::ios::binary) << std::string(size, 'x'); }
-  vpc::OpenedStore s = vpc::OpenImage(path_, false);
+  store::OpenedStore s = store::OpenImage(path_, false);
   ASSERT_EQ(s.error, "");
   const std::vector<uint8_t> zeros(512);
   for (uint64_t at = 0; at < size; at += 512)
@@ -382,7 +382,7 @@ TEST_F(ImageFile, FileLeftCutShortLosesWhatItHeldPastItsEnd) {
   s.store->Push();
   ASSERT_EQ(truncate(path_.c_str(), off_t(cut)), 0);
   EXPECT_EQ(s.store->Flush(), "");
-  const vpc::LostSectors lost = s.store->Lost();
+  const store::LostSectors lost = s.store->Lost();
   EXPECT_EQ(lost.first, cut / 512);
   EXPECT_EQ(lost.count, (size - cut) / 512);
   EXPECT_NE(lost.changed.find(": cut short to 153600 bytes by another program"),
@@ -395,7 +395,7 @@ TEST_F(ImageFile, FileLeftCutShortLosesWhatItHeldPastItsEnd) {
 TEST_F(ImageFile, FailedWriteOfTheLastPartSectorIsLost) {
   constexpr uint64_t size = 64 * 512 + 100;
   { std::ofstream(path_, std::ios::binary) << std::string(size, 'x'); }
-  vpc::OpenedStore s = vpc::OpenImage(path_, false);
+  store::OpenedStore s = store::OpenImage(path_, false);
   ASSERT_EQ(s.error, "");
   ASSERT_EQ(truncate(path_.c_str(), 0), 0);
   const std::string bytes(100, 'y');
@@ -425,7 +425,7 @@ TEST_P(SparseImage, ZerosOverHolesOfANewImageLeaveThem) {
     ASSERT_EQ(ftruncate(fd, size), 0);
     close(fd);
   }
-  vpc::OpenedStore s = vpc::OpenImage(path_, false, c.created ? size : 0);
+  store::OpenedStore s = store::OpenImage(path_, false, c.created ? size : 0);
   ASSERT_EQ(s.error, "");
   if (c.dataFirst) {
     for (uint64_t i = 0; i < 8; ++i)
@@ -470,9 +470,9 @@ class ImageLock : public ImageFile,
 TEST_P(ImageLock, ASecondOpenIsRefusedWhileOneWrites) {
   { std::ofstream(path_, std::ios::binary) << std::string(4096, 'x'); }
   const LockCase &c = GetParam();
-  vpc::OpenedStore first = vpc::OpenImage(path_, c.firstReadOnly);
+  store::OpenedStore first = store::OpenImage(path_, c.firstReadOnly);
   ASSERT_EQ(first.error, "");
-  vpc::OpenedStore second = vpc::OpenImage(path_, c.secondReadOnly);
+  store::OpenedStore second = store::OpenImage(path_, c.secondReadOnly);
   EXPECT_EQ(second.store == nullptr, c.refused) << second.error;
   if (c.refused) {
     EXPECT_NE(second.error.find("in use by another program"), std::string::npos)
@@ -480,7 +480,7 @@ TEST_P(ImageLock, ASecondOpenIsRefusedWhileOneWrites) {
   }
   first.store.reset();
   second.store.reset();
-  EXPECT_EQ(vpc::OpenImage(path_, false).error, "");  // released on close
+  EXPECT_EQ(store::OpenImage(path_, false).error, "");  // released on close
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -518,7 +518,7 @@ TEST_F(ImageFile, LongWriteKeepsOnlyItsLastStretchInThePageCache) {
   ASSERT_EQ(statfs(dir_.c_str(), &fs), 0);
   if (fs.f_type == TMPFS_MAGIC) GTEST_SKIP() << "tmpfs keeps files in memory";
   constexpr uint64_t size = 160u << 20, step = 1u << 16;
-  vpc::OpenedStore s = vpc::OpenImage(path_, false, size);
+  store::OpenedStore s = store::OpenImage(path_, false, size);
   ASSERT_EQ(s.error, "");
   std::vector<uint8_t> data(step);
   for (uint64_t at = 0; at < size; at += step) {
@@ -537,7 +537,7 @@ TEST_F(ImageFile, LongWriteKeepsOnlyItsLastStretchInThePageCache) {
 TEST_F(ImageFile, NoImageIsCreatedThroughADanglingLink) {
   const std::string link = dir_ + "/link.img";
   ASSERT_EQ(symlink(path_.c_str(), link.c_str()), 0);
-  const vpc::OpenedStore s = vpc::OpenImage(link, false, 1u << 20);
+  const store::OpenedStore s = store::OpenImage(link, false, 1u << 20);
   EXPECT_EQ(s.store, nullptr);
   EXPECT_FALSE(s.created);
   struct stat st;
@@ -546,7 +546,7 @@ TEST_F(ImageFile, NoImageIsCreatedThroughADanglingLink) {
 }
 
 TEST(MemoryStore, HoldsItsBytesAndChecksRanges) {
-  auto s = vpc::MakeMemoryStore(std::vector<uint8_t>{9, 8, 7});
+  auto s = store::MakeMemoryStore(std::vector<uint8_t>{9, 8, 7});
   uint8_t b[3];
   EXPECT_EQ(s->Read(0, b, 3), "");
   EXPECT_EQ(b[2], 7);

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-namespace vpc {
+namespace store {
 
 class WorkerThread {
  public:
@@ -77,4 +77,4 @@ class WorkerThread {
   pid_t process_ = 0;
 };
 
-}  // namespace vpc
+}  // namespace store

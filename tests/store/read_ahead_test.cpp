@@ -1,6 +1,6 @@
 // Read-ahead windows over a file: every byte they serve is the file's, in
 // sequence, after jumps, after the file changed and after fork.
-#include "vpc/read_ahead.h"
+#include "store/read_ahead.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using vpc::ReadAhead;
+using store::ReadAhead;
 
 constexpr size_t Window = ReadAhead::WindowBytes;
 
