@@ -25,7 +25,7 @@ host::progress::Range PassRange() {
 
 // The output files, which drvclone writes at the end, against the loop
 // devices (--screen's file is checked once opened): the refusal or empty.
-std::string CheckOutputsBackNoLoop(const host::Options &options,
+std::string CheckOutputsNotLoopBacking(const host::Options &options,
                                    const std::string &mapTarget) {
   for (const auto &[option, path] :
        {std::pair<const char *, std::string>{"--map", options.mapFile},
@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
                                 {"--map", target},
                                 {"--screenshot", options.screenshotFile},
                                 {"--screen", options.screenFile}});
-  if (refused.empty()) refused = CheckOutputsBackNoLoop(options, target);
+  if (refused.empty()) refused = CheckOutputsNotLoopBacking(options, target);
   if (refused.empty()) refused = host::CheckMapWritable(options.mapFile);
   if (!refused.empty()) host::Refuse(refused);
   std::vector<host::HostDrive> opened;
