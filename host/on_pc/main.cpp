@@ -687,6 +687,15 @@ int Run(int argc, char **argv) {
   CheckOutputs(o, setup);
   setup.interactive = !o.keysGiven;
   setup.extraArguments = o.pcArguments;
+  // Locked first: another run's image is refused as in use, whatever
+  // the PC leaves beside it.
+  for (const PcHardDrive &d : setup.hardDrives)
+    if (const std::string e = LockImage(d.path, d.readOnly); !e.empty())
+      CannotRun(e);
+  for (const PcFloppy &f : setup.floppies)
+    if (!f.path.empty())
+      if (const std::string e = LockImage(f.path, f.readOnly); !e.empty())
+        CannotRun(e);
   const std::string refused = pc->Refusal(setup);
   if (!refused.empty()) CannotRun(refused);
 
@@ -697,13 +706,6 @@ int Run(int argc, char **argv) {
   std::vector<FolderFile> files;
   const std::string folderError = ReadFolder(o.folder, leaveOut, files);
   if (!folderError.empty()) CannotRun(folderError);
-  for (const PcHardDrive &d : setup.hardDrives)
-    if (const std::string e = LockImage(d.path, d.readOnly); !e.empty())
-      CannotRun(e);
-  for (const PcFloppy &f : setup.floppies)
-    if (!f.path.empty())
-      if (const std::string e = LockImage(f.path, f.readOnly); !e.empty())
-        CannotRun(e);
   if (const std::string e = host::LockFolder(o.folder); !e.empty())
     CannotRun(e);
   BootCd cd;
