@@ -562,7 +562,7 @@ refusals_group() {
     start_waiting_run "signal-$sig.err"
     status=0
     kill -"$sig" "$onpc_pid"
-    wait "$onpc_pid" || status=$?
+    wait "$onpc_pid" 2>/dev/null || status=$?
     number=$(kill -l "$sig")
     [ "$status" -eq $((128 + number)) ] ||
       fail "signal $sig: on-pc ended with $status, not $((128 + number)): $(cat "signal-$sig.err")"
