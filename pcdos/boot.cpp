@@ -56,7 +56,7 @@ void BuildPsp(uint16_t segment, uint16_t environment, uint16_t top) {
   for (uint16_t i = 0; i < PspBytes; ++i) machine::PokeByte(segment, i, 0);
   machine::PokeWord(segment, 0x00, 0x20CD);  // INT 20h
   machine::PokeWord(segment, 0x02, top);
-  for (uint8_t v = 0x22; v <= 0x24; ++v)  // the vectors DOS restores
+  for (uint8_t v = 0x22; v <= 0x24; ++v)  // as installed; DOS restores them
     for (uint8_t i = 0; i < 4; ++i)
       machine::PokeByte(segment, uint16_t(0x0A + (v - 0x22) * 4 + i),
                         machine::PeekByte(0, uint16_t(v * 4 + i)));
@@ -112,14 +112,42 @@ uint16_t MemoryTop() {
   return uint16_t(kib * 64);
 }
 
+// What the firmware reports for the hard drives (13h 08h), for the host
+// side to compare with the images: a firmware may keep cylinders back.
+void ReportGeometry() {
+  for (uint8_t drive = 0x80; drive <= 0x81; ++drive) {
+    uint16_t ax = 0x0800, cx = 0, dx = drive;
+    bool carry;
+    asm volatile(
+        "pushl %%ebp\n\t"
+        "pushw %%es\n\t"
+        "int $0x13\n\t"
+        "popw %%es\n\t"
+        "popl %%ebp"
+        : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(carry)
+        :
+        : "ebx", "esi", "edi", "memory");
+    if (carry || (ax >> 8) != 0) continue;
+    BeginRecord(Geometry);
+    PutHex(drive);
+    PutHex(uint32_t(((cx & 0xC0) << 2 | cx >> 8) + 1));
+    PutHex(uint32_t((dx >> 8) + 1));
+    PutHex(cx & 0x3F);
+    EndLine();
+  }
+}
+
 }  // namespace
 
+// The exit code, the screen and the files first: they are the program's,
+// kept even when the state check below ends the run.
 [[noreturn]] void EndProgram(uint8_t code) {
   BeginRecord(Exit);
   PutHex(code);
   EndLine();
   ReportScreen();
   ReportChangedFiles();
+  CheckEndState();
   SwitchOff();
 }
 
@@ -139,8 +167,8 @@ extern "C" [[noreturn]] void pcdos_boot() {
   if (ProgramSegment < first || ProgramSegment > uint16_t(top - 0x1000))
     FailRun("the load segment is outside the free memory");
   InitMemory(first, top, ProgramSegment);
-  BuildPsp(ProgramSegment, environment, top);
   LoadProgram(ProgramSegment);
+  ReportGeometry();
   Install(0x20, pcdos_int20_entry);
   Install(0x21, pcdos_int21_entry);
   Install(0x22, pcdos_int20_entry);
@@ -153,6 +181,8 @@ extern "C" [[noreturn]] void pcdos_boot() {
     pcdos_firmware_int16[1] = machine::PeekWord(0, 0x16 * 4 + 2);
     Install(0x16, pcdos_int16_entry);
   }
+  BuildPsp(ProgramSegment, environment, top);
   machine::PokeWord(ProgramSegment, 0xFFFE, 0);
+  TakeStartState();
   StartProgram(ProgramSegment);
 }

@@ -9,14 +9,17 @@ Frame pcdos_frame;
 uint16_t pcdos_caller_ss, pcdos_caller_sp;
 uint16_t pcdos_poll_tail = 0xFFFF, pcdos_wait_tail = 0xFFFF;
 uint16_t pcdos_firmware_int16[2];
+uint8_t pcdos_busy;  // 1 while a call is served (entry.cpp)
+uint16_t pcdos_reentry_ax, pcdos_reentry_vector;
 }
 
 namespace pcdos {
 
+bool BreakChecking;
+
 namespace {
 
 constexpr uint16_t CarryFlag = 0x0001;
-bool BreakChecking;
 
 // 09h: the text up to '$', through the firmware's teletype output.
 void Int21_09() {
@@ -60,13 +63,19 @@ void Int21_30() {
   SetCx(0);
 }
 
+// A call this DOS does not give ends the run: a real DOS would answer it,
+// and going on without its answer could hide a fault.
+[[noreturn]] void Unknown() {
+  FailCall(uint8_t(pcdos_frame.vector), Ax(), "a call this DOS does not give");
+}
+
 void Int21_33() {
   if (Al() == 0) {
     SetDx(uint16_t((Dx() & 0xFF00) | (BreakChecking ? 1 : 0)));
   } else if (Al() == 1) {
     BreakChecking = (Dx() & 0xFF) != 0;
   } else {
-    SetAx(uint16_t((Ax() & 0xFF00) | 0xFF));
+    Unknown();
   }
 }
 
@@ -78,7 +87,7 @@ void Int21_35() {
 
 // 4409h: A: to C: are local drives; the rest are not there.
 void Int21_44() {
-  if (Al() != 0x09) return Fail(err::InvalidFunction);
+  if (Al() != 0x09) Unknown();
   const uint8_t drive = uint8_t(Bx());
   if (drive > 3) return Fail(err::InvalidDrive);
   Succeed();
@@ -89,17 +98,24 @@ void Int21_62() {
   SetBx(ProgramSegment);
 }
 
-// A service the programs are not known to call: reported, and refused.
-void Unknown() {
-  BeginRecord(Failure);
-  PutText(" unknown service");
-  PutHex(pcdos_frame.vector);
-  PutHex(Ax());
-  EndLine();
-  Fail(err::InvalidFunction);
+// The PICs' in-service registers (OCW3 0Bh; 0Ah gives the request
+// register back to the firmware): not 0 while a hardware interrupt's
+// handler runs.
+uint16_t InService() {
+  machine::PortOut(0x20, 0x0B);
+  machine::PortOut(0xA0, 0x0B);
+  const uint16_t isr =
+      uint16_t(machine::PortIn(0x20) | machine::PortIn(0xA0) << 8);
+  machine::PortOut(0x20, 0x0A);
+  machine::PortOut(0xA0, 0x0A);
+  return isr;
 }
 
 void Int21() {
+  // DOS is not re-entrant: a handler of a hardware interrupt (the timer's,
+  // the keyboard's Ctrl-Break, the mouse's) must not call it.
+  if (InService())
+    FailCall(0x21, Ax(), "called from a hardware interrupt's handler");
   switch (Ah()) {
     case 0x00:
       EndProgram(0);
@@ -156,7 +172,8 @@ void Int21() {
 
 // 2Fh: no Windows (1600h) and no SHARE (1000h) answer AL = 0.
 void Int2F() {
-  if (Ax() == 0x1600 || Ax() == 0x1000) SetAx(uint16_t(Ax() & 0xFF00));
+  if (Ax() != 0x1600 && Ax() != 0x1000) Unknown();
+  SetAx(uint16_t(Ax() & 0xFF00));
 }
 
 }  // namespace
@@ -190,6 +207,12 @@ void Fail(uint16_t error) {
 }
 
 }  // namespace pcdos
+
+extern "C" void pcdos_reentered() {
+  pcdos::FailCall(uint8_t(pcdos_reentry_vector), pcdos_reentry_ax,
+                  "entered from an interrupt handler while the DOS served "
+                  "another call");
+}
 
 extern "C" void pcdos_service() {
   using namespace pcdos;

@@ -51,6 +51,9 @@ pcdos_int2f_entry:
     jmp pcdos_common
 
 pcdos_common:
+    cmpb $0, %cs:pcdos_busy
+    jne pcdos_reentry
+    movb $1, %cs:pcdos_busy
     pushw %ds
     pushw %es
     pushal
@@ -72,6 +75,7 @@ pcdos_common:
     sti
     calll pcdos_service
     cli
+    movb $0, pcdos_busy
     movw pcdos_caller_ss, %ax
     movw pcdos_caller_sp, %dx
     movw %ax, %ss
@@ -87,6 +91,21 @@ pcdos_common:
     popw %ds
     addw $2, %sp
     iretw
+
+// An entry while the DOS serves a call (from a handler of an interrupt
+// that came during it): the frame and the stack are the first call's, so
+// the run ends here, on the DOS's stack, naming the call.
+pcdos_reentry:
+    movw %ax, %cs:pcdos_reentry_ax
+    popw %cs:pcdos_reentry_vector
+    cli
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %ss
+    movl $__stack_top, %esp
+    sti
+    calll pcdos_reentered
 
 // Keyboard reads and checks pass straight to the firmware's handler; when
 // the buffer is empty and a key has come and gone since the last report of

@@ -8,8 +8,7 @@ namespace pcdos {
 
 namespace {
 
-constexpr uint32_t StoreBase = 0x110000;  // above the high memory area
-constexpr uint32_t Granule = 0x10000;     // room a file gets beyond its size
+constexpr uint32_t Granule = StoreGranule;  // room a file gets beyond its size
 constexpr uint8_t Archive = 0x20, ReadOnly = 0x01, Directory = 0x10,
                   VolumeLabel = 0x08;
 constexpr uint16_t FirstHandle = 5;

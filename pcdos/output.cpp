@@ -20,13 +20,21 @@ void PutText(const char *text) {
   for (; *text; ++text) PutByte(uint8_t(*text));
 }
 
+namespace {
+constexpr char Digits[] = "0123456789ABCDEF";
+}
+
+void PutHexDigits(uint16_t value, uint8_t digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    PutByte(uint8_t(Digits[(value >> shift) & 15]));
+}
+
 void PutHex(uint32_t value) {
-  static const char digits[] = "0123456789ABCDEF";
   PutByte(' ');
   bool started = false;
   for (int shift = 28; shift >= 0; shift -= 4) {
     const uint8_t d = uint8_t((value >> shift) & 15);
-    if (d || started || shift == 0) PutByte(uint8_t(digits[d]));
+    if (d || started || shift == 0) PutByte(uint8_t(Digits[d]));
     started |= d != 0;
   }
 }
@@ -112,6 +120,18 @@ void ReportScreen() {
 void FailRun(const char *text) {
   BeginRecord(Failure);
   PutByte(' ');
+  PutText(text);
+  EndLine();
+  SwitchOff();
+}
+
+void FailCall(uint8_t vector, uint16_t ax, const char *text) {
+  BeginRecord(Failure);
+  PutText(" INT ");
+  PutHexDigits(vector, 2);
+  PutText("h AX=");
+  PutHexDigits(ax, 4);
+  PutText("h: ");
   PutText(text);
   EndLine();
   SwitchOff();

@@ -27,6 +27,7 @@ void pcdos_int16_entry();
 void pcdos_int28_entry();
 void pcdos_iret_entry();
 void pcdos_int24_entry();
+[[noreturn]] void pcdos_reentered();
 [[noreturn]] void pcdos_boot();
 void pcdos_service();
 }
@@ -34,6 +35,7 @@ void pcdos_service();
 namespace pcdos {
 
 extern RunBlock Run;
+extern bool BreakChecking;  // DOS extended Ctrl-Break checking (33h)
 
 // Registers of the frame.
 inline uint16_t Low16(uint32_t r) {
@@ -98,11 +100,14 @@ extern uint8_t Bounce[BounceBytes];
 void PutByte(uint8_t b);
 void PutText(const char *text);
 void PutHex(uint32_t value);
+void PutHexDigits(uint16_t value, uint8_t digits);  // no blank before them
 void BeginRecord(Record kind);
 void EndLine();
 void ReportScreen();
 void ReportKeyWait();
 [[noreturn]] void FailRun(const char *text);
+// Ends the run naming the caller's call: "INT 21h AX=5700h: TEXT".
+[[noreturn]] void FailCall(uint8_t vector, uint16_t ax, const char *text);
 [[noreturn]] void SwitchOff();
 
 // Memory blocks (memory.cpp).
@@ -125,6 +130,12 @@ void Int21_42();
 void Int21_43();
 void Int21_4E();
 void Int21_60();
+
+// The machine state the program must give back (state.cpp): taken just
+// before the program starts, compared at its end; a difference ends the
+// run naming it.
+void TakeStartState();
+void CheckEndState();
 
 // Program start and end (boot.cpp).
 [[noreturn]] void EndProgram(uint8_t code);

@@ -24,6 +24,12 @@ constexpr uint16_t DosSegment = 0x07B0;
 constexpr uint32_t MaxProgramBytes = 0x10000 - 0x100 - 2;
 
 constexpr uint8_t MaxFiles = 24;
+
+// The folder's files are kept in extended memory from StoreBase (above the
+// high memory area), each in whole granules: the host side checks before
+// the run that they fit.
+constexpr uint32_t StoreBase = 0x110000;
+constexpr uint32_t StoreGranule = 0x10000;
 constexpr uint8_t NameBytes = 13;  // "NAME.EXT" and its zero
 
 // The output port's records. Each starts with RecordMark and a letter, its
@@ -31,16 +37,20 @@ constexpr uint8_t NameBytes = 13;  // "NAME.EXT" and its zero
 // raw bytes, if it has one.
 constexpr char RecordMark = '\x1e';
 enum Record : char {
-  KeyWait = 'K',  // "K CHECK TAIL": the program found no key waiting, in a
-                  // check (CHECK 1) or a read or idle call that waits
-                  // (0); TAIL is the keyboard buffer's tail; a Screen
-                  // record follows
-  Screen = 'S',   // ScreenBytes: 80 x 25 cells, cursor column and row,
-                  // cursor shown (1/0), own glyphs loaded for 80h-9Ah (1/0)
-  Exit = 'X',     // "X CODE": the program ended with exit code CODE (hex)
-  File = 'F',     // "F ATTR SIZE NAME": SIZE bytes of the file follow
-  Done = 'E',     // nothing follows
-  Failure = '!',  // "! TEXT": the DOS could not run the program
+  KeyWait = 'K',   // "K CHECK TAIL": the program found no key waiting, in a
+                   // check (CHECK 1) or a read or idle call that waits
+                   // (0); TAIL is the keyboard buffer's tail; a Screen
+                   // record follows
+  Screen = 'S',    // ScreenBytes: 80 x 25 cells, cursor column and row,
+                   // cursor shown (1/0), own glyphs loaded for 80h-9Ah (1/0)
+  Exit = 'X',      // "X CODE": the program ended with exit code CODE (hex)
+  File = 'F',      // "F ATTR SIZE NAME": SIZE bytes of the file follow
+  Done = 'E',      // nothing follows
+  Failure = '!',   // "! TEXT": the DOS could not run the program, or ended
+                   // the run (a call it does not give, a DOS call from an
+                   // interrupt handler, state not given back at the end)
+  Geometry = 'G',  // "G DRIVE CYLINDERS HEADS SECTORS": what the firmware
+                   // reports for a hard drive (13h 08h), before the program
 };
 constexpr uint16_t ScreenCells = 80 * 25;
 constexpr uint16_t ScreenBytes = ScreenCells * 2 + 4;

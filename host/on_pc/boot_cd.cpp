@@ -69,6 +69,12 @@ void Structures(std::vector<uint8_t> &cd, uint32_t sectors, uint32_t dosBytes) {
   Put32(cd, c + 32 + 8, pcdos::DosSector);
 }
 
+// Room the DOS gives a file in its store: whole 64 KiB granules.
+uint64_t RoomOf(uint64_t bytes) {
+  constexpr uint64_t G = pcdos::StoreGranule;
+  return (std::max<uint64_t>(bytes, 1) + G - 1) / G * G;
+}
+
 uint32_t SectorsOf(size_t bytes) {
   return uint32_t((bytes + S - 1) / S);
 }
@@ -83,16 +89,22 @@ void Place(std::vector<uint8_t> &cd, uint32_t sector,
 }  // namespace
 
 std::string ReadFolder(const std::string &folder,
+                       const std::vector<std::string> &leaveOut,
                        std::vector<FolderFile> &files) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return "--dir " + folder + " is not a folder";
+  uint64_t room = 0;
+  std::string names;
   for (const vpc::DirEntry &e : vpc::ListDosEntries(folder)) {
-    if (e.directory) continue;
-    if (stat(e.path.c_str(), &st) == 0 &&
-        uint64_t(st.st_size) > uint64_t(PcMemoryMiB) << 20)
-      return e.path + " is larger than the PC's memory (" +
-             std::to_string(PcMemoryMiB) + " MiB): the DOS cannot hold it";
+    if (e.directory || stat(e.path.c_str(), &st) != 0) continue;
+    bool left = false;
+    for (const std::string &path : leaveOut) {
+      struct stat other;
+      left |= stat(path.c_str(), &other) == 0 && other.st_dev == st.st_dev &&
+              other.st_ino == st.st_ino;
+    }
+    if (left) continue;
     FolderFile f;
     f.dosName = e.dosName;
     f.hostPath = e.path;
@@ -100,11 +112,22 @@ std::string ReadFolder(const std::string &folder,
     if (access(e.path.c_str(), W_OK) != 0)
       f.attributes |= vpc::dosattr::ReadOnly;
     files.push_back(f);
+    room += RoomOf(uint64_t(st.st_size));
+    names += (names.empty() ? "" : ", ") + e.dosName + " (" +
+             std::to_string(st.st_size) + " bytes)";
   }
+  const std::string advice =
+      ": give --dir a folder that holds only the files the program needs";
   if (files.size() > pcdos::MaxFiles)
-    return folder + " holds " + std::to_string(files.size()) +
-           " files; the DOS on the PC takes at most " +
-           std::to_string(pcdos::MaxFiles);
+    return "--dir " + folder + " holds " + std::to_string(files.size()) +
+           " files (" + names + "); the DOS on the PC takes at most " +
+           std::to_string(pcdos::MaxFiles) + advice;
+  if (room > StoreBytes)
+    return "--dir " + folder + ": its files (" + names + ") take " +
+           std::to_string(room) +
+           " bytes of the PC's memory; the DOS on the "
+           "PC holds at most " +
+           std::to_string(StoreBytes) + advice;
   return {};
 }
 

@@ -10,8 +10,10 @@
 
 namespace onpc {
 
-// The PC's memory; the folder's files are held in it.
+// The PC's memory; the folder's files are held in it (pcdos::StoreBase).
 constexpr int PcMemoryMiB = 32;
+constexpr uint64_t StoreBytes =
+    (uint64_t(PcMemoryMiB) << 20) - pcdos::StoreBase;
 
 struct FolderFile {
   std::string dosName;  // upper case 8.3
@@ -26,9 +28,11 @@ struct BootCd {
 };
 
 // The files of folder DOS can see (valid 8.3 names, plain files), with their
-// stored attributes; an error message when there are more than the DOS
-// takes.
+// stored attributes, leaving out those that are one of leaveOut (the drive
+// images, on-pc's outputs); an error message naming them when there are
+// more than the DOS takes or they do not fit in its store.
 std::string ReadFolder(const std::string &folder,
+                       const std::vector<std::string> &leaveOut,
                        std::vector<FolderFile> &files);
 
 // The boot record's system identifier, as El Torito fixes it (23 bytes,

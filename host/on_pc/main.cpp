@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,11 +19,15 @@
 #include "host/common/errors.h"
 #include "host/common/paths.h"
 #include "host/common/screen.h"
+#include "host/common/shared_options.h"
 #include "host/drvclone/drive_argument.h"
+#include "host/flpimage/drives.h"
 #include "host/flpimage/floppy_argument.h"
 #include "host/on_pc/boot_cd.h"
 #include "host/on_pc/pc_output.h"
 #include "host/on_pc/pcs.h"
+#include "host/on_pc/run_media.h"
+#include "host/on_pc/watcher.h"
 #include "vpc/dos_attributes.h"
 #include "vpc/key_script.h"
 
@@ -34,26 +39,64 @@ constexpr int ExitCannotRun = 125;
 constexpr size_t TailLimit = 126;
 constexpr auto KeysGrace = std::chrono::seconds(5);
 
-// A signal that asks on-pc to end (Ctrl-C, SIGTERM, a closed terminal): the
-// run follows it by ending the PC first, then on-pc exits 128+N.
+// A signal that asks on-pc to end (Ctrl-C, SIGTERM, a closed terminal, any
+// other whose default would end it): the run follows it by ending the PC
+// first, then on-pc exits 128+N. The faults of on-pc itself (SIGSEGV and
+// the like) and SIGKILL end it at once; the PC and the watcher follow.
 volatile sig_atomic_t EndSignal = 0;
 
 void TakeEndSignal(int number) {
   EndSignal = number;
 }
 
+bool EndsTheRun(int number) {
+  switch (number) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGSYS:
+      return false;
+    default:
+      return number < 32 || (number >= SIGRTMIN && number <= SIGRTMAX);
+  }
+}
+
 void CatchEndSignals() {
   struct sigaction a {};
   a.sa_handler = TakeEndSignal;
   sigemptyset(&a.sa_mask);
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &a, nullptr);
+  for (int number = 1; number < NSIG; ++number)
+    if (EndsTheRun(number)) sigaction(number, &a, nullptr);
+}
+
+// A closed standard stream would be the next file opened: an image, the
+// screen file, QEMU's own images, which its messages would then overwrite.
+void KeepStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
+        open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+      _exit(ExitCannotRun);
 }
 
 const char Help[] =
-    R"(Usage: tools/on-pc PC PROGRAM.COM [OPTIONS] [-- ARGUMENTS]
+    R"(Usage: on-pc PC PROGRAM.COM [OPTIONS] [-- ARGUMENTS]
 
-Runs a DOS program (build/dos/DRVCLONE.COM or FLPIMAGE.COM) unchanged on a
-PC that is not ours, under our own small DOS: PC is qemu (QEMU with SeaBIOS)
+Runs a DOS program (DRVCLONE.COM or FLPIMAGE.COM, in build/dos of the
+source tree or /usr/share/diskutils/dos once the package is installed)
+unchanged on a PC that is not ours, under our own small DOS: PC is qemu
+(QEMU with SeaBIOS)
 or bochs (Bochs with its BIOS). Only DOS is ours; the firmware, disk
 controllers, video, keyboard and timer are the PC's. The DOS boots from a CD
 on the second IDE channel, so the drives below are exactly the program's.
@@ -64,8 +107,9 @@ on the second IDE channel, so the drives below are exactly the program's.
                      empty drive of that type (360K, 720K, 1.2M, 1.44M)
   --fdb FLOPPY       floppy drive B:, the same way
   --dir FOLDER       drive C:, the current directory (default: the working
-                     directory): its files are the program's, and what the
-                     program writes there is in FOLDER afterwards
+                     directory): its files are the program's (never the
+                     drive images or on-pc's outputs), and what the program
+                     writes there is in FOLDER afterwards
   --keys TEXT        keys typed through the PC's keyboard, each when the
                      program waits for one (the key words of drvclone --keys;
                      {Wait N} holds nothing back: every key waits for a read)
@@ -75,18 +119,26 @@ on the second IDE channel, so the drives below are exactly the program's.
   --segment HEX      the segment the program is loaded at (its PSP)
   --bad-sector LBA   QEMU: sector LBA of hard drive 80h answers every read
                      with an I/O error (QEMU's blkdebug driver)
-  --timeout SECONDS  give up after this long (default 600; 0: never)
+  --timeout SECONDS  give up after this long (default 600; 0: never;
+                     at most 2147483647)
   --pc-args ARGS     more arguments for the PC's command line, split at
                      blanks (for instance "-icount shift=0" for QEMU)
   --help             this text
+  --version          on-pc's version
 
-Image files are used in place. Without --keys the PC's screen is the
-terminal (QEMU's curses display, Bochs's term display) and the user types.
+Image files are used in place, locked for the run as drvclone and flpimage
+lock theirs: either refuses an image or folder the other is using. Without
+--keys the PC's screen is the terminal (QEMU's curses display, Bochs's term
+display) and the user types. QEMU's firmware reports one cylinder fewer
+than a hard drive has: on-pc says so, and the program never sees the last
+one.
 
 Exit status: the program's exit code, or 125 when the PC could not run it
-(a bad option, a PC that is not installed, keys that ran out, a time-out),
-or 128+N when signal N (Ctrl-C, SIGTERM, SIGHUP) ended the run: the PC is
-ended first.
+(a bad option, a PC that is not installed, keys that ran out, a time-out,
+a DOS call our DOS does not give, machine state the program did not give
+back),
+or 128+N when signal N (Ctrl-C, SIGTERM, SIGHUP and the others) ended the
+run: the PC is ended first.
 )";
 
 struct Options {
@@ -100,7 +152,7 @@ struct Options {
   int timeout = 600;
   std::vector<std::string> pcArguments;
   std::string tail;
-  bool help = false;
+  bool help = false, version = false;
 };
 
 enum OptionId {
@@ -117,7 +169,8 @@ enum OptionId {
   BadSector,
   Timeout,
   PcArgs,
-  HelpId
+  HelpId,
+  VersionId
 };
 
 const option LongOptions[] = {
@@ -135,6 +188,7 @@ const option LongOptions[] = {
     {"timeout", required_argument, nullptr, Timeout},
     {"pc-args", required_argument, nullptr, PcArgs},
     {"help", no_argument, nullptr, HelpId},
+    {"version", no_argument, nullptr, VersionId},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -212,16 +266,20 @@ void TakeOption(int id, const char *value, Options &o) {
       break;
     }
     case BadSector: {
+      errno = 0;
       const long long s = strtoll(value, &end, 10);
-      if (v.empty() || *end || s < 0)
+      if (v.empty() || !Digit(v[0]) || *end || errno == ERANGE || s < 0)
         CannotRun("--bad-sector takes a sector number (LBA), not " + v);
       o.badSector = s;
       break;
     }
     case Timeout: {
-      const long t = strtol(value, &end, 10);
-      if (v.empty() || *end || t < 0)
-        CannotRun("--timeout takes seconds, not " + v);
+      errno = 0;
+      const long long t = strtoll(value, &end, 10);
+      if (v.empty() || !Digit(v[0]) || *end || errno == ERANGE || t < 0 ||
+          t > INT_MAX)
+        CannotRun("--timeout takes seconds from 0 to " +
+                  std::to_string(INT_MAX) + ", not " + v);
       o.timeout = int(t);
       break;
     }
@@ -232,6 +290,9 @@ void TakeOption(int id, const char *value, Options &o) {
     }
     case HelpId:
       o.help = true;
+      break;
+    case VersionId:
+      o.version = true;
       break;
     default:
       CannotRun("unknown option (see --help)");
@@ -261,7 +322,7 @@ Options ParseOptions(int argc, char **argv) {
     TakeOption(id, optarg, o);
   }
   for (int i = optind; i < argc; ++i) o.tail += std::string(" ") + argv[i];
-  if (o.help) return o;
+  if (o.help || o.version) return o;
   if (positional.size() != 2) CannotRun("give PC and PROGRAM.COM (see --help)");
   o.pc = positional[0];
   o.program = positional[1];
@@ -284,13 +345,18 @@ uint64_t SizeOf(const std::string &path) {
   return uint64_t(st.st_size);
 }
 
+// Our DOS: beside the build's host programs (build/dos), or where the
+// package installs it (/usr/share/diskutils/dos beside /usr/bin).
 std::string DosDirectory(const char *self) {
   if (const char *d = getenv("ON_PC_DOS")) return d;
   std::string exe = self;
   char buffer[4096];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n > 0) exe.assign(buffer, size_t(n));
-  return exe.substr(0, exe.rfind('/')) + "/../dos/PCDOS.COM";
+  const std::string dir = exe.substr(0, exe.rfind('/'));
+  const std::string built = dir + "/../dos/PCDOS.COM";
+  if (access(built.c_str(), R_OK) == 0) return built;
+  return dir + "/../" + ON_PC_INSTALLED_DOS + "/PCDOS.COM";
 }
 
 void TakeDrives(const Options &o, PcSetup &setup) {
@@ -299,11 +365,14 @@ void TakeDrives(const Options &o, PcSetup &setup) {
     host::DriveArgument a;
     const std::string e = host::ParseDriveArgument(o.drives[unit], a);
     if (!e.empty()) CannotRun(e);
+    const std::string notImage =
+        NotAnImageFile(unit ? "--hd1" : "--hd0", a.path);
+    if (!notImage.empty()) CannotRun(notImage);
     PcHardDrive d;
     d.unit = unit;
     d.path = a.path;
     d.readOnly = a.readOnly;
-    const uint64_t size = SizeOf(a.path);  // the image must exist
+    const uint64_t size = SizeOf(a.path);
     d.geometry = a.hasGeometry ? a.geometry : host::TranslatedGeometry(size);
     if (d.geometry.cylinders == 0)
       CannotRun(a.path + " is too small for a hard drive");
@@ -317,6 +386,11 @@ void TakeDrives(const Options &o, PcSetup &setup) {
     host::FloppyArgument a;
     const std::string e = host::ParseFloppyArgument(o.floppies[unit], a);
     if (!e.empty()) CannotRun(e);
+    if (!a.path.empty()) {
+      const std::string notImage =
+          NotAnImageFile(unit ? "--fdb" : "--fda", a.path);
+      if (!notImage.empty()) CannotRun(notImage);
+    }
     PcFloppy f;
     f.unit = unit;
     f.path = a.path;
@@ -329,13 +403,24 @@ void TakeDrives(const Options &o, PcSetup &setup) {
   }
 }
 
-// Two drives of one image, or an output file that would overwrite an
-// image, the program or the other output: refused before the PC starts.
-void CheckOutputs(const Options &o, const PcSetup &setup) {
+std::vector<std::string> ImagesOf(const PcSetup &setup) {
   std::vector<std::string> images;
   for (const PcHardDrive &d : setup.hardDrives) images.push_back(d.path);
   for (const PcFloppy &f : setup.floppies)
     if (!f.path.empty()) images.push_back(f.path);
+  return images;
+}
+
+// Two drives of one image, a drive or an output file that is a file the
+// program or on-pc writes in the folder, or an output file that would
+// overwrite an image, the program or the other output: refused before the
+// PC starts.
+void CheckOutputs(const Options &o, const PcSetup &setup) {
+  const std::vector<std::string> images = ImagesOf(setup);
+  for (const std::string &image : images)
+    if (IsWrittenFolderFile(image, o.folder))
+      CannotRun(image + " is a file of --dir " + o.folder +
+                " that the program writes: a drive cannot be one");
   for (size_t i = 0; i < images.size(); ++i)
     for (size_t j = i + 1; j < images.size(); ++j)
       if (host::SameFileOrName(images[i], images[j]))
@@ -350,6 +435,9 @@ void CheckOutputs(const Options &o, const PcSetup &setup) {
         CannotRun(host::message::OutputIsADrive(out.option + " " + out.path));
     if (host::SameFileOrName(out.path, o.program))
       CannotRun(out.option + " " + out.path + ": is the program");
+    if (IsWrittenFolderFile(out.path, o.folder))
+      CannotRun(host::message::OutputIsFolderFile(
+          out.option + " " + out.path, "a file the program or on-pc writes"));
   }
   const std::string e = host::CheckOutputsDiffer(
       {{"--screen", o.screen}, {"--screenshot", o.screenshot}});
@@ -434,6 +522,27 @@ struct RunResult {
   std::string failure;
 };
 
+// A firmware that reports fewer cylinders than the image has (SeaBIOS
+// keeps the last one back) hides them from the program: said, since a copy
+// of the entire drive then leaves them out without a word.
+void NoteCylinders(const PcSetup &setup, const PcEvent &e) {
+  for (const PcHardDrive &d : setup.hardDrives) {
+    if (0x80u + unsigned(d.unit) != e.drive ||
+        e.cylinders >= d.geometry.cylinders)
+      continue;
+    const unsigned kept = d.geometry.cylinders - e.cylinders;
+    const std::string last =
+        kept == 1 ? "the last cylinder"
+                  : "the last " + std::to_string(kept) + " cylinders";
+    fprintf(stderr,
+            "on-pc: the PC's firmware reports %u of the %u cylinders of hard "
+            "drive %02Xh (%s): the program never sees %s, and a copy or test "
+            "of the entire drive leaves %s out\n",
+            e.cylinders, unsigned(d.geometry.cylinders), e.drive,
+            d.path.c_str(), last.c_str(), kept == 1 ? "it" : "them");
+  }
+}
+
 // Follows the DOS's records while the PC runs; keys go in at each wait.
 RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
                  const std::vector<vpc::ScriptItem> &keys,
@@ -492,11 +601,10 @@ RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
             result.failure = err;
           break;
         case PcEvent::Kind::Failure:
-          if (e.text.rfind("unknown service", 0) == 0)
-            fprintf(stderr, "on-pc: the program called an %s\n",
-                    e.text.c_str());
-          else
-            result.failure = "the DOS could not run the program: " + e.text;
+          result.failure = "our DOS ended the run: " + e.text;
+          break;
+        case PcEvent::Kind::Geometry:
+          NoteCylinders(setup, e);
           break;
         case PcEvent::Kind::Done:
           result.done = true;
@@ -505,8 +613,7 @@ RunResult Follow(Pc &pc, const PcSetup &setup, const Options &o,
     }
     if (result.done || !result.failure.empty() || EndSignal) break;
     if (pc.Ended()) {
-      result.failure =
-          "the PC ended before the program did; see " + setup.workDir;
+      result.failure = "the PC ended before the program did";
       break;
     }
     if (ranOut && std::chrono::steady_clock::now() - ranOutAt > KeysGrace) {
@@ -532,19 +639,33 @@ std::string WorkDirectory() {
   return pattern;
 }
 
-void RemoveWorkDirectory(const std::string &dir) {
-  for (const char *name : {"boot.iso", "out.bin", "qmp.sock", "qemu.log",
-                           "bochsrc", "bochs.rc", "bochs.log", "hd0.blkdebug"})
-    unlink((dir + "/" + name).c_str());
-  rmdir(dir.c_str());
+void RemoveWorkDirectory(const PcSetup &setup) {
+  if (setup.workDir.empty()) return;
+  for (const std::string &file : WorkFiles(setup)) unlink(file.c_str());
+  rmdir(setup.workDir.c_str());
+}
+
+// --help and --version: written whole, or a failure (a full device).
+int PrintText(const std::string &text, const char *option) {
+  if (fputs(text.c_str(), stdout) < 0 || fflush(stdout) != 0)
+    CannotRun(std::string("cannot write ") + option + ": " + strerror(errno));
+  return 0;
+}
+
+// What the PC's own log says, for a PC that ended on its own.
+std::string PcCause(Pc &pc, const PcSetup &setup, bool ended) {
+  if (!ended) return {};
+  const std::string cause = pc.LogCause(setup);
+  return cause.empty() ? "" : " (the PC said: " + cause + ")";
 }
 
 int Run(int argc, char **argv) {
   Options o = ParseOptions(argc, argv);
-  if (o.help) {
-    fputs(Help, stdout);
-    return 0;
-  }
+  if (o.help) return PrintText(Help, "--help");
+  if (o.version)
+    return PrintText(std::string("on-pc ") + host::ProgramVersion() + "\n",
+                     "--version");
+  CatchEndSignals();
   std::unique_ptr<Pc> pc(PcNamed(o.pc));
   if (!pc) CannotRun("PC is qemu or bochs, not " + o.pc);
   const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
@@ -554,6 +675,10 @@ int Run(int argc, char **argv) {
       CannotRun(
           "--keys: a PC's keyboard types keys only ({Click} and "
           "{Ctrl-Break} are the virtual PC's)");
+  if (!o.keysGiven && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)))
+    CannotRun(
+        "without --keys the PC's screen and keyboard are the terminal, but "
+        "standard input or output is no terminal: give --keys");
   if (!o.screenshot.empty() && !pc->HasScreenshots())
     CannotRun(o.pc + " gives no picture of its screen: --screenshot is QEMU's");
   if (o.folder.empty()) o.folder = ".";
@@ -562,12 +687,27 @@ int Run(int argc, char **argv) {
   CheckOutputs(o, setup);
   setup.interactive = !o.keysGiven;
   setup.extraArguments = o.pcArguments;
+  // Locked first: another run's image is refused as in use, whatever
+  // the PC leaves beside it.
+  for (const PcHardDrive &d : setup.hardDrives)
+    if (const std::string e = LockImage(d.path, d.readOnly); !e.empty())
+      CannotRun(e);
+  for (const PcFloppy &f : setup.floppies)
+    if (!f.path.empty())
+      if (const std::string e = LockImage(f.path, f.readOnly); !e.empty())
+        CannotRun(e);
   const std::string refused = pc->Refusal(setup);
   if (!refused.empty()) CannotRun(refused);
 
+  // Drive images and on-pc's own outputs are never files of C:.
+  std::vector<std::string> leaveOut = ImagesOf(setup);
+  for (const std::string *out : {&o.screen, &o.screenshot})
+    if (!out->empty()) leaveOut.push_back(*out);
   std::vector<FolderFile> files;
-  const std::string folderError = ReadFolder(o.folder, files);
+  const std::string folderError = ReadFolder(o.folder, leaveOut, files);
   if (!folderError.empty()) CannotRun(folderError);
+  if (const std::string e = host::LockFolder(o.folder); !e.empty())
+    CannotRun(e);
   BootCd cd;
   cd.dos = ReadAll(DosDirectory(argv[0]));
   cd.program = ReadAll(o.program);
@@ -585,20 +725,34 @@ int Run(int argc, char **argv) {
     std::ofstream out(setup.cdPath, std::ios::binary);
     out.write(reinterpret_cast<const char *>(image.data()),
               std::streamsize(image.size()));
-    if (!out) CannotRun("cannot write " + setup.cdPath);
+    if (!out) {
+      RemoveWorkDirectory(setup);
+      CannotRun("cannot write " + setup.cdPath);
+    }
   }
-  CatchEndSignals();
   const std::string started = pc->Start(setup);
-  if (!started.empty()) CannotRun(started);
+  if (pc->Process() > 0) {
+    std::vector<std::string> left = pc->LeftBehind(setup);
+    for (const std::string &f : WorkFiles(setup)) left.push_back(f);
+    WatchOver(pc->Process(), left, setup.workDir);
+  }
+  if (!started.empty()) {
+    pc->Stop(false);
+    PcStopped();
+    RemoveWorkDirectory(setup);
+    CannotRun(started);
+  }
   RunResult r = Follow(*pc, setup, o, script.items, files);
   if (r.done && r.exited && !o.screenshot.empty()) {
     const std::string e = pc->Screenshot(o.screenshot);
     if (!e.empty()) r.failure = e;
   }
+  const std::string cause = PcCause(*pc, setup, !r.done && pc->Ended());
   pc->Stop(r.done);
+  PcStopped();
+  RemoveWorkDirectory(setup);
   if (!o.screen.empty() && r.haveScreen) WriteScreen(o.screen, r.screen);
   if (EndSignal) {
-    RemoveWorkDirectory(setup.workDir);
     fprintf(stderr, "on-pc: ended by signal %d (%s); the PC was stopped\n",
             int(EndSignal), strsignal(EndSignal));
     return 128 + EndSignal;
@@ -607,9 +761,7 @@ int Run(int argc, char **argv) {
   // stays in view as text.
   if (setup.interactive && r.haveScreen)
     fputs(host::ScreenText(r.screen).c_str(), stdout);
-  if (!r.failure.empty())
-    CannotRun(r.failure + " (the PC's files: " + setup.workDir + ")");
-  RemoveWorkDirectory(setup.workDir);
+  if (!r.failure.empty()) CannotRun(r.failure + cause);
   if (!r.exited) CannotRun("the DOS ended without the program's exit code");
   return r.exitCode;
 }
@@ -619,5 +771,6 @@ int Run(int argc, char **argv) {
 }  // namespace onpc
 
 int main(int argc, char **argv) {
+  onpc::KeepStandardStreams();
   return onpc::Run(argc, argv);
 }

@@ -73,6 +73,10 @@ bool PcOutput::TakeOne(std::vector<PcEvent> &events) {
     case pcdos::Done:
       e.kind = PcEvent::Kind::Done;
       break;
+    case pcdos::Geometry:
+      e.kind = PcEvent::Kind::Geometry;
+      in >> std::hex >> e.drive >> e.cylinders >> e.heads >> e.sectors;
+      break;
     default:
       stray_ += std::string(pending_.begin(), pending_.begin() + long(end));
       pending_.erase(pending_.begin(), pending_.begin() + long(end + 1));

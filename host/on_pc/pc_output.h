@@ -11,7 +11,7 @@
 namespace onpc {
 
 struct PcEvent {
-  enum class Kind { KeyWait, Screen, Exit, File, Failure, Done };
+  enum class Kind { KeyWait, Screen, Exit, File, Failure, Done, Geometry };
   Kind kind = Kind::Done;
   host::Screen screen;         // Screen
   int exitCode = 0;            // Exit
@@ -20,6 +20,8 @@ struct PcEvent {
   std::string text;            // File: its DOS name; Failure: the message
   uint8_t attributes = 0;      // File
   std::vector<uint8_t> bytes;  // File
+  // Geometry: the hard drive (80h, 81h) and what its firmware reports.
+  unsigned drive = 0, cylinders = 0, heads = 0, sectors = 0;
 };
 
 class PcOutput {

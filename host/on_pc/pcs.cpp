@@ -20,6 +20,7 @@
 
 #include "host/on_pc/boot_cd.h"
 #include "host/on_pc/pc_keys.h"
+#include "host/on_pc/watcher.h"
 
 namespace onpc {
 
@@ -49,8 +50,10 @@ pid_t Spawn(const std::vector<std::string> &argv, bool quiet,
   for (const std::string &a : argv)
     args.push_back(const_cast<char *>(a.c_str()));
   args.push_back(nullptr);
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  EndWithParent(parent);
   if (quiet) {
     const int devnull = open("/dev/null", O_RDONLY);
     const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -90,6 +93,24 @@ void EndChild(pid_t &pid, bool ending) {
     waitpid(pid, nullptr, 0);
     pid = -1;
   }
+}
+
+// The lines of a log that name an error (at most three), or its last line.
+std::string ErrorLines(const std::string &path) {
+  std::ifstream in(path);
+  std::string line, last, found;
+  int count = 0;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    last = line;
+    for (const char *word : {"rror", "PANIC", "Failed", "failed", "cannot"})
+      if (line.find(word) != std::string::npos && count < 3) {
+        found += (found.empty() ? "" : "; ") + line;
+        ++count;
+        break;
+      }
+  }
+  return found.empty() ? last : found;
 }
 
 // ---------------------------------------------------------------------------
@@ -177,12 +198,9 @@ class Qemu : public Pc {
     }
     a.insert(a.end(), setup.extraArguments.begin(), setup.extraArguments.end());
     pid_ = Spawn(a, !setup.interactive, setup.workDir + "/qemu.log");
-    const std::string error = Connect(setup.workDir);
-    if (!error.empty() && Ended()) {
-      std::string line;
-      std::getline(std::ifstream(setup.workDir + "/qemu.log"), line);
-      return "QEMU did not start: " + line;
-    }
+    const std::string error = Connect();
+    if (!error.empty() && Ended())
+      return "QEMU did not start: " + LogCause(setup);
     return error;
   }
 
@@ -213,13 +231,22 @@ class Qemu : public Pc {
 
   bool Ended() override { return ChildEnded(pid_); }
 
+  pid_t Process() const override { return pid_; }
+
+  std::vector<std::string> LeftBehind(const PcSetup &) const override {
+    return {};
+  }
+
+  std::string LogCause(const PcSetup &setup) const override {
+    return ErrorLines(setup.workDir + "/qemu.log");
+  }
+
   ~Qemu() override { Stop(false); }
 
  private:
-  std::string Connect(const std::string &workDir) {
+  std::string Connect() {
     for (int i = 0; i < 500; ++i) {
-      if (Ended())
-        return "QEMU ended at its start; see " + workDir + "/qemu.log";
+      if (Ended()) return "QEMU ended at its start";
       fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
@@ -250,7 +277,10 @@ class Qemu : public Pc {
   // A command and its answer; events before the answer are passed over.
   std::string Command(const std::string &json) {
     const std::string text = json + "\n";
-    if (fd_ < 0 || write(fd_, text.data(), text.size()) != ssize_t(text.size()))
+    // Not write: a socket QEMU closed must not raise SIGPIPE, which ends
+    // the run as a signal from outside does.
+    if (fd_ < 0 || send(fd_, text.data(), text.size(), MSG_NOSIGNAL) !=
+                       ssize_t(text.size()))
       return "QEMU's QMP socket is closed";
     std::string line;
     while (ReadLine(line)) {
@@ -351,9 +381,11 @@ class Bochs : public Pc {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
+    const pid_t parent = getpid();
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) return std::string("no pseudo-terminal: ") + strerror(errno);
     if (pid_ == 0) {
+      EndWithParent(parent);
       setenv("TERM", "xterm", 1);
       std::vector<char *> args;
       for (const std::string &s : a)
@@ -401,6 +433,20 @@ class Bochs : public Pc {
   }
 
   bool Ended() override { return ChildEnded(pid_); }
+
+  pid_t Process() const override { return pid_; }
+
+  // Bochs's locks (PATH.lock) beside the hard-drive images.
+  std::vector<std::string> LeftBehind(const PcSetup &setup) const override {
+    std::vector<std::string> files;
+    for (const PcHardDrive &d : setup.hardDrives)
+      files.push_back(d.path + ".lock");
+    return files;
+  }
+
+  std::string LogCause(const PcSetup &setup) const override {
+    return ErrorLines(setup.workDir + "/bochs.log");
+  }
 
   ~Bochs() override { Stop(false); }
 
@@ -483,6 +529,14 @@ class Bochs : public Pc {
 };
 
 }  // namespace
+
+std::vector<std::string> WorkFiles(const PcSetup &setup) {
+  std::vector<std::string> files;
+  for (const char *name : {"boot.iso", "out.bin", "qmp.sock", "qemu.log",
+                           "bochsrc", "bochs.rc", "bochs.log", "hd0.blkdebug"})
+    files.push_back(setup.workDir + "/" + name);
+  return files;
+}
 
 Pc *PcNamed(const std::string &name) {
   if (name == "qemu") return new Qemu;

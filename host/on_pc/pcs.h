@@ -56,7 +56,16 @@ class Pc {
   virtual bool Ended() = 0;
   // Picture support, for --screenshot's refusal at the start.
   virtual bool HasScreenshots() const = 0;
+  // The PC's process (-1 before it starts and once it has ended).
+  virtual pid_t Process() const = 0;
+  // Files the PC leaves beside the user's when it is killed.
+  virtual std::vector<std::string> LeftBehind(const PcSetup &setup) const = 0;
+  // What the PC's log says went wrong (its error lines), or empty.
+  virtual std::string LogCause(const PcSetup &setup) const = 0;
 };
+
+// The PC's own files in its work folder, for their removal.
+std::vector<std::string> WorkFiles(const PcSetup &setup);
 
 // "qemu" or "bochs"; null for another name.
 Pc *PcNamed(const std::string &name);

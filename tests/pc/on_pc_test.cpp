@@ -17,8 +17,8 @@ std::string Record(char kind, const std::string &fields) {
   return std::string(1, pcdos::RecordMark) + kind + fields + "\n";
 }
 
-// A wait, its screen, the exit, a file whose bytes hold the record mark and
-// line feeds, and the end.
+// A hard drive's geometry, a wait, its screen, the exit, a file whose bytes
+// hold the record mark and line feeds, and the end.
 std::string Stream() {
   std::string screen(pcdos::ScreenBytes, '\0');
   for (int i = 0; i < pcdos::ScreenCells; ++i) {
@@ -30,13 +30,20 @@ std::string Stream() {
   screen[pcdos::ScreenCells * 2 + 2] = 1;  // shown
   screen[pcdos::ScreenCells * 2 + 3] = 1;  // own glyphs
   const std::string file = std::string("a\n") + pcdos::RecordMark + "X 1\nz";
-  return Record('K', " 1 3C") + Record('S', "") + screen + Record('X', " 1") +
+  return Record('G', " 80 5 10 3F") + Record('K', " 1 3C") + Record('S', "") +
+         screen + Record('X', " 1") +
          Record('F', " 21 " + std::to_string(file.size()) + " TAVO-IMG.FIL") +
          file + Record('E', "");
 }
 
-void ExpectStream(const std::vector<PcEvent> &e) {
-  ASSERT_EQ(e.size(), 5u);
+void ExpectStream(const std::vector<PcEvent> &all) {
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(all[0].kind, PcEvent::Kind::Geometry);
+  EXPECT_EQ(all[0].drive, 0x80u);
+  EXPECT_EQ(all[0].cylinders, 5u);
+  EXPECT_EQ(all[0].heads, 16u);
+  EXPECT_EQ(all[0].sectors, 63u);
+  const std::vector<PcEvent> e(all.begin() + 1, all.end());
   EXPECT_EQ(e[0].kind, PcEvent::Kind::KeyWait);
   EXPECT_TRUE(e[0].check);
   EXPECT_EQ(e[0].tail, 0x3Cu);

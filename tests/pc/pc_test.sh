@@ -9,7 +9,8 @@
 # GROUP: drvclone, flpimage, flpimage-1.2M and flpimage-empty (apart, since
 # Bochs takes long over them), segment (the programs loaded so that
 # SectorBuffer crosses a 64 KiB boundary), bad-sector (QEMU only), refusals
-# (what on-pc must refuse or end, with nothing written).
+# (what on-pc must refuse or end, with nothing written; the locks it shares
+# with the Linux programs; what our DOS must refuse of a program).
 # Exit status: 0 passed, 1 failed, 77 when the PC is not installed and CI is
 # not "true" (CTest counts that as skipped).
 set -uo pipefail
@@ -41,8 +42,17 @@ if ! command -v "$needed" >/dev/null 2>&1 ||
 fi
 
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/tmp" "$work/tmp-run"
 cd "$work" || exit 1
+# on-pc's own temporary folders go here (those of the runs started in the
+# background to tmp-run); every run must remove its own.
+export TMPDIR=$work/tmp
+no_temporary_left() {  # NAME [FOLDER]
+  local dir=${2:-$TMPDIR}
+  [ -z "$(ls -A "$dir")" ] ||
+    fail "$1: on-pc left its temporary folder: $(ls -A "$dir")"
+  rm -rf "${dir:?}"/*
+}
 
 # SeaBIOS keeps the last cylinder of an IDE drive for itself and reports one
 # fewer; the Bochs BIOS reports them all. The virtual PC is given the
@@ -120,6 +130,14 @@ drvclone_case() {
     --hd1 "$name.vpc.hd1:$g1" --keys "$keys" || return
   pc_run "$name" "$vpc_status" DRVCLONE.COM --hd0 "$name.pc.hd0:6/16/63" \
     --hd1 "$name.pc.hd1:$hd1_cylinders/16/63" --keys "$keys" || return
+  # SeaBIOS's missing cylinder is said, the Bochs BIOS has none.
+  local note="reports 5 of the 6 cylinders of hard drive 80h ($name.pc.hd0)"
+  if [ "$pc" = qemu ]; then
+    grep -qF "$note" "$name.pc.err" ||
+      fail "$name: on-pc did not say the firmware keeps a cylinder back: $(cat "$name.pc.err")"
+  elif grep -q 'cylinders of hard drive' "$name.pc.err"; then
+    fail "$name: on-pc says Bochs keeps cylinders back: $(cat "$name.pc.err")"
+  fi
   same_screen "$name"
   same_bytes "$name" "$name.pc.hd0" "$name.vpc.hd0"
   same_bytes "$name" "$name.pc.hd1" "$name.vpc.hd1"
@@ -311,13 +329,172 @@ bad_sector_group() {
 refused() {
   local name=$1 reason=$2 status=0
   shift 2
-  "$onpc" "$pc" "$@" --timeout 60 2>"$name.err" >/dev/null || status=$?
+  "$onpc" "$pc" "$@" --timeout 60 2>"$name.err" >/dev/null </dev/null ||
+    status=$?
   [ "$status" -eq 125 ] || fail "$name: on-pc ended with $status, not 125"
   grep -q -- "$reason" "$name.err" ||
     fail "$name: the message is not \"$reason\": $(cat "$name.err")"
   same_bytes "$name" r.hd0 r.orig
   same_bytes "$name" r.hd1 r.orig
-  [ -z "$(ls r.dir)" ] || fail "$name: the folder was written: $(ls r.dir)"
+  [ -z "$(ls -A r.dir)" ] || fail "$name: the folder was written: $(ls -A r.dir)"
+  no_temporary_left "$name"
+}
+
+# A .COM made of the given machine code (hexadecimal).
+com_program() {  # FILE HEX
+  perl -e 'print pack("H*", $ARGV[0])' "$2" >"$1"
+}
+
+# Starts on-pc in the background on the r drives, waiting for a key, and
+# waits for its PC: onpc_pid and child are set (child empty if none came).
+start_waiting_run() {  # ERR_FILE|closed [ON-PC ARGUMENTS...]
+  local err=$1
+  shift
+  local run=("$onpc" "$pc" "$dos/DRVCLONE.COM" --hd0 r.hd0:6/16/63
+    --hd1 r.hd1:6/16/63 --dir r.dir --keys n --timeout 60 "$@")
+  if [ "$err" = closed ]; then
+    TMPDIR=$work/tmp-run "${run[@]}" >&- 2>&- &
+  else
+    TMPDIR=$work/tmp-run "${run[@]}" 2>"$err" &
+  fi
+  onpc_pid=$!
+  child=""
+  for _ in $(seq 100); do
+    child=$(pgrep -P "$onpc_pid" | head -1)
+    [ -n "$child" ] && break
+    sleep 0.1
+  done
+  sleep 2
+}
+
+# The PC child is gone within 10 s of on-pc's end.
+pc_gone() {  # NAME
+  for _ in $(seq 100); do
+    { [ -z "$child" ] || ! kill -0 "$child" 2>/dev/null; } && return
+    sleep 0.1
+  done
+  fail "$1: the PC ($child) still runs"
+  kill -KILL "$child"
+}
+
+# An image or folder that a Linux program or another on-pc holds is
+# refused, and one on-pc holds is refused by them, each with its status.
+locks_cases() {
+  local drv=$dos/DRVCLONE.COM status
+  cp r.orig r.other
+  start_waiting_run locks.err
+  refused lock-onpc 'is in use by another program (locked)' "$drv" \
+    --hd0 r.other:6/16/63 --hd1 r.hd1:6/16/63 --dir empty.dir --keys y0
+  status=0
+  "$build/host/drvclone" --hd0 r.other:6/16/63 --hd1 r.hd1:6/16/63 \
+    --keys y0 >/dev/null 2>lock-drvclone.err || status=$?
+  [ "$status" -eq 2 ] && grep -q 'locked' lock-drvclone.err ||
+    fail "lock-drvclone: drvclone took on-pc's image: $status $(cat lock-drvclone.err)"
+  status=0
+  "$build/host/flpimage" --fda :1.44M --dir r.dir --keys '{Esc}' \
+    >/dev/null 2>lock-flpimage.err || status=$?
+  [ "$status" -eq 2 ] && grep -q 'using this folder' lock-flpimage.err ||
+    fail "lock-flpimage: flpimage took on-pc's folder: $status $(cat lock-flpimage.err)"
+  kill -TERM "$onpc_pid"
+  wait "$onpc_pid"
+  pc_gone locks
+  # The other way round: the Linux programs wait for a key on a terminal
+  # of their own (script's, its input a FIFO held open here) while on-pc is
+  # started.
+  mkfifo keys.fifo
+  exec 7<>keys.fifo
+  mkdir -p held.dir
+  local holder command
+  for command in \
+    "drvclone --hd0 r.other:6/16/63 --hd1 r.hd1:6/16/63" \
+    "flpimage --fda :1.44M --dir held.dir"; do
+    script -qfc "$build/host/$command" /dev/null <keys.fifo >/dev/null 2>&1 &
+    holder=$!
+    sleep 2
+    case $command in
+      drvclone*)
+        refused locked-by-drvclone 'is in use by another program (locked)' \
+          "$drv" --hd0 r.hd0:6/16/63 --hd1 r.hd1:6/16/63 --dir empty.dir --keys y0 ;;
+      flpimage*)
+        refused locked-by-flpimage 'using this folder' "$dos/FLPIMAGE.COM" \
+          --fda :1.44M --dir held.dir --keys '{Esc}' ;;
+    esac
+    kill $(pgrep -P "$holder") 2>/dev/null
+    wait "$holder" 2>/dev/null
+  done
+  exec 7>&-
+  same_bytes locks r.other r.orig
+}
+
+# What our DOS refuses of a program: a call it does not give, a call from
+# an interrupt handler (a software one that DOS calls itself, and the
+# timer's), machine state not given back; each a .COM of a few bytes.
+strict_dos_cases() {
+  local name code reason
+  while read -r name code reason; do
+    com_program "$name.COM" "$code"
+    refused "dos-$name" "$reason" "$name.COM" --dir r.dir --keys ''
+  done <<'EOF_CASES'
+call5700 B80057CD21B8004CCD21 INT 21h AX=5700h: a call this DOS does not give
+ioctl4400 B80044BB0000CD21B8004CCD21 INT 21h AX=4400h: a call this DOS does not give
+mux4300 B80043CD2FB8004CCD21 INT 2Fh AX=4300h: a call this DOS does not give
+reenter B81025BA1001CD21BA1501B409CD21C3B430CD21CF4124 entered from an interrupt handler
+timer B81C25BA0A01CD21EBFEB430CD21CF called from a hardware interrupt's handler
+hook1b B81B25BA0001CD21B8004CCD21 did not give back the interrupt vector 1Bh
+break B80133B201CD21B8004CCD21 did not give back DOS extended Ctrl-Break
+cursor B401B90020CD10B8004CCD21 did not give back the cursor shape
+keys B405B90D1CCD16B8004CCD21 did not give back the keyboard buffer
+EOF_CASES
+  # Ending with INT 22h-24h changed is no fault (DOS restores them from the
+  # PSP); PSP 0Ah-15h must hold them as the program finds them: exit 0.
+  com_program psp.COM BE0A00B8223550CD21583B1C75158CC23B5402750E83C604FEC03C2575E8B8004CCD21B8014CCD21
+  local status=0
+  "$onpc" "$pc" psp.COM --dir r.dir --keys '' --timeout 60 2>psp.err || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "psp: PSP 0Ah-15h are not vectors 22h-24h as installed: $status $(cat psp.err)"
+  com_program hook23.COM B82325BA0001CD21B8004CCD21
+  status=0
+  "$onpc" "$pc" hook23.COM --dir r.dir --keys '' --timeout 60 2>hook23.err || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "hook23: a changed INT 23h failed the run: $status $(cat hook23.err)"
+  no_temporary_left strict-dos
+}
+
+# The folder: drive images and on-pc's outputs are never its files (the
+# README's example, run where the images are), and a folder that does not
+# fit is refused naming its files and --dir.
+folder_cases() {
+  mkdir -p here.dir many.dir
+  truncate -s $((40 * 16 * 63 * 512)) here.dir/big0.img here.dir/big1.img
+  echo old >here.dir/screen.txt
+  local status=0
+  (cd here.dir && "$onpc" "$pc" ../psp.COM --hd0 big0.img --hd1 big1.img \
+    --keys '' --screen screen.txt --timeout 60) 2>here.err || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "here: a run in the images' folder ended with $status: $(cat here.err)"
+  for i in $(seq 30); do echo "$i" >"many.dir/F$i.TXT"; done
+  refused many-files 'holds 30 files (.*); the DOS on the PC takes at most 24: give --dir' \
+    psp.COM --dir many.dir --keys ''
+  grep -q 'F17.TXT (3 bytes)' many-files.err ||
+    fail "many-files: the message does not name the files: $(cat many-files.err)"
+  no_temporary_left folder
+}
+
+# A closed standard stream never becomes an image or an output: on-pc
+# keeps descriptors 0-2 taken (on /dev/null) before it opens anything.
+closed_streams_case() {
+  start_waiting_run closed
+  local fd target
+  for fd in 1 2; do
+    target=$(readlink "/proc/$onpc_pid/fd/$fd")
+    [ "$target" = /dev/null ] ||
+      fail "closed-streams: on-pc's descriptor $fd is $target, not /dev/null"
+  done
+  kill -TERM "$onpc_pid"
+  wait "$onpc_pid"
+  pc_gone closed-streams
+  same_bytes closed-streams r.hd0 r.orig
+  same_bytes closed-streams r.hd1 r.orig
 }
 
 refusals_group() {
@@ -338,36 +515,66 @@ refusals_group() {
   refused too-large 'a .COM takes' BIG.COM "${drives[@]}" "${run[@]}"
   refused empty-program 'a .COM takes' EMPTY.COM "${drives[@]}" "${run[@]}"
   refused no-folder 'is not a folder' "$drv" "${drives[@]}" --dir r.missing --keys y0
-  refused big-file 'larger than the PC' "$drv" "${drives[@]}" --dir big.dir --keys y0
+  refused big-file 'BIG.DAT (41943040 bytes)) take 41943040 bytes of the PC.s memory; the DOS on the PC holds at most' \
+    "$drv" "${drives[@]}" --dir big.dir --keys y0
   refused low-segment 'outside the free memory' "$drv" "${drives[@]}" "${run[@]}" --segment 10
   refused high-segment 'outside the free memory' "$drv" "${drives[@]}" "${run[@]}" --segment 9F00
   refused key-word 'unknown key name' "$drv" "${drives[@]}" --dir r.dir --keys '{Bogus}'
   [ -e r.missing ] && fail "no-folder: on-pc made the folder"
+  # Drives and outputs that are files the program or on-pc writes in the
+  # folder, directly or through a link.
+  mkdir -p w.dir empty.dir
+  random_file w.dir/TAVO-IMG.FIL 1474560
+  cp w.dir/TAVO-IMG.FIL w.orig
+  ln -sf w.dir/TAVO-IMG.FIL w.link
+  local flp=$dos/FLPIMAGE.COM
+  refused screen-image-file 'would be overwritten' "$flp" --dir r.dir --keys 4IA --screen r.dir/TAVO-IMG.FIL
+  refused screen-settings 'would be overwritten' "$flp" --dir r.dir --keys 4IA --screen r.dir/zo.ini
+  refused screen-attributes 'would be overwritten' "$flp" --dir r.dir --keys 4IA --screen r.dir/.dosattr
+  refused floppy-image-file 'is a file of --dir' "$flp" --fda w.dir/TAVO-IMG.FIL --dir w.dir --keys 4IA
+  refused floppy-link 'is a file of --dir' "$flp" --fda w.link --dir w.dir --keys 4IA
+  same_bytes floppy-link w.dir/TAVO-IMG.FIL w.orig
+  # Numbers out of range, drives that are no image files, no terminal.
+  local t
+  for t in 2147483648 4294967296 18446744073709551616 -1 ' 5'; do
+    refused "timeout-$t" '--timeout takes seconds from 0 to 2147483647' "$drv" "${drives[@]}" "${run[@]}" --timeout "$t"
+  done
+  refused hd0-folder 'r.dir: is a folder, not an image file' "$drv" --hd0 r.dir --hd1 r.hd1:6/16/63 "${run[@]}"
+  refused hd0-zero '/dev/zero: is a character device' "$drv" --hd0 /dev/zero --hd1 r.hd1:6/16/63 "${run[@]}"
+  refused no-terminal 'give --keys' "$drv" "${drives[@]}" --dir r.dir
+  # --version, and --help to a full device.
+  local status=0
+  "$onpc" --version >version.txt || status=$?
+  [ "$status" -eq 0 ] && grep -q '^on-pc [0-9]' version.txt ||
+    fail "version: on-pc --version ended with $status: $(cat version.txt)"
+  status=0
+  "$onpc" --help >/dev/full 2>help-full.err || status=$?
+  [ "$status" -eq 125 ] ||
+    fail "help-full: --help to a full device ended with $status"
+  strict_dos_cases
+  folder_cases
+  locks_cases
+  closed_streams_case
   # A signal during the run (the program waits for a key here): the PC is
   # ended, on-pc exits 128+N, and the images keep their bytes.
   local sig number
-  for sig in TERM INT HUP; do
-    "$onpc" "$pc" "$drv" "${drives[@]}" --dir r.dir --keys n --timeout 60 \
-      2>"signal-$sig.err" &
-    local onpc_pid=$! child="" status=0
-    for _ in $(seq 100); do
-      child=$(pgrep -P "$onpc_pid" | head -1)
-      [ -n "$child" ] && break
-      sleep 0.1
-    done
-    sleep 2
+  for sig in TERM INT HUP QUIT USR1 PIPE KILL; do
+    start_waiting_run "signal-$sig.err"
+    status=0
     kill -"$sig" "$onpc_pid"
-    wait "$onpc_pid" || status=$?
+    wait "$onpc_pid" 2>/dev/null || status=$?
     number=$(kill -l "$sig")
     [ "$status" -eq $((128 + number)) ] ||
       fail "signal $sig: on-pc ended with $status, not $((128 + number)): $(cat "signal-$sig.err")"
-    if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
-      fail "signal $sig: the PC ($child) still runs"
-      kill -KILL "$child"
-    fi
+    pc_gone "signal $sig"
+    # What the PC and on-pc held and left: the locks, the temporary folder
+    # (after SIGKILL the watcher removes them once the PC is gone).
+    sleep 1
     ls r.hd0.lock r.hd1.lock >/dev/null 2>&1 &&
       fail "signal $sig: the PC left its locks on the images"
     rm -f r.hd0.lock r.hd1.lock
+    flock -n r.hd1 true || fail "signal $sig: r.hd1 is still locked"
+    no_temporary_left "signal $sig" "$work/tmp-run"
     same_bytes "signal $sig" r.hd0 r.orig
     same_bytes "signal $sig" r.hd1 r.orig
   done
