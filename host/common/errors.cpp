@@ -133,7 +133,8 @@ std::string SectorsUnreadable(const std::string &path, uint64_t count,
                               uint64_t first) {
   return std::to_string(count) + " sectors of " + path +
          " could not be read (x), the first of them sector " +
-         std::to_string(first) + " (counted from 0); the image holds zeros "
+         std::to_string(first) +
+         " (counted from 0); the image holds zeros "
          "for them";
 }
 std::string MediumChanged(

@@ -192,8 +192,7 @@ std::string CannotWrite(const std::string &path, const std::string &why);
 std::string FileError(const std::string &path, std::error_code error);
 std::string NoPassToMap(const std::string &file);
 // The pass moved its range down: ddrescue goes on from file with positions.
-std::string MapPositions(const std::string &file,
-                         const std::string &positions);
+std::string MapPositions(const std::string &file, const std::string &positions);
 std::string NoTerminalSetUp();
 std::string CannotOpenFont(const std::string &path);
 std::string NotAFont(const std::string &path);

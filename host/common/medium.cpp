@@ -66,9 +66,9 @@ void FindLoopBacking(MediumIdentity &id) {
 
 // The folder file DOS takes name for, in any letter case, or null.
 const char *FolderFileOf(const std::string &name) {
-  for (const char *file : {ImageFileName, SettingsFileName,
-                           vpc::AttributeFileName,
-                           vpc::AttributeScratchFileName})
+  for (const char *file :
+       {ImageFileName, SettingsFileName, vpc::AttributeFileName,
+        vpc::AttributeScratchFileName})
     if (strcasecmp(name.c_str(), file) == 0) return file;
   return nullptr;
 }

@@ -329,15 +329,6 @@ void KeepWritableStores(const vpc::Config &config) {
 
 }  // namespace
 
-void KeepStandardDescriptorsTaken() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free number: this one, the ones below it being taken.
-    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened != fd) std::_Exit(ExitRefused);
-  }
-}
-
 void IgnoreFileSizeLimitSignal() {
   Handle(SIGXFSZ, SIG_IGN);
 }

@@ -58,14 +58,6 @@ void AddDrives(RunFiles &files, const std::vector<Drive> &drives) {
 // main, before any image is made.
 void IgnoreFileSizeLimitSignal();
 
-// Descriptors 0, 1 and 2 that are closed are opened on /dev/null, so
-// that no file opened later (a drive, an output) takes one of their numbers
-// and receives what is written to standard error or output. First thing in
-// main, before anything is opened; a process that cannot open /dev/null
-// ends at once with ExitRefused. Any front end may call it (tools/on-pc
-// too).
-void KeepStandardDescriptorsTaken();
-
 // Boots config and runs the program on it, the terminal (when there is one)
 // showing the line driveLine makes afresh at each redraw (a few times a
 // second) below the screen; writes files' final screen and picture. Never

@@ -14,6 +14,7 @@
 #include "host/drvclone/rescue_map.h"
 #include "host/drvclone/run.h"
 #include "host/common/session.h"
+#include "host/common/streams.h"
 #include "vpc/vpc.h"
 
 namespace {

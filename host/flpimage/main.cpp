@@ -9,6 +9,7 @@
 #include "host/common/paths.h"
 #include "host/common/screen.h"
 #include "host/common/session.h"
+#include "host/common/streams.h"
 
 namespace {
 

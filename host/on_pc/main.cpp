@@ -20,6 +20,7 @@
 #include "host/common/paths.h"
 #include "host/common/screen.h"
 #include "host/common/shared_options.h"
+#include "host/common/streams.h"
 #include "host/drvclone/drive_argument.h"
 #include "host/flpimage/drives.h"
 #include "host/flpimage/floppy_argument.h"
@@ -79,15 +80,6 @@ void CatchEndSignals() {
   sigemptyset(&a.sa_mask);
   for (int number = 1; number < NSIG; ++number)
     if (EndsTheRun(number)) sigaction(number, &a, nullptr);
-}
-
-// A closed standard stream would be the next file opened: an image, the
-// screen file, QEMU's own images, which its messages would then overwrite.
-void KeepStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
-        open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
-      _exit(ExitCannotRun);
 }
 
 const char Help[] =
@@ -771,6 +763,8 @@ int Run(int argc, char **argv) {
 }  // namespace onpc
 
 int main(int argc, char **argv) {
-  onpc::KeepStandardStreams();
+  // A closed standard stream would be the next file opened: an image, the
+  // screen file, QEMU's own images, which its messages would then overwrite.
+  host::KeepStandardDescriptorsTaken(onpc::ExitCannotRun);
   return onpc::Run(argc, argv);
 }
