@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/faildev/failing_device.h"
+#include "tests/host/ddrescue_map.h"
 #include "tests/host/drvclone_run.h"
 
 namespace host_test {
@@ -110,29 +111,6 @@ std::set<uint64_t> Differing(const std::string &a, const std::string &b) {
       differ.insert(s);
   }
   return differ;
-}
-
-std::string Shell(const ScratchDir &dir, const std::string &command,
-                  int &status) {
-  const std::string out = dir / "shell.out";
-  status = std::system(
-      ("cd '" + dir.path() + "' && " + command + " > '" + out + "' 2>&1")
-          .c_str());
-  return ReadFile(out);
-}
-
-// The sectors of map whose status is one of types, by ddrescuelog.
-std::set<uint64_t> Blocks(const ScratchDir &dir, const std::string &map,
-                          const std::string &types) {
-  int status = 0;
-  const std::string listed =
-      Shell(dir, std::string(DDRESCUELOG) + " -b512 -l'" + types + "' " + map,
-            status);
-  EXPECT_EQ(status, 0) << listed;
-  std::set<uint64_t> blocks;
-  std::istringstream in(listed);
-  for (uint64_t b; in >> b;) blocks.insert(b);
-  return blocks;
 }
 
 // A number the screen shows in a line like "9 sectors on source drive

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/host/ddrescue_map.h"
 #include "tests/host/drvclone_run.h"
 
 namespace host_test {
@@ -19,31 +20,6 @@ namespace {
 constexpr uint64_t CylinderSectors = 16 * 63;
 constexpr uint64_t DemoSectors = 20 * CylinderSectors;
 constexpr uint64_t DemoBadSector = (7 * 16 + 3) * 63 + 11;  // cyl 7 h 3 s 12
-
-// Runs a shell command in dir; its standard output, and its status in
-// status.
-std::string Shell(const ScratchDir &dir, const std::string &command,
-                  int &status) {
-  const std::string out = dir / "shell.out";
-  const std::string line =
-      "cd '" + dir.path() + "' && " + command + " > '" + out + "' 2>&1";
-  status = std::system(line.c_str());
-  return ReadFile(out);
-}
-
-// The 512-byte blocks of map whose status is one of types, by ddrescuelog.
-std::set<uint64_t> Blocks(const ScratchDir &dir, const std::string &map,
-                          const std::string &types) {
-  int status = 0;
-  const std::string listed =
-      Shell(dir, std::string(DDRESCUELOG) + " -b512 -l'" + types + "' " + map,
-            status);
-  EXPECT_EQ(status, 0) << listed;
-  std::set<uint64_t> blocks;
-  std::istringstream in(listed);
-  for (uint64_t b; in >> b;) blocks.insert(b);
-  return blocks;
-}
 
 // The sectors ddrescue reads when it goes on from a copy of map with one
 // retry pass, from its log of reads.
