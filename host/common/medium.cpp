@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <strings.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -275,10 +277,19 @@ std::string CheckNotLocked(const std::string &label, const std::string &path) {
   return held ? message::LockedByAnother(label) : "";
 }
 
+// A device the kernel keeps read-only (a floppy with its write tab open)
+// opens for writing all the same, and then fails every write: refused as a
+// read-only file is.
 std::string CheckWritable(const std::string &path) {
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return message::CannotOpenForWriting(path, ErrorOf(errno));
+  int readOnlyDevice = 0;
+  struct stat st;
+  const bool refused = fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) &&
+                       ioctl(fd, BLKROGET, &readOnlyDevice) == 0 &&
+                       readOnlyDevice;
   close(fd);
+  if (refused) return message::CannotOpenForWriting(path, ErrorOf(EROFS));
   return {};
 }
 

@@ -513,11 +513,13 @@ class LoopTest : public ::testing::Test {
     for (int i = 0; i < 30 && !Exists(node); ++i) usleep(10000);
     if (Exists(node)) partition_ = node;
     if (!partition_.empty()) overPartition_ = Attach(partition_);
+    WriteFile(dir_ / "c.img", PatternImage(Size, 5));
+    readOnly_ = Attach("-r '" + (dir_ / "c.img") + "'");
   }
   void TearDown() override {
     // The upper loops first: a lower one stays busy under them.
     for (const std::string &loop :
-         {overPartition_, stacked_, offset_, loop_, loop2_})
+         {overPartition_, stacked_, offset_, loop_, loop2_, readOnly_})
       if (loop.compare(0, 9, "/dev/loop") == 0)
         Output("losetup -d '" + loop + "'");
   }
@@ -535,6 +537,7 @@ class LoopTest : public ::testing::Test {
           {"STACKED", stacked_},
           {"OFFSET", offset_},
           {"OVERPART", overPartition_},
+          {"READONLY", readOnly_},
           {"PART", partition_}})
       if (arg.compare(0, name.size(), name) == 0)
         return value.empty() ? "" : value + arg.substr(name.size());
@@ -547,6 +550,7 @@ class LoopTest : public ::testing::Test {
   std::string stacked_;        // a loop over loop_
   std::string offset_;         // a loop over src.img from its 2nd cylinder
   std::string overPartition_;  // a loop over partition_
+  std::string readOnly_;       // a read-only loop over c.img
 };
 
 struct LoopRefusal {
@@ -578,6 +582,10 @@ INSTANTIATE_TEST_SUITE_P(
         LoopRefusal{"LoopThenItsFile",
                     {"--hd0", "LOOP", "--hd1", "src.img"},
                     "src.img: backs the loop device /dev/loop"},
+        // It opens for writing, then fails every write.
+        LoopRefusal{"ReadOnlyDeviceWithoutRo",
+                    {"--hd0", "b.img", "--hd1", "READONLY"},
+                    "for writing: Read-only file system; add :ro"},
         LoopRefusal{"TwoLoopsOverOneFile",
                     {"--hd0", "LOOP", "--hd1", "LOOP2"},
                     "are the same file or device"},
