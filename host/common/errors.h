@@ -93,6 +93,9 @@ std::string ExitStatusText(const ExitStatusMeaning (&table)[N]) {
 // An error number as the error it is.
 std::error_code ErrorOf(int errorNumber);
 
+// The floppy types' names as a list: "360K, 720K, 1.2M or 1.44M".
+std::string FloppyTypeNames();
+
 // Messages, each one line without the program's name.
 namespace message {
 std::string UnknownOption(const std::string &option);
@@ -192,8 +195,7 @@ std::string CannotWrite(const std::string &path, const std::string &why);
 std::string FileError(const std::string &path, std::error_code error);
 std::string NoPassToMap(const std::string &file);
 // The pass moved its range down: ddrescue goes on from file with positions.
-std::string MapPositions(const std::string &file,
-                         const std::string &positions);
+std::string MapPositions(const std::string &file, const std::string &positions);
 std::string NoTerminalSetUp();
 std::string CannotOpenFont(const std::string &path);
 std::string NotAFont(const std::string &path);

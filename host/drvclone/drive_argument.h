@@ -10,8 +10,6 @@
 
 namespace host {
 
-constexpr uint64_t SectorBytes = 512;
-
 struct DriveArgument {
   std::string path;
   bool hasGeometry = false;

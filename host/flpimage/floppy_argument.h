@@ -1,6 +1,6 @@
 // The floppy arguments of flpimage's --fda and --fdb: PATH, PATH:TYPE,
 // PATH:ro, PATH:TYPE:ro and :TYPE (a drive with no floppy in it), and the
-// four floppy types with their sizes.
+// floppy types as the virtual PC takes them.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,8 @@ struct FloppyKind {
   uint64_t bytes;
 };
 
-extern const FloppyKind FloppyKinds[4];
+// pc::floppy::Types, in that order.
+extern const FloppyKind FloppyKinds[pc::floppy::TypeCount];
 
 struct FloppyArgument {
   std::string path;                  // empty: the slot is empty (":TYPE")

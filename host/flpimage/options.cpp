@@ -4,6 +4,7 @@
 #include <set>
 #include <string_view>
 
+#include "disk/machine/pc_facts.h"
 #include "host/common/errors.h"
 #include "host/common/option_scan.h"
 #include "host/common/shared_options.h"
@@ -11,8 +12,6 @@
 namespace host {
 
 namespace {
-
-constexpr size_t TailLimit = 126;  // DOS's command tail, without its CR
 
 enum OptionId {
   Fda = 'a',
@@ -36,8 +35,8 @@ const option LongOptions[] = {
 // The parameters after "--", as DOS hands them over: each after a blank.
 std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
   for (int i = first; i < argc; ++i) tail += std::string(" ") + argv[i];
-  if (tail.size() > TailLimit)
-    return message::TailTooLong(tail.size(), TailLimit);
+  if (tail.size() > pc::psp::TailLength)
+    return message::TailTooLong(tail.size(), pc::psp::TailLength);
   return {};
 }
 
