@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "disk/machine/pc_facts.h"
+#include "host/common/drive_argument.h"
 #include "host/common/errors.h"
-#include "host/drvclone/drive_argument.h"
 
 namespace host {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/common/drive_argument.h"
 #include "host/common/shared_options.h"
-#include "host/drvclone/drive_argument.h"
 
 namespace host {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "host/common/floppy_argument.h"
 #include "host/common/shared_options.h"
-#include "host/flpimage/floppy_argument.h"
 
 namespace host {
 

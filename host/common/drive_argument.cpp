@@ -1,5 +1,5 @@
 // Parsing the drive arguments of --hd0 and --hd1, and the geometry rules.
-#include "host/drvclone/drive_argument.h"
+#include "host/common/drive_argument.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Parsing the floppy arguments of --fda and --fdb.
-#include "host/flpimage/floppy_argument.h"
+#include "host/common/floppy_argument.h"
 
 #include <strings.h>
 
