@@ -43,8 +43,7 @@ int main(int argc, char **argv) {
     }
   }
   if (!in.eof() || replaced != 2) {
-    std::cerr << "man_page: " << argv[2]
-              << " is unreadable or lacks a mark\n";
+    std::cerr << "man_page: " << argv[2] << " is unreadable or lacks a mark\n";
     return 1;
   }
   std::ofstream out(argv[3]);

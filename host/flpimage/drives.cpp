@@ -162,8 +162,7 @@ std::string OpenExisting(HostFloppy &floppy) {
 std::string Create(HostFloppy &floppy) {
   const FloppyArgument &a = floppy.argument;
   floppy.kind = a.kind;
-  const vpc::OpenedStore opened =
-      vpc::OpenImage(a.path, false, a.kind->bytes);
+  const vpc::OpenedStore opened = vpc::OpenImage(a.path, false, a.kind->bytes);
   floppy.created = opened.created;  // removed again on a failure
   if (!opened.store) {
     if (IsLink(a.path)) return message::LinkToNothing(a.path);
