@@ -2,7 +2,7 @@
 
 namespace disk {
 
-uint8_t SectorRoom[2 * SectorSize];
+uint8_t SectorRoom[2 * pc::SectorBytes];
 uint8_t *SectorBuffer = SectorRoom;
 bool DiskOK = false;
 uint16_t CurCylinders, CurHeads, CurSectors;

@@ -9,7 +9,6 @@
 
 namespace disk {
 
-constexpr uint16_t SectorSize = 512;
 constexpr uint8_t FirstHardDrive = pc::drive::FirstHard;
 
 // Cylinders, heads and sectors per track of one drive, as the firmware's
@@ -24,8 +23,8 @@ struct DriveGeometry {
 
 // Room for the transfer buffer: two sectors, of which SectorBuffer is the one
 // that lies within one 64 KiB block of physical memory (PlaceSectorBuffer).
-extern uint8_t SectorRoom[2 * SectorSize];
-// The only transfer buffer, SectorSize bytes: every read lands here, every
+extern uint8_t SectorRoom[2 * pc::SectorBytes];
+// The only transfer buffer, pc::SectorBytes bytes: every read lands here, every
 // write comes from here.
 extern uint8_t *SectorBuffer;
 // True when the last transfer moved its sector.

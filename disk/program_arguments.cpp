@@ -30,7 +30,7 @@ bool Blank(uint8_t c) {
 // The tail's characters, bounded by its length byte and its 127 bytes.
 uint8_t TailLength() {
   const uint8_t n = machine::PeekByte(machine::DosGetPsp(), pc::psp::Tail);
-  return n < pc::psp::TailBytes ? n : uint8_t(pc::psp::TailBytes - 1);
+  return n <= pc::psp::TailLength ? n : uint8_t(pc::psp::TailLength);
 }
 
 uint8_t TailByte(uint8_t i) {

@@ -78,14 +78,14 @@ bool DirectPathOpen(uint8_t drive, uint16_t head, uint16_t cylinder) {
 // never inside both halves.
 void PlaceSectorBuffer() {
   const bool firstCrosses =
-      pc::dma::Crosses(machine::LinearAddress(SectorRoom), SectorSize);
-  SectorBuffer = firstCrosses ? SectorRoom + SectorSize : SectorRoom;
+      pc::dma::Crosses(machine::LinearAddress(SectorRoom), pc::SectorBytes);
+  SectorBuffer = firstCrosses ? SectorRoom + pc::SectorBytes : SectorRoom;
 }
 
 // A clear of known size: wide stores on the host, rep stosd (128 stores) in
 // 16-bit code, where a loop of byte stores costs four instructions a byte.
 void ClearSectorBuffer() {
-  __builtin_memset(SectorBuffer, 0, SectorSize);
+  __builtin_memset(SectorBuffer, 0, pc::SectorBytes);
 }
 
 void GetDriveParams(uint8_t drive) {

@@ -55,8 +55,8 @@ void AskFloppyType() {
   const char key = ReadAnswer(accepted, false);
   for (const FloppyType &type : FloppyTypes) {
     if (type.key != key) continue;
-    Imager.cylinders = type.cylinders;
-    Imager.sectorsPerTrack = type.sectorsPerTrack;
+    Imager.cylinders = type.medium.cylinders;
+    Imager.sectorsPerTrack = type.medium.sectors;
   }
 }
 

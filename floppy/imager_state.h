@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "disk/file_io.h"
+#include "disk/machine/pc_facts.h"
 #include "runtime/runtime.h"
 
 namespace floppy {
@@ -13,19 +14,18 @@ namespace floppy {
 // header. Always this relative name: the current directory of the default
 // drive.
 constexpr const char *ImageFileName = "TAVO-IMG.FIL";
-constexpr uint16_t Heads = 2;
+constexpr uint16_t Heads = pc::floppy::Types[0].heads;  // every type's
 
 struct FloppyType {
   char key;  // the dialog's answer
-  uint16_t cylinders;
-  uint16_t sectorsPerTrack;
+  const pc::floppy::Type &medium;
 };
 
 constexpr FloppyType FloppyTypes[] = {
-    {'1', 40, 9},   // 360K
-    {'2', 80, 9},   // 720K
-    {'3', 80, 15},  // 1.2M
-    {'4', 80, 18},  // 1.44M
+    {'1', pc::floppy::Types[0]},  // 360K
+    {'2', pc::floppy::Types[1]},  // 720K
+    {'3', pc::floppy::Types[2]},  // 1.2M
+    {'4', pc::floppy::Types[3]},  // 1.44M
 };
 
 // ---- State

@@ -19,7 +19,7 @@ constexpr uint8_t DefaultDrive = 0;
 // Free sectors are the free bytes over 512 as a signed division, compared
 // signed with the sectors the image needs: exactly enough passes.
 void RequireFreeSpace() {
-  const int32_t freeSectors = disk::FreeBytes(DefaultDrive) / disk::SectorSize;
+  const int32_t freeSectors = disk::FreeBytes(DefaultDrive) / pc::SectorBytes;
   if (int32_t(uint32_t(NeededSectors())) <= freeSectors) return;
   kit::WriteLine("Not enough free space for image file on default drive.");
   runtime::Stop(ExitFailed);
@@ -56,14 +56,14 @@ void TakeImageFile(bool exists) {
 
 void AppendBlock(const uint8_t *block) {
   uint16_t written = 0;
-  if (!disk::WriteFile(Imager.imageFile, block, disk::SectorSize, written) ||
-      written != disk::SectorSize) {
+  if (!disk::WriteFile(Imager.imageFile, block, pc::SectorBytes, written) ||
+      written != pc::SectorBytes) {
     ImageNotWritten();
   }
 }
 
 bool BufferHoldsBytes() {
-  for (uint16_t i = 0; i < disk::SectorSize; ++i)
+  for (uint16_t i = 0; i < pc::SectorBytes; ++i)
     if (disk::SectorBuffer[i] != 0) return true;
   return false;
 }
@@ -71,7 +71,7 @@ bool BufferHoldsBytes() {
 // The first block the floppy gave: the file is cut to nothing (a write of
 // no bytes at its start) and the held zero blocks go before it.
 void BeginImage() {
-  static const uint8_t ZeroBlock[disk::SectorSize] = {};
+  static const uint8_t ZeroBlock[pc::SectorBytes] = {};
   uint16_t written = 0;
   if (!disk::WriteFile(Imager.imageFile, ZeroBlock, 0, written))
     ImageNotWritten();

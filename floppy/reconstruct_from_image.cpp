@@ -34,7 +34,7 @@ void CheckImageSize() {
   uint32_t length = 0;
   if (Imager.imageFile == disk::ClosedFile) return;
   if (!disk::FileLength(Imager.imageFile, length)) return;
-  const int32_t blocks = int32_t(length) / int32_t(disk::SectorSize);
+  const int32_t blocks = int32_t(length) / int32_t(pc::SectorBytes);
   if (uint32_t(blocks) == NeededSectors()) return;
   kit::WriteLine("Image file size does not fit to floppy type.");
 }
@@ -42,10 +42,10 @@ void CheckImageSize() {
 // Bytes past the end of a short image are written as zeros, never as what
 // the buffer held before.
 void ReadBlock() {
-  for (uint16_t i = 0; i < disk::SectorSize; ++i) disk::SectorBuffer[i] = 0;
+  for (uint16_t i = 0; i < pc::SectorBytes; ++i) disk::SectorBuffer[i] = 0;
   uint16_t done = 0;
   if (Imager.imageFile == disk::ClosedFile ||
-      !disk::ReadFile(Imager.imageFile, disk::SectorBuffer, disk::SectorSize,
+      !disk::ReadFile(Imager.imageFile, disk::SectorBuffer, pc::SectorBytes,
                       done)) {
     runtime::Stop(ExitFailed);
   }

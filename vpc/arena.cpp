@@ -2,6 +2,7 @@
 // while walking the chain.
 #include "vpc/arena.h"
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/memory.h"
 
 namespace vpc {
@@ -100,7 +101,7 @@ void Int21_48(Regs &r) {
   uint16_t largest = 0;
   for (uint16_t seg = FirstMcb;;) {
     Mcb m = ReadMcb(seg);
-    if (!Valid(m)) return Fail(r, ArenaTrashed);
+    if (!Valid(m)) return Fail(r, pc::doserr::ArenaTrashed);
     if (m.owner == 0) {
       MergeFree(m);
       WriteMcb(m);
@@ -117,7 +118,7 @@ void Int21_48(Regs &r) {
     if (m.type == 'Z') break;
     seg = Next(m);
   }
-  Fail(r, NotEnoughMemory);
+  Fail(r, pc::doserr::NotEnoughMemory);
   r.bx = largest;
 }
 
@@ -125,7 +126,7 @@ void Int21_49(Regs &r) {
   Mcb m;
   bool trashed;
   if (!FindBlock(r.es, m, trashed))
-    return Fail(r, trashed ? ArenaTrashed : BadBlock);
+    return Fail(r, trashed ? pc::doserr::ArenaTrashed : pc::doserr::BadBlock);
   m.owner = 0;
   WriteMcb(m);
   r.carry = false;
@@ -135,11 +136,11 @@ void Int21_4A(Regs &r) {
   Mcb m;
   bool trashed;
   if (!FindBlock(r.es, m, trashed))
-    return Fail(r, trashed ? ArenaTrashed : BadBlock);
+    return Fail(r, trashed ? pc::doserr::ArenaTrashed : pc::doserr::BadBlock);
   Mcb joined = m;
   MergeFree(joined);
   if (joined.size < r.bx) {
-    Fail(r, NotEnoughMemory);
+    Fail(r, pc::doserr::NotEnoughMemory);
     r.bx = joined.size;
     return;
   }

@@ -9,11 +9,6 @@
 
 namespace vpc {
 
-// DOS error codes of the memory services.
-constexpr uint16_t ArenaTrashed = 7;
-constexpr uint16_t NotEnoughMemory = 8;
-constexpr uint16_t BadBlock = 9;
-
 // Lays out the environment's block, DOS's own below psp when the program
 // is loaded higher than the lowest segment, the program's block at psp and
 // one free block of freeParagraphs (capped at the end of conventional

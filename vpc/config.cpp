@@ -42,20 +42,8 @@ DriveConfig FloppyDrive(uint8_t number, FloppyType type) {
   DriveConfig d;
   d.number = number;
   d.floppyType = type;
-  switch (type) {
-    case Floppy360K:
-      d.geometry = {40, 2, 9};
-      break;
-    case Floppy1200K:
-      d.geometry = {80, 2, 15};
-      break;
-    case Floppy720K:
-      d.geometry = {80, 2, 9};
-      break;
-    case Floppy1440K:
-      d.geometry = {80, 2, 18};
-      break;
-  }
+  for (const pc::floppy::Type &t : pc::floppy::Types)
+    if (t.cmos == type) d.geometry = {t.cylinders, t.heads, t.sectors};
   return d;
 }
 

@@ -45,12 +45,12 @@ Fault AlwaysFails(Chs at);
 Fault FailsWrites(Chs at);
 Fault FailsAfterBytes(Chs at, uint16_t bytes);
 
-// Floppy drive types, as function 08h reports them in BL.
+// Floppy drive types by their CMOS type, as function 08h reports them in BL.
 enum FloppyType : uint8_t {
-  Floppy360K = 0x01,
-  Floppy1200K = 0x02,
-  Floppy720K = 0x03,
-  Floppy1440K = 0x04,
+  Floppy360K = pc::floppy::Types[0].cmos,
+  Floppy720K = pc::floppy::Types[1].cmos,
+  Floppy1200K = pc::floppy::Types[2].cmos,
+  Floppy1440K = pc::floppy::Types[3].cmos,
 };
 
 struct DriveConfig {

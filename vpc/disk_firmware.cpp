@@ -60,7 +60,7 @@ Chs Decode(const Drive &d, const Regs &r) {
 // physical boundary; the hard drives of this PC move theirs through ports.
 bool CrossesDmaBoundary(const Drive &d, const Regs &r, uint8_t count) {
   return d.IsFloppy() && pc::dma::Crosses(Wrap(Linear(r.es, r.bx)),
-                                          uint32_t(count) * SectorSize);
+                                          uint32_t(count) * pc::SectorBytes);
 }
 
 enum class Mode : uint8_t { Read, Write, Verify };
@@ -79,9 +79,9 @@ uint8_t TransferSector(Drive &d, Chs at, uint8_t *buffer) {
   const uint64_t lba = LinearSector(d, at);
   const Fault *fault = d.faults.empty() ? nullptr : FaultFor(d, at, write);
   const size_t bytes =
-      fault ? (fault->partialBytes < SectorSize ? fault->partialBytes
-                                                : SectorSize)
-            : SectorSize;
+      fault ? (fault->partialBytes < pc::SectorBytes ? fault->partialBytes
+                                                     : pc::SectorBytes)
+            : pc::SectorBytes;
   const bool moved = write ? WriteMedium(d, lba, buffer, bytes)
                            : ReadMedium(d, lba, buffer, bytes);
   if (!moved) return MediumFailure<mode>();
@@ -126,14 +126,14 @@ void Transfer(Regs &r, void *buffer) {
   constexpr bool write = mode == Mode::Write;
   const uint8_t number = r.dl(), count = r.al();
   Drive *d = FindDrive(number);
-  uint8_t verified[mode == Mode::Verify ? SectorSize : 1];
+  uint8_t verified[mode == Mode::Verify ? pc::SectorBytes : 1];
   Chs at;
   if (OneSimpleSector<mode>(d, r, at)) {
     auto *sector =
         mode == Mode::Verify ? verified : static_cast<uint8_t *>(buffer);
     const uint64_t lba = LinearSector(*d, at);
-    const bool moved = write ? WriteMedium(*d, lba, sector, SectorSize)
-                             : ReadMedium(*d, lba, sector, SectorSize);
+    const bool moved = write ? WriteMedium(*d, lba, sector, pc::SectorBytes)
+                             : ReadMedium(*d, lba, sector, pc::SectorBytes);
     Note<mode>(number, *d, at, moved);
     r.ax = moved ? 1 : 0;
     return Finish(r, number, moved ? disk_status::Ok : MediumFailure<mode>());
@@ -153,8 +153,9 @@ void Transfer(Regs &r, void *buffer) {
   }
   auto *bytes = static_cast<uint8_t *>(buffer);
   for (uint8_t done = 0; done < count; ++done) {
-    uint8_t *sector =
-        mode == Mode::Verify ? verified : bytes + size_t(done) * SectorSize;
+    uint8_t *sector = mode == Mode::Verify
+                          ? verified
+                          : bytes + size_t(done) * pc::SectorBytes;
     const uint8_t status = TransferSector<mode>(*d, at, sector);
     Note<mode>(number, *d, at, status == disk_status::Ok);
     if (status != disk_status::Ok) {

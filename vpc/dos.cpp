@@ -1,6 +1,7 @@
 // Interrupt 21h and 28h.
 #include "vpc/dos.h"
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/clock.h"
 #include "vpc/dos_files.h"
 #include "vpc/keyboard.h"
@@ -13,7 +14,6 @@ namespace vpc {
 DosState dos;
 
 namespace {
-constexpr uint16_t InvalidDrive = 0x0F;
 constexpr uint16_t RemoteBit = 0x1000;
 }  // namespace
 
@@ -70,7 +70,7 @@ void Int21_35(Regs &r) {
 void Int21_44(Regs &r) {
   if (r.al() != 0x09) {
     r.carry = true;
-    r.ax = 0x01;  // invalid function
+    r.ax = pc::doserr::InvalidFunction;
     return;
   }
   const uint8_t drive = r.bl() ? r.bl() : DefaultDriveNumber();  // 0: default
@@ -78,7 +78,7 @@ void Int21_44(Regs &r) {
   for (uint8_t d : dos.remoteDrives) remote |= d == drive;
   if (!DriveKnown(drive)) {
     r.carry = true;
-    r.ax = InvalidDrive;
+    r.ax = pc::doserr::InvalidDrive;
     return;
   }
   r.carry = false;

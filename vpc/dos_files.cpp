@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/dos_attributes.h"
 #include "vpc/dos_names.h"
 #include "vpc/memory.h"
@@ -24,8 +25,7 @@ namespace {
 constexpr uint16_t FirstHandle = 5;   // 0-4 are DOS's standard devices
 constexpr uint16_t HandleCount = 15;  // a 20-entry handle table
 constexpr uint16_t DtaSize = 43;
-constexpr uint16_t DefaultDta = 0x80;  // in the PSP
-constexpr uint32_t BytesPerSector = 512;
+constexpr uint16_t DefaultDta = 0x80;          // in the PSP
 constexpr uint16_t MaxSectorsPerCluster = 64;  // keeps free bytes < 2 GiB
 constexpr uint32_t MaxClusters = 0xFFFF;
 
@@ -101,7 +101,7 @@ uint16_t Locate(const char *name, bool wildcards, uint16_t badName,
           ParseDosName(name, files.defaultDrive, wildcards, badName, out.path))
     return e;
   out.folder = FolderOf(out.path.drive);
-  if (!out.folder) return doserr::PathNotFound;
+  if (!out.folder) return pc::doserr::PathNotFound;
   return ResolveHost(out.folder->drive.folder, out.path, out.host);
 }
 
@@ -165,8 +165,8 @@ int FreeSlot() {
 uint16_t HostError(int error) {
   return error == EACCES || error == EPERM || error == EROFS ||
                  error == EISDIR || error == ELOOP
-             ? doserr::AccessDenied
-             : doserr::FileNotFound;
+             ? pc::doserr::AccessDenied
+             : pc::doserr::FileNotFound;
 }
 
 void Install(Regs &r, int slot, int fd, const Located &l, uint8_t access,
@@ -329,7 +329,7 @@ void Int21_36(Regs &r) {
     r.ax = 0xFFFF;
     return;
   }
-  const uint64_t sectors = FreeBytes(*f) / BytesPerSector;
+  const uint64_t sectors = FreeBytes(*f) / pc::SectorBytes;
   uint16_t perCluster = 1;
   while (sectors / perCluster > MaxClusters &&
          perCluster < MaxSectorsPerCluster)
@@ -338,32 +338,32 @@ void Int21_36(Regs &r) {
       std::min<uint64_t>(sectors / perCluster, MaxClusters);
   r.ax = perCluster;
   r.bx = uint16_t(clusters);
-  r.cx = uint16_t(BytesPerSector);
+  r.cx = uint16_t(pc::SectorBytes);
   r.dx = uint16_t(MaxClusters);
 }
 
 void Int21_3C(Regs &r, const char *name) {
   Located l;
-  uint16_t error = Locate(name, false, doserr::PathNotFound, l);
-  if (!error) error = NeedsFile(l, doserr::PathNotFound);
+  uint16_t error = Locate(name, false, pc::doserr::PathNotFound, l);
+  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
   if (error) return Fail(r, error);
   const uint8_t attributes = uint8_t(r.cx);
   if (l.folder->drive.readOnly ||
       (attributes & (dosattr::VolumeLabel | dosattr::Directory)))
-    return Fail(r, doserr::AccessDenied);
+    return Fail(r, pc::doserr::AccessDenied);
   off_t oldSize = 0;
   if (l.host.exists) {
     if (l.host.directory || (AttributesOf(l) & dosattr::ReadOnly))
-      return Fail(r, doserr::AccessDenied);
+      return Fail(r, pc::doserr::AccessDenied);
     struct stat st;
     if (stat(l.host.path.c_str(), &st) == 0) {
       if (SharingConflict(st, ReadWrite, Compatibility))
-        return Fail(r, doserr::SharingViolation);
+        return Fail(r, pc::doserr::SharingViolation);
       oldSize = st.st_size;
     }
   }
   const int slot = FreeSlot();
-  if (slot < 0) return Fail(r, doserr::TooManyOpenFiles);
+  if (slot < 0) return Fail(r, pc::doserr::TooManyOpenFiles);
   const int fd =
       open(l.host.path.c_str(),
            O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -379,22 +379,22 @@ void Int21_3C(Regs &r, const char *name) {
 void Int21_3D(Regs &r, const char *name) {
   const uint8_t access = r.al() & 0x07, sharing = (r.al() >> 4) & 0x07;
   if (access > ReadWrite || sharing > DenyNone)
-    return Fail(r, doserr::InvalidAccess);
+    return Fail(r, pc::doserr::InvalidAccess);
   Located l;
-  uint16_t error = Locate(name, false, doserr::FileNotFound, l);
-  if (!error) error = NeedsFile(l, doserr::PathNotFound);
-  if (!error && !l.host.exists) error = doserr::FileNotFound;
-  if (!error && l.host.directory) error = doserr::AccessDenied;
+  uint16_t error = Locate(name, false, pc::doserr::FileNotFound, l);
+  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
+  if (!error && !l.host.exists) error = pc::doserr::FileNotFound;
+  if (!error && l.host.directory) error = pc::doserr::AccessDenied;
   if (!error && Writes(access) &&
       (l.folder->drive.readOnly || (AttributesOf(l) & dosattr::ReadOnly)))
-    error = doserr::AccessDenied;
+    error = pc::doserr::AccessDenied;
   if (error) return Fail(r, error);
   struct stat st;
   if (stat(l.host.path.c_str(), &st) == 0 &&
       SharingConflict(st, access, sharing))
-    return Fail(r, doserr::SharingViolation);
+    return Fail(r, pc::doserr::SharingViolation);
   const int slot = FreeSlot();
-  if (slot < 0) return Fail(r, doserr::TooManyOpenFiles);
+  if (slot < 0) return Fail(r, pc::doserr::TooManyOpenFiles);
   const int flags = access == ReadAccess    ? O_RDONLY
                     : access == WriteAccess ? O_WRONLY
                                             : O_RDWR;
@@ -406,7 +406,7 @@ void Int21_3D(Regs &r, const char *name) {
 // Closing a file that was written sets its archive bit, as DOS does.
 void Int21_3E(Regs &r) {
   OpenFile *f = FileOf(r.bx);
-  if (!f) return Fail(r, doserr::InvalidHandle);
+  if (!f) return Fail(r, pc::doserr::InvalidHandle);
   close(f->fd);
   if (f->written) {
     const std::string &folder = files.folders[f->folder].drive.folder;
@@ -423,13 +423,13 @@ void Int21_3E(Regs &r) {
 // host file short), a failed read as a lost cluster would be.
 void Int21_3F(Regs &r, void *buffer) {
   OpenFile *f = FileOf(r.bx);
-  if (!f) return Fail(r, doserr::InvalidHandle);
-  if (!Reads(f->access)) return Fail(r, doserr::AccessDenied);
+  if (!f) return Fail(r, pc::doserr::InvalidHandle);
+  if (!Reads(f->access)) return Fail(r, pc::doserr::AccessDenied);
   const uint64_t at = uint64_t(lseek(f->fd, 0, SEEK_CUR));
   const uint64_t due =
       at < f->length ? std::min<uint64_t>(r.cx, f->length - at) : 0;
   const ssize_t n = read(f->fd, buffer, r.cx);
-  if (n < 0 || uint64_t(n) < due) return Fail(r, doserr::AccessDenied);
+  if (n < 0 || uint64_t(n) < due) return Fail(r, pc::doserr::AccessDenied);
   Succeed(r, uint16_t(n));
 }
 
@@ -437,12 +437,12 @@ void Int21_3F(Regs &r, void *buffer) {
 // carry, as DOS does. A count of 0 cuts or extends the file at the pointer.
 void Int21_40(Regs &r, const void *buffer) {
   OpenFile *f = FileOf(r.bx);
-  if (!f) return Fail(r, doserr::InvalidHandle);
-  if (!Writes(f->access)) return Fail(r, doserr::AccessDenied);
+  if (!f) return Fail(r, pc::doserr::InvalidHandle);
+  if (!Writes(f->access)) return Fail(r, pc::doserr::AccessDenied);
   Folder &folder = files.folders[f->folder];
   const off_t size = SizeOf(f->fd), at = lseek(f->fd, 0, SEEK_CUR);
   if (r.cx == 0) {
-    if (ftruncate(f->fd, at) != 0) return Fail(r, doserr::AccessDenied);
+    if (ftruncate(f->fd, at) != 0) return Fail(r, pc::doserr::AccessDenied);
     Account(folder, int64_t(at) - int64_t(size));
     f->written = true;
     f->length = uint64_t(at);
@@ -463,15 +463,15 @@ void Int21_40(Regs &r, const void *buffer) {
 
 void Int21_42(Regs &r) {
   OpenFile *f = FileOf(r.bx);
-  if (!f) return Fail(r, doserr::InvalidHandle);
-  if (r.al() > 2) return Fail(r, doserr::InvalidFunction);
+  if (!f) return Fail(r, pc::doserr::InvalidHandle);
+  if (r.al() > 2) return Fail(r, pc::doserr::InvalidFunction);
   const int32_t offset = int32_t(uint32_t(r.cx) << 16 | r.dx);
   const int64_t base = r.al() == 0   ? 0
                        : r.al() == 1 ? int64_t(lseek(f->fd, 0, SEEK_CUR))
                                      : int64_t(SizeOf(f->fd));
   const int64_t target = base + offset;
   if (target < 0 || target > int64_t(UINT32_MAX))
-    return Fail(r, doserr::SeekError);
+    return Fail(r, pc::doserr::SeekError);
   lseek(f->fd, off_t(target), SEEK_SET);
   r.carry = false;
   r.ax = uint16_t(target);
@@ -479,11 +479,11 @@ void Int21_42(Regs &r) {
 }
 
 void Int21_43(Regs &r, const char *name) {
-  if (r.al() > 1) return Fail(r, doserr::InvalidFunction);
+  if (r.al() > 1) return Fail(r, pc::doserr::InvalidFunction);
   Located l;
-  uint16_t error = Locate(name, false, doserr::FileNotFound, l);
-  if (!error) error = NeedsFile(l, doserr::PathNotFound);
-  if (!error && !l.host.exists) error = doserr::FileNotFound;
+  uint16_t error = Locate(name, false, pc::doserr::FileNotFound, l);
+  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
+  if (!error && !l.host.exists) error = pc::doserr::FileNotFound;
   if (error) return Fail(r, error);
   if (r.al() == 0) {
     r.cx = AttributesOf(l);
@@ -492,22 +492,22 @@ void Int21_43(Regs &r, const char *name) {
   const uint8_t wanted = uint8_t(r.cx);
   if (r.cx & ~uint16_t(dosattr::Settable) || l.folder->drive.readOnly ||
       l.host.directory)
-    return Fail(r, doserr::AccessDenied);
+    return Fail(r, pc::doserr::AccessDenied);
   if (!StoreAttributes(l.folder->drive.folder, l.path.Relative(), wanted))
-    return Fail(r, doserr::AccessDenied);
+    return Fail(r, pc::doserr::AccessDenied);
   Succeed(r, r.ax);
 }
 
 void Int21_4E(Regs &r, const char *name) {
   Located l;
-  uint16_t error = Locate(name, true, doserr::FileNotFound, l);
-  if (!error) error = NeedsFile(l, doserr::PathNotFound);
+  uint16_t error = Locate(name, true, pc::doserr::FileNotFound, l);
+  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
   if (error) return Fail(r, error);
   DosPath dirPath = l.path;
   dirPath.parts.pop_back();
   HostEntry dir;
   if (ResolveHost(l.folder->drive.folder, dirPath, dir) || !dir.directory)
-    return Fail(r, doserr::PathNotFound);
+    return Fail(r, pc::doserr::PathNotFound);
   const uint8_t mask = uint8_t(r.cx);
   const std::vector<DirEntry> entries =
       SearchEntries(dir, dirPath.parts.empty());
@@ -525,7 +525,7 @@ void Int21_4E(Regs &r, const char *name) {
     FillDta(l.path, mask, i, e, attributes);
     return Succeed(r, 0);
   }
-  Fail(r, doserr::NoMoreFiles);
+  Fail(r, pc::doserr::NoMoreFiles);
 }
 
 // The full name is built from the name alone, as DOS does: no file of that
@@ -533,12 +533,12 @@ void Int21_4E(Regs &r, const char *name) {
 void Int21_60(Regs &r, const char *name, char *full) {
   DosPath path;
   if (uint16_t e = ParseDosName(name, files.defaultDrive, true,
-                                doserr::FileNotFound, path))
+                                pc::doserr::FileNotFound, path))
     return Fail(r, e);
   if (!DriveKnown(uint8_t(path.drive - 'A' + 1)))
-    return Fail(r, doserr::PathNotFound);
+    return Fail(r, pc::doserr::PathNotFound);
   const std::string text = path.Full();
-  if (text.size() > MaxDosName) return Fail(r, doserr::PathNotFound);
+  if (text.size() > MaxDosName) return Fail(r, pc::doserr::PathNotFound);
   std::memcpy(full, text.c_str(), text.size() + 1);
   Succeed(r, 0);
 }

@@ -141,13 +141,13 @@ bool WildcardMatch(const std::string &pattern, const std::string &name) {
 uint16_t ParseDosName(const char *name, char defaultDrive, bool wildcards,
                       uint16_t badName, DosPath &out) {
   std::string text;
-  if (!BoundedName(name, text)) return doserr::PathNotFound;
+  if (!BoundedName(name, text)) return pc::doserr::PathNotFound;
   out = DosPath{};
   out.drive = defaultDrive;
   size_t at = 0;
   if (text.size() >= 2 && text[1] == ':') {
     out.drive = Upper(text[0]);
-    if (out.drive < 'A' || out.drive > 'Z') return doserr::PathNotFound;
+    if (out.drive < 'A' || out.drive > 'Z') return pc::doserr::PathNotFound;
     at = 2;
   }
   if (at < text.size() && Separator(text[at])) ++at;  // from the root
@@ -166,16 +166,16 @@ uint16_t ParseDosName(const char *name, char defaultDrive, bool wildcards,
   out.namesDirectory = raw.back() == "." || raw.back() == "..";
   for (size_t i = 0; i < raw.size(); ++i) {
     const bool last = i + 1 == raw.size();
-    const uint16_t bad = last ? badName : doserr::PathNotFound;
+    const uint16_t bad = last ? badName : pc::doserr::PathNotFound;
     if (raw[i] == ".") continue;
     if (raw[i] == "..") {
-      if (out.parts.empty()) return doserr::PathNotFound;  // above the root
+      if (out.parts.empty()) return pc::doserr::PathNotFound;  // above the root
       out.parts.pop_back();
       continue;
     }
     const std::string c = DosComponent(raw[i], wildcards && last);
-    if (c.empty()) return raw[i].empty() ? doserr::PathNotFound : bad;
-    if (IsDeviceName(c)) return last ? doserr::AccessDenied : bad;
+    if (c.empty()) return raw[i].empty() ? pc::doserr::PathNotFound : bad;
+    if (IsDeviceName(c)) return last ? pc::doserr::AccessDenied : bad;
     out.parts.push_back(c);
   }
   return 0;
@@ -209,11 +209,11 @@ uint16_t ResolveHost(const std::string &folder, const DosPath &path,
     const bool last = i + 1 == path.parts.size();
     DirEntry e;
     if (!FindEntry(out.path, path.parts[i], e)) {
-      if (!last) return doserr::PathNotFound;
+      if (!last) return pc::doserr::PathNotFound;
       out = HostEntry{out.path + "/" + path.parts[i], false, false};
       return 0;
     }
-    if (!last && !e.directory) return doserr::PathNotFound;
+    if (!last && !e.directory) return pc::doserr::PathNotFound;
     out = HostEntry{e.path, true, e.directory};
   }
   return 0;

@@ -11,24 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/config.h"
 
 namespace vpc {
-
-// DOS error codes of the file services.
-namespace doserr {
-constexpr uint16_t InvalidFunction = 0x01;
-constexpr uint16_t FileNotFound = 0x02;
-constexpr uint16_t PathNotFound = 0x03;
-constexpr uint16_t TooManyOpenFiles = 0x04;
-constexpr uint16_t AccessDenied = 0x05;
-constexpr uint16_t InvalidHandle = 0x06;
-constexpr uint16_t InvalidAccess = 0x0C;
-constexpr uint16_t InvalidDrive = 0x0F;
-constexpr uint16_t NoMoreFiles = 0x12;
-constexpr uint16_t SeekError = 0x19;
-constexpr uint16_t SharingViolation = 0x20;
-}  // namespace doserr
 
 // The longest full name DOS takes, without its terminating zero.
 constexpr size_t MaxDosName = 127;

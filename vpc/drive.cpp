@@ -29,10 +29,10 @@ std::string ResetDrives(const Config &config) {
     if (!d.store) {
       const uint64_t sectors = uint64_t(c.geometry.cylinders) *
                                c.geometry.heads * c.geometry.sectors;
-      d.store = store::MakeMemoryStore(sectors * SectorSize);
+      d.store = store::MakeMemoryStore(sectors * pc::SectorBytes);
     }
     d.bytes = d.store->Data();
-    d.mediumSectors = d.store->Size() / SectorSize;
+    d.mediumSectors = d.store->Size() / pc::SectorBytes;
     d.faults = c.faults;
     d.attempts.assign(c.faults.size(), 0);
     if (d.IsFloppy())

@@ -14,8 +14,6 @@
 
 namespace vpc {
 
-constexpr size_t SectorSize = 512;  // bytes, on every drive of this PC
-
 struct Drive {
   uint8_t number = 0;
   Geometry geometry;
@@ -75,18 +73,18 @@ inline void NextSector(const Drive &d, Chs &at) {
 // store's message).
 inline bool ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count) {
   if (d.bytes) {
-    std::memcpy(dst, d.bytes + sector * SectorSize, count);
+    std::memcpy(dst, d.bytes + sector * pc::SectorBytes, count);
     return true;
   }
-  return d.store->Read(sector * SectorSize, dst, count).empty();
+  return d.store->Read(sector * pc::SectorBytes, dst, count).empty();
 }
 inline bool WriteMedium(Drive &d, uint64_t sector, const void *src,
                         size_t count) {
   if (d.bytes && !d.store->ReadOnly()) {
-    std::memcpy(d.bytes + sector * SectorSize, src, count);
+    std::memcpy(d.bytes + sector * pc::SectorBytes, src, count);
     return true;
   }
-  return d.store->Write(sector * SectorSize, src, count).empty();
+  return d.store->Write(sector * pc::SectorBytes, src, count).empty();
 }
 
 }  // namespace vpc

@@ -78,7 +78,8 @@ bool BadSector(Drive &d, Chs at, bool write) {
 void LoadSector(IdeDevice &dev, Drive &d) {
   uint8_t error = RefusedAddress(d, dev.at, false);
   if (!error && BadSector(d, dev.at, false)) error = reg::ErrorUncorrectable;
-  if (!error && !ReadMedium(d, LinearSector(d, dev.at), dev.buffer.data(), 512))
+  if (!error && !ReadMedium(d, LinearSector(d, dev.at), dev.buffer.data(),
+                            pc::SectorBytes))
     error = reg::ErrorUncorrectable;
   if (error) return Fail(dev, error);
   dev.word = 0;
@@ -162,7 +163,8 @@ void TakeCommand(uint8_t command) {
 void StoreSector(IdeDevice &dev, Drive &d) {
   dev.busyReads = dev.config.busyAfterWrite;
   if (BadSector(d, dev.at, true) ||
-      !WriteMedium(d, LinearSector(d, dev.at), dev.buffer.data(), 512))
+      !WriteMedium(d, LinearSector(d, dev.at), dev.buffer.data(),
+                   pc::SectorBytes))
     return Fail(dev, reg::ErrorUncorrectable);
   if (--dev.sectorsLeft == 0) return Finish(dev, reg::StatusIdle);
   NextSector(d, dev.at);

@@ -24,7 +24,7 @@ struct IdeDevice {
   uint16_t sectorsLeft = 0;  // sectors of the command still to move
   Chs at;                    // the sector being moved
   uint16_t word = 0;         // next word of the buffer
-  std::array<uint8_t, 512> buffer{};
+  std::array<uint8_t, pc::SectorBytes> buffer{};
 };
 
 struct IdeState {

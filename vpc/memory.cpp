@@ -1,8 +1,10 @@
 // The address space and DOS's layout in it.
 #include "vpc/memory.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/arena.h"
 
 namespace vpc {
@@ -84,7 +86,8 @@ void InitPsp(const Config &config) {
   WriteWord(psp, 0x02, layout::ArenaLimit);
   WriteWord(psp, pc::psp::Environment, layout::Environment);
   const std::string &tail = config.commandTail;
-  const uint8_t length = uint8_t(tail.size() > 126 ? 126 : tail.size());
+  const uint8_t length =
+      uint8_t(std::min<size_t>(tail.size(), pc::psp::TailLength));
   WriteByte(psp, pc::psp::Tail, length);
   for (uint8_t i = 0; i < length; ++i)
     WriteByte(psp, uint16_t(pc::psp::Tail + 1 + i), uint8_t(tail[i]));

@@ -1,6 +1,7 @@
-// Facts of the PC that the program code and the virtual PC both rely on:
-// firmware data area offsets, I/O ports and their bits, video modes and
-// display classes, key words, the timer clock. Each stands here once.
+// Facts of the PC that the program code, the virtual PC and the front end
+// rely on: the sector, firmware data area offsets, I/O ports and their bits,
+// the floppy types, DOS's error codes, video modes and display classes, key
+// words, the timer clock. Each stands here once.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,9 @@ namespace pc {
 constexpr uint32_t Linear(uint16_t segment, uint16_t offset) {
   return uint32_t(segment) * 16 + offset;
 }
+
+// Bytes in a sector, on every drive the firmware and DOS give.
+constexpr uint16_t SectorBytes = 512;
 
 // Firmware data area, segment 0040h: the offsets used (all relative to it).
 namespace bda {
@@ -65,9 +69,50 @@ namespace psp {
 constexpr uint16_t Environment = 0x2C;  // word: segment of the environment
 constexpr uint16_t Tail = 0x80;  // length byte, then the command tail and 0Dh
 constexpr uint16_t TailBytes = 127;  // the tail's room after the length byte
+// The longest tail DOS passes: its room less the closing 0Dh.
+constexpr uint16_t TailLength = TailBytes - 1;
 // DOS keeps an environment within 32 KiB.
 constexpr uint16_t EnvironmentLimit = 0x8000;
 }  // namespace psp
+
+// DOS's error codes, in AX with the carry.
+namespace doserr {
+constexpr uint16_t InvalidFunction = 0x01;
+constexpr uint16_t FileNotFound = 0x02;
+constexpr uint16_t PathNotFound = 0x03;
+constexpr uint16_t TooManyOpenFiles = 0x04;
+constexpr uint16_t AccessDenied = 0x05;
+constexpr uint16_t InvalidHandle = 0x06;
+constexpr uint16_t ArenaTrashed = 0x07;  // the memory control blocks
+constexpr uint16_t NotEnoughMemory = 0x08;
+constexpr uint16_t BadBlock = 0x09;  // not a memory block's address
+constexpr uint16_t InvalidAccess = 0x0C;
+constexpr uint16_t InvalidDrive = 0x0F;
+constexpr uint16_t NoMoreFiles = 0x12;
+constexpr uint16_t SeekError = 0x19;
+constexpr uint16_t SharingViolation = 0x20;
+}  // namespace doserr
+
+// Floppy drive types: the CMOS type (also what function 08h reports in BL),
+// the name an operator knows it by, and its medium's geometry.
+namespace floppy {
+struct Type {
+  uint8_t cmos;
+  const char *name;
+  uint16_t cylinders;
+  uint8_t heads, sectors;
+  constexpr uint32_t Bytes() const {
+    return uint32_t(cylinders) * heads * sectors * SectorBytes;
+  }
+};
+constexpr Type Types[] = {
+    {0x01, "360K", 40, 2, 9},
+    {0x03, "720K", 80, 2, 9},
+    {0x02, "1.2M", 80, 2, 15},
+    {0x04, "1.44M", 80, 2, 18},
+};
+constexpr uint8_t TypeCount = sizeof Types / sizeof Types[0];
+}  // namespace floppy
 
 // Programmable interval timer channel 2 and the speaker gate.
 namespace timer {
@@ -114,7 +159,7 @@ constexpr uint8_t StatusIdle = StatusReady | StatusSeekDone;
 // Error register bits.
 constexpr uint8_t ErrorAborted = 0x04, ErrorIdNotFound = 0x10,
                   ErrorUncorrectable = 0x40;
-constexpr uint16_t WordsPerSector = 256;
+constexpr uint16_t WordsPerSector = SectorBytes / 2;
 }  // namespace ide
 
 // The DMA controller moves a transfer within one 64 KiB block of physical

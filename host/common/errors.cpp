@@ -5,7 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "disk/machine/pc_facts.h"
+
 namespace host {
+
+std::string FloppyTypeNames() {
+  std::string names;
+  for (uint8_t i = 0; i < pc::floppy::TypeCount; ++i) {
+    if (i) names += i + 1 == pc::floppy::TypeCount ? " or " : ", ";
+    names += pc::floppy::Types[i].name;
+  }
+  return names;
+}
 
 namespace message {
 
@@ -43,8 +54,8 @@ std::string UnknownDriveSuffix(const std::string &path,
 }
 std::string UnknownFloppySuffix(const std::string &path,
                                 const std::string &suffix) {
-  return path + ": " + suffix +
-         " is neither a floppy type (360K, 720K, 1.2M or 1.44M) nor ro";
+  return path + ": " + suffix + " is neither a floppy type (" +
+         FloppyTypeNames() + ") nor ro";
 }
 std::string SuffixesOutOfOrder(const std::string &argument,
                                const std::string &order) {
@@ -194,7 +205,7 @@ std::string NoPath(const std::string &argument) {
   return argument + ": no path";
 }
 std::string NoSuchFloppyType(const std::string &argument) {
-  return argument + ": no such floppy type (360K, 720K, 1.2M or 1.44M)";
+  return argument + ": no such floppy type (" + FloppyTypeNames() + ")";
 }
 std::string NoFloppyPath(const std::string &argument) {
   return argument + ": no path (write :TYPE for an empty drive)";

@@ -93,6 +93,9 @@ std::string ExitStatusText(const ExitStatusMeaning (&table)[N]) {
 // An error number as the error it is.
 std::error_code ErrorOf(int errorNumber);
 
+// The floppy types' names as a list: "360K, 720K, 1.2M or 1.44M".
+std::string FloppyTypeNames();
+
 // Messages, each one line without the program's name.
 namespace message {
 std::string UnknownOption(const std::string &option);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "disk/machine/pc_facts.h"
 #include "vpc/vpc.h"
 
 namespace host::progress {
@@ -14,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto Every = std::chrono::milliseconds(250);
 constexpr int Window = 8;       // samples: the rate over the last two seconds
 constexpr uint8_t Read = 0x02;  // the pass reads every source sector
-constexpr double MiB = 1024.0 * 1024.0, SectorBytes = 512.0;
+constexpr double MiB = 1024.0 * 1024.0;
 
 struct Sample {
   Clock::time_point at;
@@ -43,7 +44,7 @@ double BytesPerSecond() {
   const double seconds =
       std::chrono::duration<double>(newest.at - oldest.at).count();
   if (seconds <= 0) return 0;
-  return double(newest.done - oldest.done) * SectorBytes / seconds;
+  return double(newest.done - oldest.done) * pc::SectorBytes / seconds;
 }
 
 std::string Clock3(uint64_t seconds) {
@@ -76,7 +77,7 @@ std::string Text(uint64_t done, uint64_t total, double bytesPerSecond) {
   if (bytesPerSecond <= 0) return text;
   char rate[32];
   std::snprintf(rate, sizeof rate, " %.1f MiB/s ", bytesPerSecond / MiB);
-  const double left = double(total - done) * SectorBytes / bytesPerSecond;
+  const double left = double(total - done) * pc::SectorBytes / bytesPerSecond;
   return text + rate + Clock3(uint64_t(left + 0.5)) + " left";
 }
 

@@ -71,36 +71,34 @@ std::string HelpRow(const std::string &option, const std::string &text) {
   return row + line + "\n";
 }
 
-std::string KeysHelp(const char *waitNote) {
-  return HelpRow(
-      "--keys TEXT",
-      std::string("keys to type, in order, before any from the terminal. A "
-                  "character stands for itself; {Enter} {Esc} {Backspace} "
-                  "{Tab} {F1}..{F10} {Up} {Down} {Left} {Right} {Home} {End} "
-                  "{PgUp} {PgDn} {Ins} {Del} {Ctrl-A}..{Ctrl-Z} {Key XXXX} (a "
-                  "key word in hex) name keys; {Ctrl-Break}; {Click} (left "
-                  "mouse button); {Wait N} holds the next key back until the "
-                  "program has asked N times whether a key is waiting") +
-          waitNote + "; {{ is a '{'.");
+OptionRow KeysRow(const char *waitNote) {
+  return {"keys", KeysCode, "TEXT",
+          std::string(
+              "keys to type, in order, before any from the terminal. A "
+              "character stands for itself; {Enter} {Esc} {Backspace} {Tab} "
+              "{F1}..{F10} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} "
+              "{PgDn} {Ins} {Del} {Ctrl-A}..{Ctrl-Z} {Key XXXX} (a key word "
+              "in hex) name keys; {Ctrl-Break}; {Click} (left mouse button); "
+              "{Wait N} holds the next key back until the program has asked "
+              "N times whether a key is waiting") +
+              waitNote + "; {{ is a '{'"};
 }
 
-std::string ScreenHelp(const char *neverWhat) {
-  return HelpRow("--screen FILE",
-                 std::string("when the program ends, write its final 80x25 "
-                             "screen to FILE as UTF-8 text: 25 lines, trailing "
-                             "blanks removed. FILE is opened and emptied at "
-                             "the start: a "
-                             "regular file, never ") +
-                     neverWhat + ".");
+OptionRow ScreenRow(const char *neverWhat) {
+  return {"screen", ScreenCode, "FILE",
+          std::string("when the program ends, write its final 80x25 screen "
+                      "to FILE as UTF-8 text: 25 lines, trailing blanks "
+                      "removed. FILE is opened and emptied at the start: a "
+                      "regular file, never ") +
+              neverWhat};
 }
 
-std::string ScreenshotHelp(const char *pictureNote) {
-  return HelpRow("--screenshot FILE.png",
-                 std::string("when the program ends, write its final screen "
-                             "as a PNG image, as a VGA text screen shows it "
-                             "(720x400: 9x16 cells, the 16 text colours, the "
-                             "cursor") +
-                     pictureNote + ").");
+OptionRow ScreenshotRow(const char *pictureNote) {
+  return {"screenshot", ScreenshotCode, "FILE.png",
+          std::string("when the program ends, write its final screen as a "
+                      "PNG image, as a VGA text screen shows it (720x400: "
+                      "9x16 cells, the 16 text colours, the cursor") +
+              pictureNote + ")"};
 }
 
 }  // namespace host

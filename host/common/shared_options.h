@@ -1,13 +1,12 @@
 // The options both front ends take, --keys, --screen and --screenshot: their
-// values, their entries in each program's getopt_long table, their parsing
-// and their rows of --help, once for both programs; the read-only mark of
-// their drives and their version.
+// values, their parsing and their rows of each program's option table, once
+// for both programs; the read-only mark of their drives and their version.
 #pragma once
-
-#include <getopt.h>
 
 #include <string>
 #include <string_view>
+
+#include "host/common/option_table.h"
 
 namespace host {
 
@@ -24,12 +23,6 @@ enum SharedOptionCode : int {
   ScreenCode,
   ScreenshotCode,
 };
-inline constexpr option KeysOption = {"keys", required_argument, nullptr,
-                                      KeysCode};
-inline constexpr option ScreenOption = {"screen", required_argument, nullptr,
-                                        ScreenCode};
-inline constexpr option ScreenshotOption = {"screenshot", required_argument,
-                                            nullptr, ScreenshotCode};
 
 bool IsSharedOption(int code);
 // Takes the value of the shared option code, named name; error or empty.
@@ -38,12 +31,12 @@ std::string TakeSharedOption(int code, const std::string &name,
 // Once every option is taken: a --keys text that is no key script, or empty.
 std::string CheckSharedOptions(const SharedOptions &o);
 
-// The rows of --help, each ended by '\n'. waitNote follows --keys's {Wait N};
+// Their rows of the option table. waitNote follows --keys's {Wait N};
 // neverWhat names what --screen's FILE may not be; pictureNote ends what
 // --screenshot's picture shows.
-std::string KeysHelp(const char *waitNote);
-std::string ScreenHelp(const char *neverWhat);
-std::string ScreenshotHelp(const char *pictureNote);
+OptionRow KeysRow(const char *waitNote);
+OptionRow ScreenRow(const char *neverWhat);
+OptionRow ScreenshotRow(const char *pictureNote);
 
 // Takes the read-only mark both drive and floppy arguments may end with,
 // ":ro", off the end of rest; true when it was there.

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/drvclone/drive_argument.h"
+#include "disk/machine/pc_facts.h"
+#include "host/common/drive_argument.h"
 #include "host/common/errors.h"
 
 namespace host {
@@ -92,8 +93,8 @@ std::string DemoSectorText(uint16_t cylinder, uint8_t head, uint8_t sector) {
                            ", head " + std::to_string(head) + ", sector " +
                            std::to_string(sector) + "\n";
   std::string text;
-  while (text.size() < SectorBytes) text += line;
-  text.resize(SectorBytes);
+  while (text.size() < pc::SectorBytes) text += line;
+  text.resize(pc::SectorBytes);
   return text;
 }
 

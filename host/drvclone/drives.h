@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "disk/machine/pc_facts.h"
-#include "host/drvclone/drive_argument.h"
+#include "host/common/drive_argument.h"
 #include "host/common/medium.h"
 #include "store/backing_store.h"
 

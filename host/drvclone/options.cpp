@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "disk/machine/pc_facts.h"
 #include "host/common/errors.h"
 #include "host/common/option_scan.h"
 #include "host/common/shared_options.h"
@@ -21,19 +22,78 @@ enum OptionCode : int {
   Version,
 };
 
-const option LongOptions[] = {
-    {"hd0", required_argument, nullptr, Hd0},
-    {"hd1", required_argument, nullptr, Hd1},
-    KeysOption,
-    ScreenOption,
-    {"ide", required_argument, nullptr, Ide},
-    {"map", required_argument, nullptr, Map},
-    ScreenshotOption,
-    {"demo", no_argument, nullptr, Demo},
-    {"help", no_argument, nullptr, Help},
-    {"version", no_argument, nullptr, Version},
-    {nullptr, 0, nullptr, 0},
-};
+// The forms of DRIVE, as --help shows them below --hd1.
+std::string DriveForms() {
+  const std::string sector = std::to_string(pc::SectorBytes);
+  return R"(      DRIVE is PATH, PATH:C/H/S, PATH:ro or PATH:C/H/S:ro.
+      PATH      an image file or a block device (opened exclusively, so a
+                mounted or busy device is refused).
+      C/H/S     the geometry the firmware reports: cylinders 1-1024, heads
+                1-256, sectors per track 1-63. Without it the geometry
+                follows from the size by the standard LBA-assisted
+                translation: 63 sectors per track; 16 heads up to 504 MiB,
+                32 up to 1008 MiB, 64 up to 2016 MiB, 128 up to 4032 MiB,
+                else 255; cylinders = size / (heads x 63 x )" +
+         sector + R"(), at most
+                1024 (all the firmware can report). A PATH that does not
+                exist is created as a sparse image of C x H x S x )" +
+         sector + R"( bytes
+                (so a new image needs C/H/S), and removed again at the end
+                when the run wrote nothing to it (and no --map describes
+                it). An image smaller than its geometry is accepted:
+                sectors past its end answer "sector not found" to reads
+                and writes; it is never grown.
+      :ro       read-only: the firmware answers every write with
+                "write protected" and the file is opened read-only.
+)";
+}
+
+const OptionTable &Table() {
+  static const OptionTable table = {
+      {"hd0", Hd0, "DRIVE", "drive 80h (drive 0)"},
+      {"hd1", Hd1, "DRIVE", "drive 81h (drive 1)", 0, DriveForms()},
+      KeysRow(""),
+      ScreenRow("one of the drives"),
+      {"ide", Ide, "ANSWER",
+       "how the primary IDE channel answers the program's drive probe at "
+       "start-up: present (the default: the drives answer there and their "
+       "first sectors are also read past the firmware), absent (no "
+       "controller, as in DOSBox) or stuck (the status never shows ready). "
+       "With absent or stuck the probe waits 8 seconds for each drive "
+       "before the banner"},
+      {"map", Map, "FILE",
+       "after the pass, write GNU ddrescue mapfiles: FILE for the source, "
+       "FILE.target for the target, in bytes at " +
+           std::to_string(pc::SectorBytes) +
+           " per sector in the linear order of the geometry: '+' on the "
+           "target where ddrescue puts it, that is read and written "
+           "(source), or moved: read by a test pass, written by a copy "
+           "(target); '-' failed; '?' not tried, or read but not on the "
+           "target (every sector of a test pass, a sector whose write "
+           "failed). A write that did not reach the target (a sector the "
+           "device refused, a failed flush, a target another program cut "
+           "short or made holes in) is '-' in the target's map, and not '+' "
+           "in the source's. So ddrescue -r1 SOURCE TARGET FILE goes on from "
+           "FILE after any pass and copies exactly what is not on the "
+           "target yet; when the pass moved its range down, drvclone prints "
+           "the positions to add (-i BYTES -o 0), which FILE also names in "
+           "a comment. A --map file that could not be written is refused at "
+           "the start; ddrescuelog reads both maps"},
+      ScreenshotRow(""),
+      {"demo", Demo, nullptr,
+       "make a demo machine in ./demo (source.img with recognisable data "
+       "and one unreadable sector, and an empty target.img, 20/16/63 each) "
+       "and run on it"},
+      {"help", Help, nullptr, "print the options and the exit statuses", 'h'},
+      {"version", Version, nullptr, "print the version"},
+  };
+  return table;
+}
+
+const option *LongOptions() {
+  static const std::vector<option> options = LongOptionsOf(Table());
+  return options.data();
+}
 
 std::string CheckSettled(const Options &o) {
   if (o.demo && (!o.drive[0].path.empty() || !o.drive[1].path.empty()))
@@ -57,7 +117,7 @@ std::string TakeIde(const std::string &value, Options &o) {
 // taken once at most.
 std::string Take(int code, const std::string &value, Options &o,
                  std::set<int> &seen) {
-  const std::string name = OptionName(LongOptions, code);
+  const std::string name = OptionName(LongOptions(), code);
   if (code != Demo && code != Help && code != Version &&
       !seen.insert(code).second)
     return message::OptionTwice(name);
@@ -88,11 +148,15 @@ std::string Take(int code, const std::string &value, Options &o,
 
 }  // namespace
 
+const OptionTable &DrvcloneOptionTable() {
+  return Table();
+}
+
 std::string ParseOptions(int argc, char **argv, Options &o) {
   o = {};
   std::set<int> seen;
   const std::string error = ScanOptions(
-      argc, argv, LongOptions, [&](int code, const std::string &value) {
+      argc, argv, LongOptions(), [&](int code, const std::string &value) {
         return Take(code, value, o, seen);
       });
   if (!error.empty()) return error;
@@ -116,50 +180,8 @@ Runs the DOS hard-drive cloner on a virtual PC whose first two hard drives
 (80h and 81h, the cloner's drive 0 and drive 1) are image files or block
 devices. The options set up that PC; the cloner asks its own questions.
 
-  --hd0 DRIVE    drive 80h (drive 0)
-  --hd1 DRIVE    drive 81h (drive 1)
-      DRIVE is PATH, PATH:C/H/S, PATH:ro or PATH:C/H/S:ro.
-      PATH      an image file or a block device (opened exclusively, so a
-                mounted or busy device is refused).
-      C/H/S     the geometry the firmware reports: cylinders 1-1024, heads
-                1-256, sectors per track 1-63. Without it the geometry
-                follows from the size by the standard LBA-assisted
-                translation: 63 sectors per track; 16 heads up to 504 MiB,
-                32 up to 1008 MiB, 64 up to 2016 MiB, 128 up to 4032 MiB,
-                else 255; cylinders = size / (heads x 63 x 512), at most
-                1024 (all the firmware can report). A PATH that does not
-                exist is created as a sparse image of C x H x S x 512 bytes
-                (so a new image needs C/H/S), and removed again at the end
-                when the run wrote nothing to it (and no --map describes
-                it). An image smaller than its geometry is accepted:
-                sectors past its end answer "sector not found" to reads
-                and writes; it is never grown.
-      :ro       read-only: the firmware answers every write with
-                "write protected" and the file is opened read-only.
-)" + KeysHelp("") +
-         R"(  --ide ANSWER   how the primary IDE channel answers the program's drive
-                probe at start-up: present (the default: the drives answer
-                there and their first sectors are also read past the
-                firmware), absent (no controller, as in DOSBox) or stuck
-                (the status never shows ready). With absent or stuck the
-                probe waits 8 seconds for each drive before the banner.
-)" + ScreenHelp("one of the drives") +
-         R"(  --map FILE     after the pass, write GNU ddrescue mapfiles: FILE for the
-                source, FILE.target for the target, in bytes at 512 per
-                sector in linear order of the geometry: '+' read (source)
-                or written (target; read in a test pass), '-' failed, '?'
-                not tried (outside the pass's cylinders, or after it
-                stopped). A write that did not reach the target (a failed
-                flush, a target another program cut short or made holes
-                in) is '-' too. ddrescue -r1 SOURCE TARGET FILE retries
-                the bad source sectors; ddrescuelog reads both.
-)" + ScreenshotHelp("") +
-         R"(  --demo         make a demo machine in ./demo (source.img with recognisable
-                data and one unreadable sector, and an empty target.img,
-                20/16/63 each) and run on it.
-  -h, --help     this text.
-  --version      the version.
-A long option may be cut to any start that names it alone (--ke TEXT).
+)" + OptionsHelp(Table()) +
+         R"(A long option may be cut to any start that names it alone (--ke TEXT).
 
 In a terminal of at least 80 x 25 the program runs there: its screen in
 colour, the line naming both drives (and, during the pass, its progress:

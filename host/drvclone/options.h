@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/drvclone/drive_argument.h"
+#include "host/common/drive_argument.h"
 #include "host/common/shared_options.h"
 
 namespace host {
@@ -29,6 +29,9 @@ struct Options : SharedOptions {
 // Parses argv with GNU conventions (--opt VALUE, --opt=VALUE, a long option
 // cut to any unambiguous start, -h); returns an error message or empty.
 std::string ParseOptions(int argc, char **argv, Options &options);
+
+// The options: getopt_long's table, --help and the manual page come from it.
+const OptionTable &DrvcloneOptionTable();
 
 // The --help text.
 std::string HelpText();

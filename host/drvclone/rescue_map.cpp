@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "disk/machine/pc_facts.h"
 #include "host/common/errors.h"
 #include "vpc/vpc.h"
 
@@ -266,12 +267,12 @@ std::string MapText(const MapSide &side, const std::vector<MapBlock> &blocks,
   text += finished ? "# Finished\n"
                    : "# Copying non-tried blocks... Pass 1 (forwards)\n";
   text += "# current_pos  current_status  current_pass\n";
-  text += Hex(stop * MapSectorBytes) + (finished ? "     +" : "     ?") +
+  text += Hex(stop * pc::SectorBytes) + (finished ? "     +" : "     ?") +
           "               1\n";
   text += "#      pos        size  status\n";
   for (const MapBlock &b : blocks)
-    text += Hex(b.sector * MapSectorBytes) + "  " +
-            Hex(b.count * MapSectorBytes) + "  " + b.status + "\n";
+    text += Hex(b.sector * pc::SectorBytes) + "  " +
+            Hex(b.count * pc::SectorBytes) + "  " + b.status + "\n";
   return text;
 }
 
@@ -315,7 +316,7 @@ std::string WriteRescueMaps(const std::string &file,
       SideOf(source->geometry, pass.first, pass.last, false);
   const uint64_t shift = uint64_t(pass.cylinderOffset) *
                          source->geometry.heads * source->geometry.sectors;
-  if (shift) header.positions = DdrescuePositions(shift * MapSectorBytes);
+  if (shift) header.positions = DdrescuePositions(shift * pc::SectorBytes);
   // Target cylinders are the source's less the offset, in 16 bits.
   const MapSide targetSide =
       SideOf(target->geometry, uint16_t(pass.first - pass.cylinderOffset),

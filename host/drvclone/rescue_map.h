@@ -20,8 +20,6 @@
 
 namespace host {
 
-constexpr uint64_t MapSectorBytes = 512;
-
 // One drive as its map describes it.
 struct MapSide {
   uint64_t sectors = 0;         // the drive's: cylinders x heads x sectors

@@ -4,6 +4,7 @@
 #include <set>
 #include <string_view>
 
+#include "disk/machine/pc_facts.h"
 #include "host/common/errors.h"
 #include "host/common/option_scan.h"
 #include "host/common/shared_options.h"
@@ -12,8 +13,6 @@ namespace host {
 
 namespace {
 
-constexpr size_t TailLimit = 126;  // DOS's command tail, without its CR
-
 enum OptionId {
   Fda = 'a',
   Fdb = 'b',
@@ -21,23 +20,69 @@ enum OptionId {
   Version = 'v',
 };
 
-const option LongOptions[] = {
-    {"fda", required_argument, nullptr, Fda},
-    {"fdb", required_argument, nullptr, Fdb},
-    {"dir", required_argument, nullptr, Dir},
-    KeysOption,
-    ScreenOption,
-    ScreenshotOption,
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, Version},
-    {nullptr, 0, nullptr, 0},
-};
+// "368640, 737280, 1228800 or 1474560".
+std::string FloppySizes() {
+  std::string sizes;
+  for (uint8_t i = 0; i < pc::floppy::TypeCount; ++i) {
+    if (i) sizes += i + 1 == pc::floppy::TypeCount ? " or " : ", ";
+    sizes += std::to_string(FloppyKinds[i].bytes);
+  }
+  return sizes;
+}
+
+// The forms of FLOPPY, as --help shows them below --fdb.
+std::string FloppyForms() {
+  return R"(      FLOPPY is PATH, PATH:TYPE, PATH:ro, PATH:TYPE:ro or :TYPE.
+      PATH      an image file or a block device (a block device is opened
+                exclusively, so a mounted or busy one is refused). An
+                image file is locked for the run.
+      TYPE      )" +
+         FloppyTypeNames() + R"(: the drive's type. Without it
+                the type follows from the size
+                ()" +
+         FloppySizes() + R"( bytes). A PATH
+                that does not exist is created as a blank (all-zero)
+                floppy of TYPE, and removed again at the end when the
+                run wrote nothing to it.
+      :ro       the floppy's write tab is locked: writes fail as on a
+                write-protected floppy, and the file is opened read-only.
+      :TYPE     alone: a drive of TYPE with no floppy in it.
+)";
+}
+
+const OptionTable &Table() {
+  static const OptionTable table = {
+      {"fda", Fda, "FLOPPY", "drive A:"},
+      {"fdb", Fdb, "FLOPPY", "drive B:. A drive not given is not installed", 0,
+       FloppyForms()},
+      {"dir", Dir, "DIR",
+       "the folder that is drive C:, the default drive and its current "
+       "directory, where TAVO-IMG.FIL and ZO.INI are (default: the working "
+       "directory). The folder is locked for the run, so a second flpimage "
+       "cannot use it"},
+      KeysRow(" (the imager asks once a sector)"),
+      ScreenRow("a floppy or DIR's TAVO-IMG.FIL"),
+      ScreenshotRow(", the Hebrew letters in the glyphs the program loaded"),
+      {"", 0, "PARAMETER...",
+       "the program's own command line, for instance /LCD or /LCDOFF (the "
+       "display setting kept in DIR's ZO.INI). Without a ZO.INI in DIR they "
+       "do nothing, and flpimage says so on standard error"},
+      {"help", 'h', nullptr, "print the options and the exit statuses"},
+      {"version", Version, nullptr, "print the version"},
+  };
+  return table;
+}
+
+const option *LongOptions() {
+  static const std::vector<option> options = LongOptionsOf(Table());
+  return options.data();
+}
 
 // The parameters after "--", as DOS hands them over: each after a blank.
 std::string TakeTail(int argc, char **argv, int first, std::string &tail) {
   for (int i = first; i < argc; ++i) tail += std::string(" ") + argv[i];
-  if (tail.size() > TailLimit)
-    return message::TailTooLong(tail.size(), TailLimit);
+  if (tail.size() > pc::psp::TailLength)
+    return message::TailTooLong(tail.size(), pc::psp::TailLength);
   return {};
 }
 
@@ -48,7 +93,7 @@ std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
     (id == 'h' ? o.help : o.version) = true;
     return {};
   }
-  const std::string name = OptionName(LongOptions, id);
+  const std::string name = OptionName(LongOptions(), id);
   if (!seen.insert(id).second) return message::OptionTwice(name);
   if (IsSharedOption(id)) return TakeSharedOption(id, name, value, o);
   if (value.empty()) return message::MissingValue(name);
@@ -68,10 +113,14 @@ std::string TakeOption(int id, const std::string &value, FlpimageOptions &o,
 
 }  // namespace
 
+const OptionTable &FlpimageOptionTable() {
+  return Table();
+}
+
 std::string ParseFlpimageOptions(int argc, char **argv, FlpimageOptions &o) {
   o = {};
   std::set<int> seen;
-  const std::string error = ScanOptions(argc, argv, LongOptions,
+  const std::string error = ScanOptions(argc, argv, LongOptions(),
                                         [&](int id, const std::string &value) {
                                           return TakeOption(id, value, o, seen);
                                         });
@@ -100,34 +149,8 @@ C: is a folder. The imager asks its own questions: the floppy type, image or
 write back, the drive. It makes TAVO-IMG.FIL in DIR from the floppy, or
 writes TAVO-IMG.FIL from DIR onto the floppy.
 
-  --fda FLOPPY   drive A:
-  --fdb FLOPPY   drive B:
-      FLOPPY is PATH, PATH:TYPE, PATH:ro, PATH:TYPE:ro or :TYPE.
-      PATH      an image file or a block device (a block device is opened
-                exclusively, so a mounted or busy one is refused). An
-                image file is locked for the run.
-      TYPE      360K, 720K, 1.2M or 1.44M: the drive's type. Without it
-                the type follows from the size (368640, 737280, 1228800
-                or 1474560 bytes). A PATH that does not exist is created
-                as a blank (all-zero) floppy of TYPE, and removed again at
-                the end when the run wrote nothing to it.
-      :ro       the floppy's write tab is locked: writes fail as on a
-                write-protected floppy, and the file is opened read-only.
-      :TYPE     alone: a drive of TYPE with no floppy in it.
-      A drive not given is not installed.
-  --dir DIR      the folder that is drive C:, the default drive and its
-                current directory, where TAVO-IMG.FIL and ZO.INI are
-                (default: the working directory). The folder is locked
-                for the run, so a second flpimage cannot use it.
-)" + KeysHelp(" (the imager asks once a sector)") +
-         ScreenHelp("a floppy or DIR's TAVO-IMG.FIL") +
-         ScreenshotHelp(
-             ", the Hebrew letters in the glyphs the program loaded") +
-         R"(  -- PARAMETER...  the program's own command line, e.g. /LCD or /LCDOFF
-                (the display setting kept in DIR's ZO.INI).
-  --help         this text.
-  --version      the version.
-
+)" + OptionsHelp(Table()) +
+         R"(
 In a terminal of at least 80 x 25 the program runs there, with the Hebrew
 letters drawn once it has loaded its glyphs, and the line naming the
 drives below it when there is a 26th row, else in the terminal's title and

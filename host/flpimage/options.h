@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/flpimage/floppy_argument.h"
+#include "host/common/floppy_argument.h"
 #include "host/common/shared_options.h"
 
 namespace host {
@@ -25,6 +25,8 @@ std::string ParseFlpimageOptions(int argc, char **argv,
 
 // The --help text.
 std::string FlpimageHelpText();
+// The options: getopt_long's table, --help and the manual page come from it.
+const OptionTable &FlpimageOptionTable();
 // The --version text.
 std::string FlpimageVersionText();
 

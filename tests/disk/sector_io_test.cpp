@@ -59,7 +59,7 @@ class SectorIO : public testing::Test {
     return ahs;
   }
   void FillBuffer(uint8_t value) {
-    std::memset(disk::SectorBuffer, value, disk::SectorSize);
+    std::memset(disk::SectorBuffer, value, pc::SectorBytes);
   }
   bool BufferHolds(size_t lba) {
     for (size_t i = 0; i < 512; ++i)
@@ -67,7 +67,7 @@ class SectorIO : public testing::Test {
     return true;
   }
   bool BufferIs(uint8_t value) {
-    for (uint16_t i = 0; i < disk::SectorSize; ++i)
+    for (uint16_t i = 0; i < pc::SectorBytes; ++i)
       if (disk::SectorBuffer[i] != value) return false;
     return true;
   }
@@ -284,7 +284,7 @@ TEST_P(BufferPlacement, KeepsFloppyTransfersWithinOneBlock) {
   EXPECT_EQ(disk::SectorBuffer, disk::SectorRoom + p.bufferOffset);
   const uint32_t start =
       uint32_t(segment) * 16 + vpc::NearOffset(disk::SectorBuffer);
-  EXPECT_EQ(start / 0x10000, (start + disk::SectorSize - 1) / 0x10000);
+  EXPECT_EQ(start / 0x10000, (start + pc::SectorBytes - 1) / 0x10000);
 
   disk::DiskIO('R', 0x00, 0, 0, 1, 1);
   EXPECT_TRUE(disk::DiskOK);

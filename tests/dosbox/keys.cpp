@@ -3,6 +3,7 @@
 // Exit code 0 when every key was stored, 1 for a word that is not hex, 2 when
 // the buffer is full (it holds 15 keys).
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "disk/machine/program_main.h"
 
 namespace {
@@ -17,9 +18,10 @@ int HexDigit(uint8_t c) {
 }  // namespace
 
 void ProgramMain() {
-  uint8_t tail[128];
-  machine::CopyFromFar(tail, machine::DosGetPsp(), 0x80, sizeof tail);
-  unsigned length = tail[0] < 127 ? tail[0] : 127;
+  uint8_t tail[1 + pc::psp::TailBytes];
+  machine::CopyFromFar(tail, machine::DosGetPsp(), pc::psp::Tail, sizeof tail);
+  unsigned length =
+      tail[0] <= pc::psp::TailLength ? tail[0] : pc::psp::TailLength;
   unsigned i = 1;
   while (i <= length) {
     if (tail[i] == ' ' || tail[i] == '\t') {

@@ -8,6 +8,7 @@
 // CHANGED" and the program's exit code. Exit code 0 when everything is as
 // before, 1 when something changed, 2 when the program could not be run.
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "disk/machine/program_main.h"
 
 using namespace machine;
@@ -110,11 +111,11 @@ int Run(const char *name) {
 }  // namespace
 
 void ProgramMain() {
-  uint8_t tail[128];
-  CopyFromFar(tail, DosGetPsp(), 0x80, sizeof tail);
+  uint8_t tail[1 + pc::psp::TailBytes];
+  CopyFromFar(tail, DosGetPsp(), pc::psp::Tail, sizeof tail);
   char name[128];
   uint8_t n = 0;
-  for (uint8_t i = 1; i <= tail[0] && i < 127; ++i)
+  for (uint8_t i = 1; i <= tail[0] && i <= pc::psp::TailLength; ++i)
     if (tail[i] != ' ' && tail[i] != '\r') name[n++] = char(tail[i]);
   name[n] = 0;
 

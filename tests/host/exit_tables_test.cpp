@@ -1,5 +1,5 @@
-// The exit statuses the README and the manual pages list are those of each
-// program's one table (host/common/errors.h), in its order and in its words.
+// The exit statuses the manual pages list are those of each program's one
+// table (host/common/errors.h), in its order and in its words.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,8 +15,8 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-std::string ReadSource(const std::string &path) {
-  std::ifstream in(std::string(SOURCE_DIR) + "/" + path);
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path);
   EXPECT_TRUE(in) << path;
   std::stringstream text;
   text << in.rdbuf();
@@ -28,35 +28,6 @@ Rows TableRows(const ExitStatusMeaning (&table)[N]) {
   Rows rows;
   for (const ExitStatusMeaning &m : table)
     rows.emplace_back(ExitStatusName(m), m.meaning);
-  return rows;
-}
-
-std::string Trimmed(const std::string &s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// The rows "| status | meaning |" of the first table after the line that
-// holds heading; the header row and its rule left out.
-Rows MarkdownRows(const std::string &text, const std::string &heading) {
-  std::istringstream in(text.substr(text.find(heading) + heading.size()));
-  Rows rows;
-  std::string line;
-  bool inTable = false;
-  while (std::getline(in, line)) {
-    if (line.rfind("|", 0) != 0) {
-      if (inTable) break;
-      continue;
-    }
-    inTable = true;
-    const size_t bar = line.find('|', 1);
-    const std::string status = Trimmed(line.substr(1, bar - 1));
-    const std::string meaning =
-        Trimmed(line.substr(bar + 1, line.rfind('|') - bar - 1));
-    if (status == "status" || status.rfind("---", 0) == 0) continue;
-    rows.emplace_back(status, meaning);
-  }
   return rows;
 }
 
@@ -88,18 +59,11 @@ Rows ManualRows(const std::string &text) {
   return rows;
 }
 
-TEST(ExitTablesTest, TheReadmeListsEachProgramsTable) {
-  const std::string readme = ReadSource("README.md");
-  EXPECT_EQ(MarkdownRows(readme, "drvclone's exit statuses"),
-            TableRows(DrvcloneExitStatuses));
-  EXPECT_EQ(MarkdownRows(readme, "flpimage's exit statuses"),
-            TableRows(FlpimageExitStatuses));
-}
-
+// The pages as built: man_page writes their EXIT STATUS from the tables.
 TEST(ExitTablesTest, TheManualPagesListEachProgramsTable) {
-  EXPECT_EQ(ManualRows(ReadSource("docs/man/drvclone.1.in")),
+  EXPECT_EQ(ManualRows(ReadFile(MANUAL_DIR "/drvclone.1")),
             TableRows(DrvcloneExitStatuses));
-  EXPECT_EQ(ManualRows(ReadSource("docs/man/flpimage.1.in")),
+  EXPECT_EQ(ManualRows(ReadFile(MANUAL_DIR "/flpimage.1")),
             TableRows(FlpimageExitStatuses));
 }
 

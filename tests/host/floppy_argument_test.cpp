@@ -1,5 +1,5 @@
 // flpimage's floppy arguments: paths, types, the lock mark, empty drives.
-#include "host/flpimage/floppy_argument.h"
+#include "host/common/floppy_argument.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FloppyCase{":2.88M", nullptr, nullptr, false},
                       // The mark before the type is out of order.
                       FloppyCase{"f.img:ro:1.44M", nullptr, nullptr, false},
-                      FloppyCase{"f.img:ro:360K:ro", nullptr, nullptr,
-                                 false}));
+                      FloppyCase{"f.img:ro:360K:ro", nullptr, nullptr, false}));
 
 TEST(FloppyArgumentTest, SuffixesOutOfOrderAreRefusedWithTheOrder) {
   FloppyArgument a;
@@ -64,10 +63,9 @@ TEST(UnreadableSummaryTest, CountsTheSectorsWhoseLastReadFailed) {
   using vpc::Outcome;
   EXPECT_EQ(UnreadableSummary("f.img", {Outcome::Read, Outcome::Read}), "");
   EXPECT_EQ(UnreadableSummary("f.img", {}), "");
-  EXPECT_EQ(UnreadableSummary("f.img",
-                              {Outcome::Read, Outcome::Read,
-                               Outcome::ReadFailed, Outcome::Read,
-                               Outcome::ReadFailed, Outcome::Written}),
+  EXPECT_EQ(UnreadableSummary("f.img", {Outcome::Read, Outcome::Read,
+                                        Outcome::ReadFailed, Outcome::Read,
+                                        Outcome::ReadFailed, Outcome::Written}),
             "2 sectors of f.img could not be read (x), the first of them "
             "sector 2 (counted from 0); the image holds zeros for them");
 }

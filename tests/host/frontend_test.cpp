@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "disk/machine/machine.h"
-#include "host/drvclone/drive_argument.h"
-#include "host/drvclone/drive_line.h"
+#include "host/common/drive_argument.h"
 #include "host/common/errors.h"
-#include "host/drvclone/options.h"
 #include "host/common/progress.h"
 #include "host/common/screen.h"
 #include "host/common/terminal_keys.h"
 #include "host/common/terminal_style.h"
+#include "host/drvclone/drive_line.h"
+#include "host/drvclone/options.h"
 #include "vpc/vpc.h"
 
 namespace host {

@@ -1,8 +1,9 @@
 // Parsing the drive arguments of --hd0 and --hd1, and the geometry rules.
-#include "host/drvclone/drive_argument.h"
+#include "host/common/drive_argument.h"
 
 #include <cstdio>
 
+#include "disk/machine/pc_facts.h"
 #include "host/common/errors.h"
 #include "host/common/shared_options.h"
 
@@ -97,13 +98,14 @@ vpc::Geometry TranslatedGeometry(uint64_t size) {
     heads = 64;
   else if (size <= 4032 * MiB)
     heads = 128;
-  const uint64_t cylinders = size / (uint64_t(heads) * MaxSectors * 512);
+  const uint64_t cylinders =
+      size / (uint64_t(heads) * MaxSectors * pc::SectorBytes);
   return {uint16_t(cylinders > MaxCylinders ? MaxCylinders : cylinders), heads,
           MaxSectors};
 }
 
 uint64_t GeometryBytes(const vpc::Geometry &g) {
-  return uint64_t(g.cylinders) * g.heads * g.sectors * SectorBytes;
+  return uint64_t(g.cylinders) * g.heads * g.sectors * pc::SectorBytes;
 }
 
 std::string SizeText(uint64_t bytes) {

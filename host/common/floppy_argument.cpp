@@ -1,5 +1,5 @@
 // Parsing the floppy arguments of --fda and --fdb.
-#include "host/flpimage/floppy_argument.h"
+#include "host/common/floppy_argument.h"
 
 #include <strings.h>
 
@@ -8,11 +8,19 @@
 
 namespace host {
 
-const FloppyKind FloppyKinds[4] = {
-    {"360K", vpc::Floppy360K, 368640},
-    {"720K", vpc::Floppy720K, 737280},
-    {"1.2M", vpc::Floppy1200K, 1228800},
-    {"1.44M", vpc::Floppy1440K, 1474560},
+namespace {
+
+constexpr FloppyKind KindOf(const pc::floppy::Type &type) {
+  return {type.name, vpc::FloppyType(type.cmos), type.Bytes()};
+}
+
+}  // namespace
+
+const FloppyKind FloppyKinds[pc::floppy::TypeCount] = {
+    KindOf(pc::floppy::Types[0]),
+    KindOf(pc::floppy::Types[1]),
+    KindOf(pc::floppy::Types[2]),
+    KindOf(pc::floppy::Types[3]),
 };
 
 namespace {
