@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "disk/machine/pc_facts.h"
 #include "store/backing_store.h"
 
 namespace store {
 
-constexpr uint64_t Sector = 512;
+constexpr uint64_t Sector = pc::SectorBytes;
 constexpr uint64_t Block = 4096;    // the unit a filesystem allocates
 constexpr size_t Alignment = 4096;  // of a buffer for direct access
 

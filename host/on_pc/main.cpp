@@ -16,14 +16,14 @@
 #include <memory>
 #include <thread>
 
+#include "host/common/drive_argument.h"
 #include "host/common/errors.h"
+#include "host/common/floppy_argument.h"
 #include "host/common/paths.h"
 #include "host/common/screen.h"
 #include "host/common/shared_options.h"
 #include "host/common/streams.h"
-#include "host/drvclone/drive_argument.h"
 #include "host/flpimage/drives.h"
-#include "host/flpimage/floppy_argument.h"
 #include "host/on_pc/boot_cd.h"
 #include "host/on_pc/pc_output.h"
 #include "host/on_pc/pcs.h"

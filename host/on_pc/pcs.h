@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/flpimage/floppy_argument.h"
+#include "host/common/floppy_argument.h"
 #include "vpc/config.h"
 
 namespace onpc {

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "host/common/drive_argument.h"
 #include "host/common/screen.h"
-#include "host/drvclone/drive_argument.h"
 #include "tests/harness/harness.h"
 
 namespace {
