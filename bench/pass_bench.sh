@@ -6,14 +6,16 @@
 # (2016 MiB) and 1024/255/63 (7.84 GiB), or the largest that the folder has
 # room for. Every run, of either tool, starts from the same state: a fresh
 # sparse target (for a copy), the source read through the page cache just
-# before, everything synced. For each measurement it reports the median
-# time of each tool, the median of the per-pair time ratios, the median CPU
-# time (user plus system, all threads) of each and the median of the
-# per-pair CPU ratios, drvclone's peak resident memory, and the machine's
-# load average (one minute) seen before the runs, lowest to highest. Then,
-# where perf can sample, the CPU time of one copy of the last pair by
-# thread, user and kernel; where valgrind is installed, an instruction
-# profile of both passes on a small pair.
+# before, everything synced. The test pass is timed twice: with both images
+# in the page cache, and with neither (each dropped from it just before, so
+# that other programs keep theirs). For each measurement it reports the
+# median time of each tool, the median of the per-pair time ratios, the
+# median CPU time (user plus system, all threads) of each and the median of
+# the per-pair CPU ratios, drvclone's peak resident memory, and the
+# machine's load average (one minute) seen before the runs, lowest to
+# highest. Then, where perf can sample, the CPU time of one copy of the last
+# pair by thread, user and kernel; where valgrind is installed, an
+# instruction profile of both passes on a small pair.
 #   pass_bench.sh DRVCLONE [WORKDIR] [RUNS] [HEADS]
 # RUNS (default 5) paired runs per measurement; HEADS (default "16 64 255")
 # the pairs, by their heads. WORKDIR (default: a folder in /tmp) needs room
@@ -99,6 +101,26 @@ test_theirs() {
   measure cmp source.img target.img
   u=$elapsed uc=$cpu
 }
+# The same from a cold page cache: both images read from the disk.
+forget() {  # files...
+  local f
+  for f; do dd if="$f" iflag=nocache count=0 status=none; done
+}
+cold_test_ours() {  # heads
+  settle source.img target.img
+  forget source.img target.img
+  loads+="$(load_now)"$'\n'
+  measure "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$test_keys"
+  t=$elapsed tc=$cpu
+  peaks+="$peak"$'\n'
+}
+cold_test_theirs() {
+  settle source.img target.img
+  forget source.img target.img
+  loads+="$(load_now)"$'\n'
+  measure cmp source.img target.img
+  u=$elapsed uc=$cpu
+}
 
 # RUNS pairs of ours and theirs, the one that goes first changing from
 # pair to pair: a run is timed a little differently after the other tool
@@ -137,6 +159,7 @@ bench_pair() {  # heads
     "$1" $((bytes >> 20)) "$runs"
   bench_pairs "copy" "dd bs=1M conv=fsync" copy_ours copy_theirs "$1" "$bytes"
   bench_pairs "test" "cmp" test_ours test_theirs "$1"
+  bench_pairs "test cold" "cmp cold" cold_test_ours cold_test_theirs "$1"
   rm -f source.img target.img
 }
 
