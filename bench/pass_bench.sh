@@ -88,36 +88,26 @@ copy_theirs() {  # heads bytes
   u=$elapsed uc=$cpu
   cmp -s source.img target.img || { echo "dd: target differs"; exit 1; }
 }
-test_ours() {  # heads
+# The test pass from a warm page cache, or with cold set from a cold one:
+# both images dropped from it, read from the disk.
+cold=""
+forget() {  # files...
+  local f
+  for f; do dd if="$f" iflag=nocache count=0 status=none; done
+}
+settle_images() {
   settle source.img target.img
+  [[ -z $cold ]] || forget source.img target.img
   loads+="$(load_now)"$'\n'
+}
+test_ours() {  # heads
+  settle_images
   measure "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$test_keys"
   t=$elapsed tc=$cpu
   peaks+="$peak"$'\n'
 }
 test_theirs() {
-  settle source.img target.img
-  loads+="$(load_now)"$'\n'
-  measure cmp source.img target.img
-  u=$elapsed uc=$cpu
-}
-# The same from a cold page cache: both images read from the disk.
-forget() {  # files...
-  local f
-  for f; do dd if="$f" iflag=nocache count=0 status=none; done
-}
-cold_test_ours() {  # heads
-  settle source.img target.img
-  forget source.img target.img
-  loads+="$(load_now)"$'\n'
-  measure "${drvclone_pass[@]}" "target.img:1024/$1/63" --keys "$test_keys"
-  t=$elapsed tc=$cpu
-  peaks+="$peak"$'\n'
-}
-cold_test_theirs() {
-  settle source.img target.img
-  forget source.img target.img
-  loads+="$(load_now)"$'\n'
+  settle_images
   measure cmp source.img target.img
   u=$elapsed uc=$cpu
 }
@@ -159,7 +149,9 @@ bench_pair() {  # heads
     "$1" $((bytes >> 20)) "$runs"
   bench_pairs "copy" "dd bs=1M conv=fsync" copy_ours copy_theirs "$1" "$bytes"
   bench_pairs "test" "cmp" test_ours test_theirs "$1"
-  bench_pairs "test cold" "cmp cold" cold_test_ours cold_test_theirs "$1"
+  cold=yes
+  bench_pairs "test cold" "cmp cold" test_ours test_theirs "$1"
+  cold=""
   rm -f source.img target.img
 }
 
