@@ -89,7 +89,7 @@ void Int21_35() {
 void Int21_44() {
   if (Al() != 0x09) Unknown();
   const uint8_t drive = uint8_t(Bx());
-  if (drive > 3) return Fail(err::InvalidDrive);
+  if (drive > 3) return Fail(pc::doserr::InvalidDrive);
   Succeed();
   SetDx(0x0000);
 }

@@ -66,7 +66,7 @@ void Int21_48() {
     if (!b.paragraphs && !free) free = &b;
   if (!start || !free || Bx() == 0) {
     SetBx(largest);
-    Fail(err::NotEnoughMemory);
+    Fail(pc::doserr::NotEnoughMemory);
     return;
   }
   *free = {start, Bx()};
@@ -77,7 +77,7 @@ void Int21_48() {
 void Int21_49() {
   Block *b = BlockAt(pcdos_frame.es);
   if (!b) {
-    Fail(err::InvalidBlock);
+    Fail(pc::doserr::BadBlock);
     return;
   }
   *b = {};
@@ -87,14 +87,14 @@ void Int21_49() {
 void Int21_4A() {
   Block *b = BlockAt(pcdos_frame.es);
   if (!b) {
-    Fail(err::InvalidBlock);
+    Fail(pc::doserr::BadBlock);
     return;
   }
   const uint16_t room =
       uint16_t(NextStart(uint16_t(b->segment + 1), b) - b->segment);
   if (Bx() > room) {
     SetBx(room);
-    Fail(err::NotEnoughMemory);
+    Fail(pc::doserr::NotEnoughMemory);
     return;
   }
   b->paragraphs = Bx();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "disk/machine/pc_facts.h"
 #include "pcdos/run_block.h"
 
 // The registers of the caller, as the entry stubs saved them (entry.cpp).
@@ -77,13 +78,6 @@ inline void SetDx(uint16_t v) {
 // Success (carry clear) or a DOS error code in AX with the carry.
 void Succeed();
 void Fail(uint16_t error);
-
-namespace err {
-constexpr uint16_t InvalidFunction = 1, FileNotFound = 2, PathNotFound = 3,
-                   TooManyOpen = 4, AccessDenied = 5, InvalidHandle = 6,
-                   NotEnoughMemory = 8, InvalidBlock = 9, InvalidAccess = 0x0C,
-                   InvalidDrive = 0x0F, NoMoreFiles = 0x12;
-}
 
 // Linear addresses and moves (support.cpp).
 uint32_t Linear(uint16_t segment, uint16_t offset);

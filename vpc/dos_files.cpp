@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "disk/machine/pc_facts.h"
+#include "dos/layout.h"
+#include "dos/names.h"
 #include "vpc/dos_attributes.h"
 #include "vpc/dos_names.h"
 #include "vpc/memory.h"
@@ -24,7 +26,7 @@ namespace {
 
 constexpr uint16_t FirstHandle = 5;   // 0-4 are DOS's standard devices
 constexpr uint16_t HandleCount = 15;  // a 20-entry handle table
-constexpr uint16_t DtaSize = 43;
+constexpr uint16_t DtaSize = dos::find::Bytes;
 constexpr uint16_t DefaultDta = 0x80;          // in the PSP
 constexpr uint16_t MaxSectorsPerCluster = 64;  // keeps free bytes < 2 GiB
 constexpr uint32_t MaxClusters = 0xFFFF;
@@ -227,24 +229,24 @@ void PutWord(uint8_t *p, uint16_t v) {
 void FillDta(const DosPath &pattern, uint8_t mask, uint16_t index,
              const DirEntry &e, uint8_t attributes) {
   uint8_t dta[DtaSize] = {};
-  dta[0] = uint8_t(pattern.drive - 'A' + 1);
-  std::memset(dta + 1, ' ', 11);
-  std::memcpy(dta + 1, pattern.parts.back().data(),
-              std::min<size_t>(11, pattern.parts.back().size()));
-  dta[12] = mask;
-  PutWord(dta + 13, index);
-  dta[21] = attributes;
+  dta[dos::find::Drive] = uint8_t(pattern.drive - 'A' + 1);
+  std::memset(dta + dos::find::Pattern, ' ', dos::FormLength);
+  std::memcpy(dta + dos::find::Pattern, pattern.parts.back().data(),
+              std::min<size_t>(dos::FormLength, pattern.parts.back().size()));
+  dta[dos::find::Mask] = mask;
+  PutWord(dta + dos::find::Index, index);
+  dta[dos::find::Attributes] = attributes;
   struct stat st {};
   stat(e.path.c_str(), &st);
   uint16_t time = 0, date = 0;
   PackTime(st.st_mtime, time, date);
-  PutWord(dta + 22, time);
-  PutWord(dta + 24, date);
+  PutWord(dta + dos::find::Time, time);
+  PutWord(dta + dos::find::Date, date);
   const uint32_t size = e.directory ? 0 : uint32_t(st.st_size);
-  PutWord(dta + 26, uint16_t(size));
-  PutWord(dta + 28, uint16_t(size >> 16));
-  std::memcpy(dta + 30, e.dosName.data(),
-              std::min<size_t>(12, e.dosName.size()));
+  PutWord(dta + dos::find::Size, uint16_t(size));
+  PutWord(dta + dos::find::Size + 2, uint16_t(size >> 16));
+  std::memcpy(dta + dos::find::Name, e.dosName.data(),
+              std::min<size_t>(dos::ComponentBytes - 1, e.dosName.size()));
   if (files.dta)
     std::memcpy(files.dta, dta, DtaSize);
   else
