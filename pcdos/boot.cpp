@@ -166,13 +166,14 @@ extern "C" [[noreturn]] void pcdos_boot() {
   LoadStore();
   const uint16_t dosEnd = uint16_t(
       DosSegment + uint16_t(reinterpret_cast<uintptr_t>(__program_paragraphs)));
-  const uint16_t environment = BuildEnvironment(dosEnd);
-  const uint16_t first = uint16_t(environment + EnvironmentParagraphs);
+  // Each block has its control block in the paragraph below it.
+  const uint16_t environment = BuildEnvironment(uint16_t(dosEnd + 1));
+  const uint16_t first = uint16_t(environment + EnvironmentParagraphs + 1);
   const uint16_t top = MemoryTop();
   ProgramSegment = Run.loadSegment ? Run.loadSegment : first;
   if (ProgramSegment < first || ProgramSegment > uint16_t(top - 0x1000))
     FailRun("the load segment is outside the free memory");
-  InitMemory(first, top, ProgramSegment);
+  InitMemory(environment, EnvironmentParagraphs, ProgramSegment, top);
   LoadProgram(ProgramSegment);
   ReportGeometry();
   Install(0x20, pcdos_int20_entry);

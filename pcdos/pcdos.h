@@ -105,7 +105,8 @@ void ReportKeyWait();
 [[noreturn]] void SwitchOff();
 
 // Memory blocks (memory.cpp).
-void InitMemory(uint16_t first, uint16_t top, uint16_t program);
+void InitMemory(uint16_t environment, uint16_t environmentParagraphs,
+                uint16_t program, uint16_t top);
 void Int21_48();
 void Int21_49();
 void Int21_4A();

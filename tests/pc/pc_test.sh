@@ -457,6 +457,14 @@ EOF_CASES
   "$onpc" "$pc" hook23.COM --dir r.dir --keys '' --timeout 60 2>hook23.err || status=$?
   [ "$status" -eq 0 ] ||
     fail "hook23: a changed INT 23h failed the run: $status $(cat hook23.err)"
+  # Memory is DOS's chain of control blocks: the program shrinks its block
+  # (4Ah), takes a block of no paragraphs (48h BX=0) and finds that block's
+  # control block 'M', owned by its PSP, of size 0: exit 0.
+  com_program arena.COM BB0010B44ACD21722931DBB448CD217221488EC026803E00004D75168CCA2639160100750D26833E0300007505B8004CCD21B8014CCD21
+  status=0
+  "$onpc" "$pc" arena.COM --dir r.dir --keys '' --timeout 60 2>arena.err || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "arena: the memory blocks are not a chain of control blocks: $status $(cat arena.err)"
   no_temporary_left strict-dos
 }
 
