@@ -1,6 +1,8 @@
 // The file services over the store: the folder's files, loaded from the CD
 // into extended memory at boot, one root directory as drive C:, and the
 // files the program changed reported back at its end.
+#include "dos/files.h"
+
 #include "disk/machine/machine.h"
 #include "dos/layout.h"
 #include "dos/names.h"
@@ -11,10 +13,9 @@ namespace pcdos {
 namespace {
 
 constexpr uint32_t Granule = StoreGranule;  // room a file gets beyond its size
+using dos::FirstHandle, dos::HandleCount;
 using dos::attr::Archive, dos::attr::ReadOnly, dos::attr::Directory,
     dos::attr::VolumeLabel;
-constexpr uint16_t FirstHandle = 5;
-constexpr uint8_t MaxOpen = 8;
 
 struct StoredFile {
   bool used, changed;
@@ -29,10 +30,10 @@ uint32_t StoreTop;  // the end of the last file's room
 
 struct OpenFile {
   StoredFile *file;
-  uint8_t access;
+  uint8_t access, sharing;
   uint32_t position;
 };
-OpenFile Open[MaxOpen];
+OpenFile Open[HandleCount];
 
 uint16_t DtaSegment, DtaOffset;
 bool DtaSet;
@@ -70,10 +71,25 @@ uint16_t ParseName(const char *name, char form[dos::FormLength], bool wildcards,
   return 0;
 }
 
-StoredFile *Find(const char form[dos::FormLength]) {
+// The root holds files only: this mask admits every one.
+constexpr uint8_t EveryFile = dos::attr::Hidden | dos::attr::System;
+
+// The first file that matches form and that mask admits (dos/files.h).
+StoredFile *Find(const char form[dos::FormLength], uint8_t mask = EveryFile) {
   for (StoredFile &f : Files)
-    if (f.used && dos::Matches(form, f.name)) return &f;
+    if (f.used && dos::Matches(form, f.name) &&
+        dos::MaskAdmits(mask, f.attributes))
+      return &f;
   return nullptr;
+}
+
+// Whether an open of f for access with sharing conflicts with one kept.
+bool SharingConflict(const StoredFile *f, uint8_t access, uint8_t sharing) {
+  for (const OpenFile &o : Open)
+    if (o.file == f &&
+        (dos::Denies(o.sharing, access) || dos::Denies(sharing, o.access)))
+      return true;
+  return false;
 }
 
 uint32_t Free() {
@@ -121,15 +137,16 @@ StoredFile *NewFile(const char form[dos::FormLength], uint8_t attributes) {
 }
 
 OpenFile *Handle(uint16_t handle) {
-  if (handle < FirstHandle || handle >= FirstHandle + MaxOpen) return nullptr;
+  if (handle < FirstHandle || handle >= FirstHandle + HandleCount)
+    return nullptr;
   OpenFile &o = Open[handle - FirstHandle];
   return o.file ? &o : nullptr;
 }
 
-void GiveHandle(StoredFile *f, uint8_t access) {
-  for (uint8_t i = 0; i < MaxOpen; ++i) {
+void GiveHandle(StoredFile *f, uint8_t access, uint8_t sharing) {
+  for (uint8_t i = 0; i < HandleCount; ++i) {
     if (Open[i].file) continue;
-    Open[i] = {f, access, 0};
+    Open[i] = {f, access, sharing, 0};
     Succeed();
     SetAx(uint16_t(FirstHandle + i));
     return;
@@ -243,29 +260,36 @@ void Int21_36() {
   SetDx(uint16_t(total > 0xFFFF ? 0xFFFF : total));
 }
 
+// 3Ch: a new or truncated file carries the attributes given, and the
+// archive bit as DOS sets it for every file it writes.
 void Int21_3C() {
   char form[dos::FormLength];
   if (!NameOfCaller(form, false, pc::doserr::PathNotFound)) return;
+  if (Cx() & (VolumeLabel | Directory)) return Fail(pc::doserr::AccessDenied);
   StoredFile *f = Find(form);
   if (f && (f->attributes & ReadOnly)) return Fail(pc::doserr::AccessDenied);
+  if (f && SharingConflict(f, dos::ReadWrite, dos::Compatibility))
+    return Fail(pc::doserr::SharingViolation);
   if (!f) f = NewFile(form, 0);
   if (!f) return Fail(pc::doserr::AccessDenied);
-  f->attributes = uint8_t((Cx() & 0x07) | Archive);
+  f->attributes = uint8_t((Cx() & dos::attr::Settable) | Archive);
   f->size = 0;
   f->changed = true;
-  GiveHandle(f, 2);
+  GiveHandle(f, dos::ReadWrite, dos::Compatibility);
 }
 
 void Int21_3D() {
+  if (!dos::ValidOpenMode(Al())) return Fail(pc::doserr::InvalidAccess);
+  const uint8_t access = dos::AccessOf(Al()), sharing = dos::SharingOf(Al());
   char form[dos::FormLength];
   if (!NameOfCaller(form, false, pc::doserr::FileNotFound)) return;
   StoredFile *f = Find(form);
   if (!f) return Fail(pc::doserr::FileNotFound);
-  const uint8_t access = Al() & 7;
-  if (access > 2) return Fail(pc::doserr::InvalidAccess);
-  if (access != 0 && (f->attributes & ReadOnly))
+  if (dos::Writes(access) && (f->attributes & ReadOnly))
     return Fail(pc::doserr::AccessDenied);
-  GiveHandle(f, access);
+  if (SharingConflict(f, access, sharing))
+    return Fail(pc::doserr::SharingViolation);
+  GiveHandle(f, access, sharing);
 }
 
 void Int21_3E() {
@@ -278,7 +302,7 @@ void Int21_3E() {
 void Int21_3F() {
   OpenFile *o = Handle(Bx());
   if (!o) return Fail(pc::doserr::InvalidHandle);
-  if (o->access == 1) return Fail(pc::doserr::AccessDenied);
+  if (!dos::Reads(o->access)) return Fail(pc::doserr::AccessDenied);
   StoredFile &f = *o->file;
   const uint32_t left = o->position < f.size ? f.size - o->position : 0;
   const uint16_t n = left < Cx() ? uint16_t(left) : Cx();
@@ -294,7 +318,7 @@ void Int21_3F() {
 void Int21_40() {
   OpenFile *o = Handle(Bx());
   if (!o) return Fail(pc::doserr::InvalidHandle);
-  if (o->access == 0) return Fail(pc::doserr::AccessDenied);
+  if (!dos::Writes(o->access)) return Fail(pc::doserr::AccessDenied);
   StoredFile &f = *o->file;
   f.changed = true;
   if (Cx() == 0) {
@@ -317,21 +341,18 @@ void Int21_40() {
 void Int21_42() {
   OpenFile *o = Handle(Bx());
   if (!o) return Fail(pc::doserr::InvalidHandle);
-  const uint32_t offset = (uint32_t(Cx()) << 16) | Dx();
-  uint32_t origin = 0;
-  if (Al() == 1)
-    origin = o->position;
-  else if (Al() == 2)
-    origin = o->file->size;
-  else if (Al() != 0)
-    return Fail(pc::doserr::InvalidFunction);
-  o->position = origin + offset;
+  uint32_t target;
+  if (const uint16_t e =
+          dos::SeekTarget(Al(), Cx(), Dx(), o->position, o->file->size, target))
+    return Fail(e);
+  o->position = target;
   Succeed();
-  SetAx(uint16_t(o->position));
-  SetDx(uint16_t(o->position >> 16));
+  SetAx(uint16_t(target));
+  SetDx(uint16_t(target >> 16));
 }
 
 void Int21_43() {
+  if (Al() > 1) return Fail(pc::doserr::InvalidFunction);
   char form[dos::FormLength];
   if (!NameOfCaller(form, false, pc::doserr::FileNotFound)) return;
   StoredFile *f = Find(form);
@@ -339,21 +360,21 @@ void Int21_43() {
   if (Al() == 0) {
     Succeed();
     SetCx(f->attributes);
-  } else if (Al() == 1) {
-    if (Cx() & (Directory | VolumeLabel)) return Fail(pc::doserr::AccessDenied);
-    f->attributes = uint8_t(Cx() & 0x27);
-    f->changed = true;
-    Succeed();
-  } else {
-    Fail(pc::doserr::InvalidFunction);
+    return;
   }
+  if (Cx() & ~uint16_t(dos::attr::Settable))
+    return Fail(pc::doserr::AccessDenied);
+  f->attributes = uint8_t(Cx());
+  f->changed = true;
+  Succeed();
 }
 
-// 4Eh: the first match in the DTA (attribute, time, date, size, name).
+// 4Eh: the first match the mask in CX admits, in the DTA (attribute,
+// time, date, size, name).
 void Int21_4E() {
   char form[dos::FormLength];
   if (!NameOfCaller(form, true, pc::doserr::FileNotFound)) return;
-  StoredFile *f = Find(form);
+  StoredFile *f = Find(form, uint8_t(Cx()));
   if (!f) return Fail(pc::doserr::NoMoreFiles);
   const uint16_t seg = DtaSet ? DtaSegment : ProgramSegment;
   const uint16_t off = DtaSet ? DtaOffset : 0x80;

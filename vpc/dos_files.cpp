@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk/machine/pc_facts.h"
+#include "dos/files.h"
 #include "dos/layout.h"
 #include "dos/names.h"
 #include "vpc/dos_attributes.h"
@@ -24,21 +25,13 @@ namespace vpc {
 
 namespace {
 
-constexpr uint16_t FirstHandle = 5;   // 0-4 are DOS's standard devices
-constexpr uint16_t HandleCount = 15;  // a 20-entry handle table
+using dos::FirstHandle, dos::HandleCount, dos::Reads, dos::Writes, dos::Denies,
+    dos::MaskAdmits;
+using dos::ReadAccess, dos::WriteAccess, dos::ReadWrite, dos::Compatibility;
 constexpr uint16_t DtaSize = dos::find::Bytes;
 constexpr uint16_t DefaultDta = 0x80;          // in the PSP
 constexpr uint16_t MaxSectorsPerCluster = 64;  // keeps free bytes < 2 GiB
 constexpr uint32_t MaxClusters = 0xFFFF;
-
-enum Access : uint8_t { ReadAccess = 0, WriteAccess = 1, ReadWrite = 2 };
-enum Sharing : uint8_t {
-  Compatibility = 0,
-  DenyAll = 1,
-  DenyWrite = 2,
-  DenyRead = 3,
-  DenyNone = 4
-};
 
 struct Folder {
   FolderDrive drive;
@@ -125,27 +118,6 @@ OpenFile *FileOf(uint16_t handle) {
     return nullptr;
   OpenFile &f = files.files[handle - FirstHandle];
   return f.used ? &f : nullptr;
-}
-
-bool Reads(uint8_t access) {
-  return access != WriteAccess;
-}
-bool Writes(uint8_t access) {
-  return access != ReadAccess;
-}
-
-// Whether the sharing mode of one open denies the access of another.
-bool Denies(uint8_t sharing, uint8_t access) {
-  switch (sharing) {
-    case DenyAll:
-      return true;
-    case DenyWrite:
-      return Writes(access);
-    case DenyRead:
-      return Reads(access);
-    default:
-      return false;  // deny none; compatibility opens of one program share
-  }
 }
 
 bool SharingConflict(const struct stat &st, uint8_t access, uint8_t sharing) {
@@ -251,14 +223,6 @@ void FillDta(const DosPath &pattern, uint8_t mask, uint16_t index,
     std::memcpy(files.dta, dta, DtaSize);
   else
     CopyIn(memory.psp, DefaultDta, dta, DtaSize);
-}
-
-// Hidden, system and directory entries are found only when the mask asks
-// for them; read-only and archive ones always.
-bool MaskAdmits(uint8_t mask, uint8_t attributes) {
-  const uint8_t special =
-      dosattr::Hidden | dosattr::System | dosattr::Directory;
-  return (attributes & special & ~mask) == 0;
 }
 
 // The entries a search sees in a directory: "." and ".." below the root.
@@ -379,9 +343,9 @@ void Int21_3C(Regs &r, const char *name) {
 }
 
 void Int21_3D(Regs &r, const char *name) {
-  const uint8_t access = r.al() & 0x07, sharing = (r.al() >> 4) & 0x07;
-  if (access > ReadWrite || sharing > DenyNone)
-    return Fail(r, pc::doserr::InvalidAccess);
+  if (!dos::ValidOpenMode(r.al())) return Fail(r, pc::doserr::InvalidAccess);
+  const uint8_t access = dos::AccessOf(r.al()),
+                sharing = dos::SharingOf(r.al());
   Located l;
   uint16_t error = Locate(name, false, pc::doserr::FileNotFound, l);
   if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
@@ -466,18 +430,14 @@ void Int21_40(Regs &r, const void *buffer) {
 void Int21_42(Regs &r) {
   OpenFile *f = FileOf(r.bx);
   if (!f) return Fail(r, pc::doserr::InvalidHandle);
-  if (r.al() > 2) return Fail(r, pc::doserr::InvalidFunction);
-  const int32_t offset = int32_t(uint32_t(r.cx) << 16 | r.dx);
-  const int64_t base = r.al() == 0   ? 0
-                       : r.al() == 1 ? int64_t(lseek(f->fd, 0, SEEK_CUR))
-                                     : int64_t(SizeOf(f->fd));
-  const int64_t target = base + offset;
-  if (target < 0 || target > int64_t(UINT32_MAX))
-    return Fail(r, pc::doserr::SeekError);
+  uint32_t target;
+  if (const uint16_t e = dos::SeekTarget(
+          r.al(), r.cx, r.dx, lseek(f->fd, 0, SEEK_CUR), SizeOf(f->fd), target))
+    return Fail(r, e);
   lseek(f->fd, off_t(target), SEEK_SET);
   r.carry = false;
   r.ax = uint16_t(target);
-  r.dx = uint16_t(uint64_t(target) >> 16);
+  r.dx = uint16_t(target >> 16);
 }
 
 void Int21_43(Regs &r, const char *name) {
