@@ -4,6 +4,7 @@
 #include "dos/files.h"
 
 #include "disk/machine/machine.h"
+#include "dos/handles.h"
 #include "dos/layout.h"
 #include "dos/names.h"
 #include "pcdos/pcdos.h"
@@ -13,7 +14,6 @@ namespace pcdos {
 namespace {
 
 constexpr uint32_t Granule = StoreGranule;  // room a file gets beyond its size
-using dos::FirstHandle, dos::HandleCount;
 using dos::attr::Archive, dos::attr::ReadOnly, dos::attr::Directory,
     dos::attr::VolumeLabel;
 
@@ -27,13 +27,6 @@ struct StoredFile {
 StoredFile Files[MaxFiles];
 uint32_t StoreEnd;  // the end of extended memory
 uint32_t StoreTop;  // the end of the last file's room
-
-struct OpenFile {
-  StoredFile *file;
-  uint8_t access, sharing;
-  uint32_t position;
-};
-OpenFile Open[HandleCount];
 
 uint16_t DtaSegment, DtaOffset;
 bool DtaSet;
@@ -83,13 +76,13 @@ StoredFile *Find(const char form[dos::FormLength], uint8_t mask = EveryFile) {
   return nullptr;
 }
 
-// Whether an open of f for access with sharing conflicts with one kept.
+// A file's number in the handle table (dos/handles.h): its place here.
+uint16_t NumberOf(const StoredFile *f) {
+  return uint16_t(f - Files);
+}
+
 bool SharingConflict(const StoredFile *f, uint8_t access, uint8_t sharing) {
-  for (const OpenFile &o : Open)
-    if (o.file == f &&
-        (dos::Denies(o.sharing, access) || dos::Denies(sharing, o.access)))
-      return true;
-  return false;
+  return dos::SharingConflict(NumberOf(f), access, sharing);
 }
 
 uint32_t Free() {
@@ -136,22 +129,19 @@ StoredFile *NewFile(const char form[dos::FormLength], uint8_t attributes) {
   return nullptr;
 }
 
-OpenFile *Handle(uint16_t handle) {
-  if (handle < FirstHandle || handle >= FirstHandle + HandleCount)
-    return nullptr;
-  OpenFile &o = Open[handle - FirstHandle];
-  return o.file ? &o : nullptr;
+// The open of handle and its file, or null.
+dos::OpenFile *Handle(uint16_t handle, StoredFile *&file) {
+  dos::OpenFile *o = dos::OpenOf(handle);
+  if (o) file = &Files[o->file];
+  return o;
 }
 
 void GiveHandle(StoredFile *f, uint8_t access, uint8_t sharing) {
-  for (uint8_t i = 0; i < HandleCount; ++i) {
-    if (Open[i].file) continue;
-    Open[i] = {f, access, sharing, 0};
-    Succeed();
-    SetAx(uint16_t(FirstHandle + i));
-    return;
-  }
-  Fail(pc::doserr::TooManyOpenFiles);
+  uint16_t handle;
+  if (const uint16_t e = dos::AddOpen(NumberOf(f), access, sharing, handle))
+    return Fail(e);
+  Succeed();
+  SetAx(handle);
 }
 
 // The name at DS:DX parsed; false (and the error given) when it is bad.
@@ -191,6 +181,7 @@ bool Transfer(StoredFile &f, uint32_t position, uint16_t count, bool write) {
 }  // namespace
 
 void LoadStore() {
+  dos::ClearHandles();
   uint16_t kib = 0x8800;
   asm volatile("pushl %%ebp\n\tint $0x15\n\tpopl %%ebp"
                : "+a"(kib)
@@ -293,22 +284,22 @@ void Int21_3D() {
 }
 
 void Int21_3E() {
-  OpenFile *o = Handle(Bx());
-  if (!o) return Fail(pc::doserr::InvalidHandle);
-  o->file = nullptr;
+  StoredFile *file;
+  if (!Handle(Bx(), file)) return Fail(pc::doserr::InvalidHandle);
+  dos::RemoveOpen(Bx());
   Succeed();
 }
 
 void Int21_3F() {
-  OpenFile *o = Handle(Bx());
+  StoredFile *file;
+  dos::OpenFile *o = Handle(Bx(), file);
   if (!o) return Fail(pc::doserr::InvalidHandle);
   if (!dos::Reads(o->access)) return Fail(pc::doserr::AccessDenied);
-  StoredFile &f = *o->file;
-  const uint32_t left = o->position < f.size ? f.size - o->position : 0;
+  StoredFile &f = *file;
+  const uint32_t left = o->pointer < f.size ? f.size - o->pointer : 0;
   const uint16_t n = left < Cx() ? uint16_t(left) : Cx();
-  if (!Transfer(f, o->position, n, false))
-    return Fail(pc::doserr::AccessDenied);
-  o->position += n;
+  if (!Transfer(f, o->pointer, n, false)) return Fail(pc::doserr::AccessDenied);
+  o->pointer += n;
   Succeed();
   SetAx(n);
 }
@@ -316,36 +307,38 @@ void Int21_3F() {
 // 40h: a count of 0 sets the file's end at the position; a full store
 // writes what fits.
 void Int21_40() {
-  OpenFile *o = Handle(Bx());
+  StoredFile *file;
+  dos::OpenFile *o = Handle(Bx(), file);
   if (!o) return Fail(pc::doserr::InvalidHandle);
   if (!dos::Writes(o->access)) return Fail(pc::doserr::AccessDenied);
-  StoredFile &f = *o->file;
+  StoredFile &f = *file;
   f.changed = true;
   if (Cx() == 0) {
-    if (!Grow(f, o->position)) return Fail(pc::doserr::AccessDenied);
-    f.size = o->position;
+    if (!Grow(f, o->pointer)) return Fail(pc::doserr::AccessDenied);
+    f.size = o->pointer;
     Succeed();
     SetAx(0);
     return;
   }
-  uint32_t end = o->position + Cx();
-  while (end > o->position && !Grow(f, end)) --end;
-  const uint16_t n = uint16_t(end - o->position);
-  if (!Transfer(f, o->position, n, true)) return Fail(pc::doserr::AccessDenied);
-  o->position += n;
-  if (o->position > f.size) f.size = o->position;
+  uint32_t end = o->pointer + Cx();
+  while (end > o->pointer && !Grow(f, end)) --end;
+  const uint16_t n = uint16_t(end - o->pointer);
+  if (!Transfer(f, o->pointer, n, true)) return Fail(pc::doserr::AccessDenied);
+  o->pointer += n;
+  if (o->pointer > f.size) f.size = o->pointer;
   Succeed();
   SetAx(n);
 }
 
 void Int21_42() {
-  OpenFile *o = Handle(Bx());
+  StoredFile *file;
+  dos::OpenFile *o = Handle(Bx(), file);
   if (!o) return Fail(pc::doserr::InvalidHandle);
   uint32_t target;
   if (const uint16_t e =
-          dos::SeekTarget(Al(), Cx(), Dx(), o->position, o->file->size, target))
+          dos::SeekTarget(Al(), Cx(), Dx(), o->pointer, file->size, target))
     return Fail(e);
-  o->position = target;
+  o->pointer = target;
   Succeed();
   SetAx(uint16_t(target));
   SetDx(uint16_t(target >> 16));

@@ -468,15 +468,15 @@ EOF_CASES
   # The file services' rules: 15 handles (the PSP's table less the five
   # standard ones), the sixteenth open answering 04h; a hidden file found
   # only when the mask asks for it; a move before a file's start answering
-  # 19h: exit 0.
+  # 19h; a file opened denying all not opened again (20h): exit 0.
   mkdir -p h.dir
   echo hidden >h.dir/HIDE.TXT
   echo '02 HIDE.TXT' >h.dir/.dosattr
-  com_program files.COM BE0F00B43C31C9BA5C01CD2172494E75F2B43C31C9BA5C01CD21733B83F8047536B44E31C9BA6201CD21732B83F8127526B44EB90200BA6201CD21721AB80142BB0500B9FFFFBAFFFFCD21730A83F8197505B8004CCD21B8014CCD21582E544D5000482A2E2A00
+  com_program files.COM BE0F00B43C31C9BA7E01CD21726B4E75F2B43C31C9BA7E01CD21735D83F8047558B44E31C9BA8401CD21734D83F8127548B44EB90200BA8401CD21723CB80142BB0500B9FFFFBAFFFFCD21732C83F8197527B43EBB0500CD21721EB8103DBA8901CD217214B8003DBA8901CD21730A83F8207505B8004CCD21B8014CCD21582E544D5000482A2E2A00484944452E54585400
   status=0
   "$onpc" "$pc" files.COM --dir h.dir --keys '' --timeout 60 2>files.err || status=$?
   [ "$status" -eq 0 ] ||
-    fail "files: not 15 handles, a find that ignores its mask or a move before the start: $status $(cat files.err)"
+    fail "files: not 15 handles, a find that ignores its mask, a move before the start or a sharing mode not kept: $status $(cat files.err)"
   no_temporary_left strict-dos
 }
 
