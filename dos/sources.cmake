@@ -3,4 +3,5 @@
 set(DOS_SERVICE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/arena.cpp
     ${CMAKE_CURRENT_LIST_DIR}/handles.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/names.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/names.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/services.cpp)

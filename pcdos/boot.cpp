@@ -3,6 +3,7 @@
 #include "disk/machine/machine.h"
 #include "dos/layout.h"
 #include "dos/names.h"
+#include "dos/services.h"
 #include "pcdos/pcdos.h"
 
 extern "C" {
@@ -174,6 +175,8 @@ extern "C" [[noreturn]] void pcdos_boot() {
   if (ProgramSegment < first || ProgramSegment > uint16_t(top - 0x1000))
     FailRun("the load segment is outside the free memory");
   InitMemory(environment, EnvironmentParagraphs, ProgramSegment, top);
+  dos::SetProgram(ProgramSegment);
+  dos::SetVersion(Run.dosMajor, Run.dosMinor);
   LoadProgram(ProgramSegment);
   ReportGeometry();
   Install(0x20, pcdos_int20_entry);

@@ -104,12 +104,9 @@ void ReportKeyWait();
 [[noreturn]] void FailCall(uint8_t vector, uint16_t ax, const char *text);
 [[noreturn]] void SwitchOff();
 
-// Memory blocks (memory.cpp).
+// The memory arena's layout (memory.cpp).
 void InitMemory(uint16_t environment, uint16_t environmentParagraphs,
                 uint16_t program, uint16_t top);
-void Int21_48();
-void Int21_49();
-void Int21_4A();
 
 // The file store in extended memory (files.cpp).
 void LoadStore();
