@@ -19,8 +19,7 @@ using dos::attr::Archive, dos::attr::ReadOnly, dos::attr::Directory,
 
 struct StoredFile {
   bool used, changed;
-  char name[dos::FormLength];  // as a directory entry keeps it: name and
-                               // extension
+  char name[dos::FormLength];  // as a directory entry keeps it
   uint8_t attributes;
   uint32_t size, base, room;
 };
