@@ -1,6 +1,9 @@
 // The boot: the run block, the store, the environment and the PSP, the
 // vectors, then the program; and the program's end.
 #include "disk/machine/machine.h"
+#include "dos/layout.h"
+#include "dos/names.h"
+#include "dos/services.h"
 #include "pcdos/pcdos.h"
 
 extern "C" {
@@ -15,7 +18,7 @@ uint16_t ProgramSegment;
 
 namespace {
 
-constexpr uint16_t PspBytes = 0x100;
+constexpr uint16_t PspBytes = dos::psp::Bytes;
 constexpr uint16_t EnvironmentParagraphs = (256 + 2 + 64 + 15) / 16;
 
 void Install(uint8_t vector, void (*entry)()) {
@@ -43,7 +46,7 @@ uint16_t BuildEnvironment(uint16_t segment) {
     if (at && !Run.environment[at] && !Run.environment[at - 1]) break;
   }
   if (at == 0) machine::PokeByte(segment, ++at, 0);
-  machine::PokeWord(segment, ++at, 1);
+  machine::PokeWord(segment, ++at, dos::environment::PathCount);
   at = uint16_t(at + 2);
   for (uint8_t i = 0; i < sizeof Run.programPath; ++i, ++at) {
     machine::PokeByte(segment, at, uint8_t(Run.programPath[i]));
@@ -53,30 +56,34 @@ uint16_t BuildEnvironment(uint16_t segment) {
 }
 
 void BuildPsp(uint16_t segment, uint16_t environment, uint16_t top) {
+  namespace psp = dos::psp;
   for (uint16_t i = 0; i < PspBytes; ++i) machine::PokeByte(segment, i, 0);
-  machine::PokeWord(segment, 0x00, 0x20CD);  // INT 20h
-  machine::PokeWord(segment, 0x02, top);
+  machine::PokeWord(segment, psp::Int20, 0x20CD);
+  machine::PokeWord(segment, psp::MemoryTop, top);
   for (uint8_t v = 0x22; v <= 0x24; ++v)  // as installed; DOS restores them
     for (uint8_t i = 0; i < 4; ++i)
-      machine::PokeByte(segment, uint16_t(0x0A + (v - 0x22) * 4 + i),
+      machine::PokeByte(segment,
+                        uint16_t(psp::SavedVectors + (v - 0x22) * 4 + i),
                         machine::PeekByte(0, uint16_t(v * 4 + i)));
-  machine::PokeWord(segment, 0x16, segment);   // its own parent
-  const uint8_t handles[5] = {1, 1, 1, 0, 2};  // CON, CON, CON, AUX, PRN
-  for (uint8_t i = 0; i < 20; ++i)
-    machine::PokeByte(segment, uint16_t(0x18 + i), i < 5 ? handles[i] : 0xFF);
-  machine::PokeWord(segment, 0x2C, environment);
-  machine::PokeWord(segment, 0x32, 20);
-  machine::PokeWord(segment, 0x34, 0x18);
-  machine::PokeWord(segment, 0x36, segment);
-  machine::PokeByte(segment, 0x50, 0xCD);  // INT 21h, RETF
-  machine::PokeByte(segment, 0x51, 0x21);
-  machine::PokeByte(segment, 0x52, 0xCB);
-  for (uint16_t fcb = 0x5C; fcb <= 0x6C; fcb = uint16_t(fcb + 0x10))
-    for (uint8_t i = 1; i < 12; ++i)
+  machine::PokeWord(segment, psp::Parent, segment);  // its own parent
+  const uint8_t handles[5] = {1, 1, 1, 0, 2};        // CON, CON, CON, AUX, PRN
+  for (uint8_t i = 0; i < psp::HandleCount; ++i)
+    machine::PokeByte(segment, uint16_t(psp::Handles + i),
+                      i < 5 ? handles[i] : 0xFF);
+  machine::PokeWord(segment, psp::Environment, environment);
+  machine::PokeWord(segment, psp::HandleTableSize, psp::HandleCount);
+  machine::PokeWord(segment, psp::HandleTablePointer, psp::Handles);
+  machine::PokeWord(segment, uint16_t(psp::HandleTablePointer + 2), segment);
+  machine::PokeByte(segment, psp::DosCall, 0xCD);  // INT 21h, RETF
+  machine::PokeByte(segment, psp::DosCall + 1, 0x21);
+  machine::PokeByte(segment, psp::DosCall + 2, 0xCB);
+  for (uint16_t fcb = psp::Fcb1; fcb <= psp::Fcb2; fcb = uint16_t(fcb + 0x10))
+    for (uint8_t i = 1; i <= dos::FormLength; ++i)
       machine::PokeByte(segment, uint16_t(fcb + i), ' ');
-  machine::PokeByte(segment, 0x80, Run.tailLength);
-  for (uint8_t i = 0; i < 127; ++i)
-    machine::PokeByte(segment, uint16_t(0x81 + i), uint8_t(Run.tail[i]));
+  machine::PokeByte(segment, psp::Tail, Run.tailLength);
+  for (uint8_t i = 0; i < pc::psp::TailBytes; ++i)
+    machine::PokeByte(segment, uint16_t(psp::Tail + 1 + i),
+                      uint8_t(Run.tail[i]));
 }
 
 void LoadProgram(uint16_t segment) {
@@ -160,13 +167,16 @@ extern "C" [[noreturn]] void pcdos_boot() {
   LoadStore();
   const uint16_t dosEnd = uint16_t(
       DosSegment + uint16_t(reinterpret_cast<uintptr_t>(__program_paragraphs)));
-  const uint16_t environment = BuildEnvironment(dosEnd);
-  const uint16_t first = uint16_t(environment + EnvironmentParagraphs);
+  // Each block has its control block in the paragraph below it.
+  const uint16_t environment = BuildEnvironment(uint16_t(dosEnd + 1));
+  const uint16_t first = uint16_t(environment + EnvironmentParagraphs + 1);
   const uint16_t top = MemoryTop();
   ProgramSegment = Run.loadSegment ? Run.loadSegment : first;
   if (ProgramSegment < first || ProgramSegment > uint16_t(top - 0x1000))
     FailRun("the load segment is outside the free memory");
-  InitMemory(first, top, ProgramSegment);
+  InitMemory(environment, EnvironmentParagraphs, ProgramSegment, top);
+  dos::SetProgram(ProgramSegment);
+  dos::SetVersion(Run.dosMajor, Run.dosMinor);
   LoadProgram(ProgramSegment);
   ReportGeometry();
   Install(0x20, pcdos_int20_entry);

@@ -2,6 +2,7 @@
 // service, chosen by AH.
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
+#include "dos/services.h"
 #include "pcdos/pcdos.h"
 
 extern "C" {
@@ -19,7 +20,37 @@ bool BreakChecking;
 
 namespace {
 
-constexpr uint16_t CarryFlag = 0x0001;
+constexpr uint16_t CarryFlag = 0x0001, ZeroFlag = 0x0040;
+
+// A service both DOSes share, on the caller's registers as the entry stubs
+// saved them; the upper halves of the 32-bit registers are kept.
+void OnRegs(void (*service)(dos::Regs &)) {
+  Frame &f = pcdos_frame;
+  dos::Regs r;
+  r.ax = Low16(f.eax);
+  r.bx = Low16(f.ebx);
+  r.cx = Low16(f.ecx);
+  r.dx = Low16(f.edx);
+  r.si = Low16(f.esi);
+  r.di = Low16(f.edi);
+  r.bp = Low16(f.ebp);
+  r.ds = f.ds;
+  r.es = f.es;
+  r.carry = f.flags & CarryFlag;
+  r.zero = f.flags & ZeroFlag;
+  service(r);
+  SetLow16(f.eax, r.ax);
+  SetLow16(f.ebx, r.bx);
+  SetLow16(f.ecx, r.cx);
+  SetLow16(f.edx, r.dx);
+  SetLow16(f.esi, r.si);
+  SetLow16(f.edi, r.di);
+  SetLow16(f.ebp, r.bp);
+  f.ds = r.ds;
+  f.es = r.es;
+  f.flags = uint16_t((f.flags & ~(CarryFlag | ZeroFlag)) |
+                     (r.carry ? CarryFlag : 0) | (r.zero ? ZeroFlag : 0));
+}
 
 // 09h: the text up to '$', through the firmware's teletype output.
 void Int21_09() {
@@ -32,14 +63,6 @@ void Int21_09() {
                  : "b"(uint16_t(0x0007))
                  : "ecx", "edx", "esi", "edi", "memory");
   }
-}
-
-void Int21_25() {
-  const uint16_t at = uint16_t(Al() * 4);
-  asm volatile("cli");
-  machine::PokeWord(0, at, Dx());
-  machine::PokeWord(0, uint16_t(at + 2), pcdos_frame.ds);
-  asm volatile("sti");
 }
 
 // 2Ch: the time of day from the firmware's tick count (18.2 a second).
@@ -55,12 +78,6 @@ void Int21_2C() {
   hundredths %= 6000;
   SetCx(uint16_t(h << 8 | m));
   SetDx(uint16_t((hundredths / 100) << 8 | (hundredths % 100)));
-}
-
-void Int21_30() {
-  SetAx(uint16_t(Run.dosMinor << 8 | Run.dosMajor));
-  SetBx(0xFF00);
-  SetCx(0);
 }
 
 // A call this DOS does not give ends the run: a real DOS would answer it,
@@ -79,23 +96,13 @@ void Int21_33() {
   }
 }
 
-void Int21_35() {
-  const uint16_t at = uint16_t(Al() * 4);
-  SetBx(machine::PeekWord(0, at));
-  pcdos_frame.es = machine::PeekWord(0, uint16_t(at + 2));
-}
-
 // 4409h: A: to C: are local drives; the rest are not there.
 void Int21_44() {
   if (Al() != 0x09) Unknown();
   const uint8_t drive = uint8_t(Bx());
-  if (drive > 3) return Fail(err::InvalidDrive);
+  if (drive > 3) return Fail(pc::doserr::InvalidDrive);
   Succeed();
   SetDx(0x0000);
-}
-
-void Int21_62() {
-  SetBx(ProgramSegment);
 }
 
 // The PICs' in-service registers (OCW3 0Bh; 0Ah gives the request
@@ -123,16 +130,19 @@ void Int21() {
       return Int21_09();
     case 0x1A:
       return Int21_1A();
-    case 0x25:
-      return Int21_25();
+    case 0x25:  // no interrupt may come through a vector half set
+      asm volatile("cli");
+      OnRegs(dos::Int21_25);
+      asm volatile("sti");
+      return;
     case 0x2C:
       return Int21_2C();
     case 0x30:
-      return Int21_30();
+      return OnRegs(dos::Int21_30);
     case 0x33:
       return Int21_33();
     case 0x35:
-      return Int21_35();
+      return OnRegs(dos::Int21_35);
     case 0x36:
       return Int21_36();
     case 0x3C:
@@ -152,11 +162,11 @@ void Int21() {
     case 0x44:
       return Int21_44();
     case 0x48:
-      return Int21_48();
+      return OnRegs(dos::Int21_48);
     case 0x49:
-      return Int21_49();
+      return OnRegs(dos::Int21_49);
     case 0x4A:
-      return Int21_4A();
+      return OnRegs(dos::Int21_4A);
     case 0x4C:
       EndProgram(Al());
     case 0x4E:
@@ -164,7 +174,7 @@ void Int21() {
     case 0x60:
       return Int21_60();
     case 0x62:
-      return Int21_62();
+      return OnRegs(dos::Int21_62);
     default:
       return Unknown();
   }

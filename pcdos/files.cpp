@@ -1,7 +1,12 @@
 // The file services over the store: the folder's files, loaded from the CD
 // into extended memory at boot, one root directory as drive C:, and the
 // files the program changed reported back at its end.
+#include "dos/files.h"
+
 #include "disk/machine/machine.h"
+#include "dos/handles.h"
+#include "dos/layout.h"
+#include "dos/names.h"
 #include "pcdos/pcdos.h"
 
 namespace pcdos {
@@ -9,27 +14,18 @@ namespace pcdos {
 namespace {
 
 constexpr uint32_t Granule = StoreGranule;  // room a file gets beyond its size
-constexpr uint8_t Archive = 0x20, ReadOnly = 0x01, Directory = 0x10,
-                  VolumeLabel = 0x08;
-constexpr uint16_t FirstHandle = 5;
-constexpr uint8_t MaxOpen = 8;
+using dos::attr::Archive, dos::attr::ReadOnly, dos::attr::Directory,
+    dos::attr::VolumeLabel;
 
 struct StoredFile {
   bool used, changed;
-  char name[11];  // as a directory entry keeps it: name and extension
+  char name[dos::FormLength];  // as a directory entry keeps it
   uint8_t attributes;
   uint32_t size, base, room;
 };
 StoredFile Files[MaxFiles];
 uint32_t StoreEnd;  // the end of extended memory
 uint32_t StoreTop;  // the end of the last file's room
-
-struct OpenFile {
-  StoredFile *file;
-  uint8_t access;
-  uint32_t position;
-};
-OpenFile Open[MaxOpen];
 
 uint16_t DtaSegment, DtaOffset;
 bool DtaSet;
@@ -44,69 +40,48 @@ void CallerName(char *out, uint16_t offset, uint16_t segment) {
   out[127] = 0;
 }
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-// "C:\NAME.EXT", "\NAME.EXT" or "NAME.EXT" into directory form; wildcards
-// become '?' when allowed. 0 or the DOS error.
-uint16_t ParseName(const char *name, char form[11], bool wildcards) {
+// "C:\NAME.EXT", "\NAME.EXT" or "NAME.EXT" (one root directory) into its
+// form; badName is the error for a name that is not a valid 8.3 name (02h,
+// or 03h for create, as DOS gives them). 0 or the DOS error.
+uint16_t ParseName(const char *name, char form[dos::FormLength], bool wildcards,
+                   uint16_t badName) {
   if (name[0] && name[1] == ':') {
-    if (Upper(name[0]) != 'C') return err::PathNotFound;
+    if (dos::Upper(name[0]) != 'C') return pc::doserr::PathNotFound;
     name += 2;
   }
   if (*name == '\\' || *name == '/') ++name;
-  for (uint8_t i = 0; i < 11; ++i) form[i] = ' ';
-  uint8_t at = 0, limit = 8;
-  bool any = false;
-  for (; *name; ++name) {
-    const char c = Upper(*name);
-    if (c == '\\' || c == '/') return err::PathNotFound;
-    if (c == '.') {
-      if (limit == 11) return err::FileNotFound;
-      at = 8;
-      limit = 11;
-      continue;
-    }
-    if ((c == '*' || c == '?') && !wildcards) return err::FileNotFound;
-    if (c == '*') {
-      while (at < limit) form[at++] = '?';
-      continue;
-    }
-    if (uint8_t(c) <= ' ' || c == '"' || c == '+' || c == ',' || c == ';' ||
-        c == '=' || c == '[' || c == ']' || c == '|' || c == '<' || c == '>')
-      return err::FileNotFound;
-    if (at < limit) form[at++] = c;
-    any = true;
-  }
-  return any || wildcards ? 0 : err::FileNotFound;
+  uint16_t length = 0;
+  for (; name[length]; ++length)
+    if (name[length] == '\\' || name[length] == '/')
+      return pc::doserr::PathNotFound;
+  for (uint8_t i = 0; i < dos::FormLength; ++i) form[i] = ' ';
+  if (length == 0) return wildcards ? 0 : badName;
+  char component[dos::ComponentBytes];
+  if (!dos::Component(name, length, wildcards, component)) return badName;
+  if (dos::IsDeviceName(component)) return pc::doserr::AccessDenied;
+  dos::Form(component, form);
+  return 0;
 }
 
-bool Matches(const char pattern[11], const char name[11]) {
-  for (uint8_t i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  return true;
-}
+// The root holds files only: this mask admits every one.
+constexpr uint8_t EveryFile = dos::attr::Hidden | dos::attr::System;
 
-StoredFile *Find(const char form[11]) {
+// The first file that matches form and that mask admits (dos/files.h).
+StoredFile *Find(const char form[dos::FormLength], uint8_t mask = EveryFile) {
   for (StoredFile &f : Files)
-    if (f.used && Matches(form, f.name)) return &f;
+    if (f.used && dos::Matches(form, f.name) &&
+        dos::MaskAdmits(mask, f.attributes))
+      return &f;
   return nullptr;
 }
 
-void FormFromText(const char *text, char form[11]) {
-  ParseName(text, form, false);
+// A file's number in the handle table (dos/handles.h): its place here.
+uint16_t NumberOf(const StoredFile *f) {
+  return uint16_t(f - Files);
 }
 
-// "NAME.EXT" from the directory form.
-void TextOfForm(const char form[11], char *out) {
-  uint8_t n = 0;
-  for (uint8_t i = 0; i < 8 && form[i] != ' '; ++i) out[n++] = form[i];
-  if (form[8] != ' ') {
-    out[n++] = '.';
-    for (uint8_t i = 8; i < 11 && form[i] != ' '; ++i) out[n++] = form[i];
-  }
-  out[n] = 0;
+bool SharingConflict(const StoredFile *f, uint8_t access, uint8_t sharing) {
+  return dos::SharingConflict(NumberOf(f), access, sharing);
 }
 
 uint32_t Free() {
@@ -139,12 +114,12 @@ bool Grow(StoredFile &f, uint32_t bytes) {
   return true;
 }
 
-StoredFile *NewFile(const char form[11], uint8_t attributes) {
+StoredFile *NewFile(const char form[dos::FormLength], uint8_t attributes) {
   for (StoredFile &f : Files) {
     if (f.used) continue;
     f = {};
     f.used = true;
-    for (uint8_t i = 0; i < 11; ++i) f.name[i] = form[i];
+    for (uint8_t i = 0; i < dos::FormLength; ++i) f.name[i] = form[i];
     f.attributes = attributes;
     f.base = StoreTop;
     f.room = 0;
@@ -153,28 +128,27 @@ StoredFile *NewFile(const char form[11], uint8_t attributes) {
   return nullptr;
 }
 
-OpenFile *Handle(uint16_t handle) {
-  if (handle < FirstHandle || handle >= FirstHandle + MaxOpen) return nullptr;
-  OpenFile &o = Open[handle - FirstHandle];
-  return o.file ? &o : nullptr;
+// The open of handle and its file, or null.
+dos::OpenFile *Handle(uint16_t handle, StoredFile *&file) {
+  dos::OpenFile *o = dos::OpenOf(handle);
+  if (o) file = &Files[o->file];
+  return o;
 }
 
-void GiveHandle(StoredFile *f, uint8_t access) {
-  for (uint8_t i = 0; i < MaxOpen; ++i) {
-    if (Open[i].file) continue;
-    Open[i] = {f, access, 0};
-    Succeed();
-    SetAx(uint16_t(FirstHandle + i));
-    return;
-  }
-  Fail(err::TooManyOpen);
+void GiveHandle(StoredFile *f, uint8_t access, uint8_t sharing) {
+  uint16_t handle;
+  if (const uint16_t e = dos::AddOpen(NumberOf(f), access, sharing, handle))
+    return Fail(e);
+  Succeed();
+  SetAx(handle);
 }
 
 // The name at DS:DX parsed; false (and the error given) when it is bad.
-bool NameOfCaller(char form[11], bool wildcards) {
+bool NameOfCaller(char form[dos::FormLength], bool wildcards,
+                  uint16_t badName) {
   char text[128];
   CallerName(text, Dx(), pcdos_frame.ds);
-  const uint16_t e = ParseName(text, form, wildcards);
+  const uint16_t e = ParseName(text, form, wildcards, badName);
   if (e) Fail(e);
   return e == 0;
 }
@@ -206,6 +180,7 @@ bool Transfer(StoredFile &f, uint32_t position, uint16_t count, bool write) {
 }  // namespace
 
 void LoadStore() {
+  dos::ClearHandles();
   uint16_t kib = 0x8800;
   asm volatile("pushl %%ebp\n\tint $0x15\n\tpopl %%ebp"
                : "+a"(kib)
@@ -216,8 +191,8 @@ void LoadStore() {
   if (StoreEnd <= StoreBase) FailRun("no extended memory for the files");
   for (uint8_t i = 0; i < Run.fileCount && i < MaxFiles; ++i) {
     const RunFile &r = Run.files[i];
-    char form[11];
-    FormFromText(r.name, form);
+    char form[dos::FormLength];
+    dos::Form(r.name, form);
     StoredFile *f = NewFile(form, r.attributes);
     if (!f || !Grow(*f, r.size ? r.size : 1)) FailRun("the files do not fit");
     f->size = r.size;
@@ -235,8 +210,8 @@ void LoadStore() {
 void ReportChangedFiles() {
   for (StoredFile &f : Files) {
     if (!f.used || !f.changed) continue;
-    char text[13];
-    TextOfForm(f.name, text);
+    char text[dos::ComponentBytes];
+    dos::ComponentOfForm(f.name, text);
     BeginRecord(File);
     PutHex(f.attributes);
     PutHex(f.size);
@@ -275,46 +250,55 @@ void Int21_36() {
   SetDx(uint16_t(total > 0xFFFF ? 0xFFFF : total));
 }
 
+// 3Ch: a new or truncated file carries the attributes given, and the
+// archive bit as DOS sets it for every file it writes.
 void Int21_3C() {
-  char form[11];
-  if (!NameOfCaller(form, false)) return;
+  char form[dos::FormLength];
+  if (!NameOfCaller(form, false, pc::doserr::PathNotFound)) return;
+  if (Cx() & (VolumeLabel | Directory)) return Fail(pc::doserr::AccessDenied);
   StoredFile *f = Find(form);
-  if (f && (f->attributes & ReadOnly)) return Fail(err::AccessDenied);
+  if (f && (f->attributes & ReadOnly)) return Fail(pc::doserr::AccessDenied);
+  if (f && SharingConflict(f, dos::ReadWrite, dos::Compatibility))
+    return Fail(pc::doserr::SharingViolation);
   if (!f) f = NewFile(form, 0);
-  if (!f) return Fail(err::AccessDenied);
-  f->attributes = uint8_t((Cx() & 0x07) | Archive);
+  if (!f) return Fail(pc::doserr::AccessDenied);
+  f->attributes = uint8_t((Cx() & dos::attr::Settable) | Archive);
   f->size = 0;
   f->changed = true;
-  GiveHandle(f, 2);
+  GiveHandle(f, dos::ReadWrite, dos::Compatibility);
 }
 
 void Int21_3D() {
-  char form[11];
-  if (!NameOfCaller(form, false)) return;
+  if (!dos::ValidOpenMode(Al())) return Fail(pc::doserr::InvalidAccess);
+  const uint8_t access = dos::AccessOf(Al()), sharing = dos::SharingOf(Al());
+  char form[dos::FormLength];
+  if (!NameOfCaller(form, false, pc::doserr::FileNotFound)) return;
   StoredFile *f = Find(form);
-  if (!f) return Fail(err::FileNotFound);
-  const uint8_t access = Al() & 7;
-  if (access > 2) return Fail(err::InvalidAccess);
-  if (access != 0 && (f->attributes & ReadOnly)) return Fail(err::AccessDenied);
-  GiveHandle(f, access);
+  if (!f) return Fail(pc::doserr::FileNotFound);
+  if (dos::Writes(access) && (f->attributes & ReadOnly))
+    return Fail(pc::doserr::AccessDenied);
+  if (SharingConflict(f, access, sharing))
+    return Fail(pc::doserr::SharingViolation);
+  GiveHandle(f, access, sharing);
 }
 
 void Int21_3E() {
-  OpenFile *o = Handle(Bx());
-  if (!o) return Fail(err::InvalidHandle);
-  o->file = nullptr;
+  StoredFile *file;
+  if (!Handle(Bx(), file)) return Fail(pc::doserr::InvalidHandle);
+  dos::RemoveOpen(Bx());
   Succeed();
 }
 
 void Int21_3F() {
-  OpenFile *o = Handle(Bx());
-  if (!o) return Fail(err::InvalidHandle);
-  if (o->access == 1) return Fail(err::AccessDenied);
-  StoredFile &f = *o->file;
-  const uint32_t left = o->position < f.size ? f.size - o->position : 0;
+  StoredFile *file;
+  dos::OpenFile *o = Handle(Bx(), file);
+  if (!o) return Fail(pc::doserr::InvalidHandle);
+  if (!dos::Reads(o->access)) return Fail(pc::doserr::AccessDenied);
+  StoredFile &f = *file;
+  const uint32_t left = o->pointer < f.size ? f.size - o->pointer : 0;
   const uint16_t n = left < Cx() ? uint16_t(left) : Cx();
-  if (!Transfer(f, o->position, n, false)) return Fail(err::AccessDenied);
-  o->position += n;
+  if (!Transfer(f, o->pointer, n, false)) return Fail(pc::doserr::AccessDenied);
+  o->pointer += n;
   Succeed();
   SetAx(n);
 }
@@ -322,79 +306,77 @@ void Int21_3F() {
 // 40h: a count of 0 sets the file's end at the position; a full store
 // writes what fits.
 void Int21_40() {
-  OpenFile *o = Handle(Bx());
-  if (!o) return Fail(err::InvalidHandle);
-  if (o->access == 0) return Fail(err::AccessDenied);
-  StoredFile &f = *o->file;
+  StoredFile *file;
+  dos::OpenFile *o = Handle(Bx(), file);
+  if (!o) return Fail(pc::doserr::InvalidHandle);
+  if (!dos::Writes(o->access)) return Fail(pc::doserr::AccessDenied);
+  StoredFile &f = *file;
   f.changed = true;
   if (Cx() == 0) {
-    if (!Grow(f, o->position)) return Fail(err::AccessDenied);
-    f.size = o->position;
+    if (!Grow(f, o->pointer)) return Fail(pc::doserr::AccessDenied);
+    f.size = o->pointer;
     Succeed();
     SetAx(0);
     return;
   }
-  uint32_t end = o->position + Cx();
-  while (end > o->position && !Grow(f, end)) --end;
-  const uint16_t n = uint16_t(end - o->position);
-  if (!Transfer(f, o->position, n, true)) return Fail(err::AccessDenied);
-  o->position += n;
-  if (o->position > f.size) f.size = o->position;
+  uint32_t end = o->pointer + Cx();
+  while (end > o->pointer && !Grow(f, end)) --end;
+  const uint16_t n = uint16_t(end - o->pointer);
+  if (!Transfer(f, o->pointer, n, true)) return Fail(pc::doserr::AccessDenied);
+  o->pointer += n;
+  if (o->pointer > f.size) f.size = o->pointer;
   Succeed();
   SetAx(n);
 }
 
 void Int21_42() {
-  OpenFile *o = Handle(Bx());
-  if (!o) return Fail(err::InvalidHandle);
-  const uint32_t offset = (uint32_t(Cx()) << 16) | Dx();
-  uint32_t origin = 0;
-  if (Al() == 1)
-    origin = o->position;
-  else if (Al() == 2)
-    origin = o->file->size;
-  else if (Al() != 0)
-    return Fail(err::InvalidFunction);
-  o->position = origin + offset;
+  StoredFile *file;
+  dos::OpenFile *o = Handle(Bx(), file);
+  if (!o) return Fail(pc::doserr::InvalidHandle);
+  uint32_t target;
+  if (const uint16_t e =
+          dos::SeekTarget(Al(), Cx(), Dx(), o->pointer, file->size, target))
+    return Fail(e);
+  o->pointer = target;
   Succeed();
-  SetAx(uint16_t(o->position));
-  SetDx(uint16_t(o->position >> 16));
+  SetAx(uint16_t(target));
+  SetDx(uint16_t(target >> 16));
 }
 
 void Int21_43() {
-  char form[11];
-  if (!NameOfCaller(form, false)) return;
+  if (Al() > 1) return Fail(pc::doserr::InvalidFunction);
+  char form[dos::FormLength];
+  if (!NameOfCaller(form, false, pc::doserr::FileNotFound)) return;
   StoredFile *f = Find(form);
-  if (!f) return Fail(err::FileNotFound);
+  if (!f) return Fail(pc::doserr::FileNotFound);
   if (Al() == 0) {
     Succeed();
     SetCx(f->attributes);
-  } else if (Al() == 1) {
-    if (Cx() & (Directory | VolumeLabel)) return Fail(err::AccessDenied);
-    f->attributes = uint8_t(Cx() & 0x27);
-    f->changed = true;
-    Succeed();
-  } else {
-    Fail(err::InvalidFunction);
+    return;
   }
+  if (Cx() & ~uint16_t(dos::attr::Settable))
+    return Fail(pc::doserr::AccessDenied);
+  f->attributes = uint8_t(Cx());
+  f->changed = true;
+  Succeed();
 }
 
-// 4Eh: the first match in the DTA (attribute, time, date, size, name).
+// 4Eh: the first match the mask in CX admits, in the DTA (attribute,
+// time, date, size, name).
 void Int21_4E() {
-  char form[11];
-  if (!NameOfCaller(form, true)) return;
-  StoredFile *f = Find(form);
-  if (!f) return Fail(err::NoMoreFiles);
+  char form[dos::FormLength];
+  if (!NameOfCaller(form, true, pc::doserr::FileNotFound)) return;
+  StoredFile *f = Find(form, uint8_t(Cx()));
+  if (!f) return Fail(pc::doserr::NoMoreFiles);
   const uint16_t seg = DtaSet ? DtaSegment : ProgramSegment;
   const uint16_t off = DtaSet ? DtaOffset : 0x80;
-  uint8_t entry[43] = {};
-  entry[0x15] = f->attributes;
-  entry[0x18] = 0x21;  // 1 January 1980
-  entry[0x1A] = uint8_t(f->size);
-  entry[0x1B] = uint8_t(f->size >> 8);
-  entry[0x1C] = uint8_t(f->size >> 16);
-  entry[0x1D] = uint8_t(f->size >> 24);
-  TextOfForm(f->name, reinterpret_cast<char *>(entry + 0x1E));
+  uint8_t entry[dos::find::Bytes] = {};
+  entry[dos::find::Attributes] = f->attributes;
+  entry[dos::find::Date] = uint8_t(dos::find::NoDate);
+  for (uint8_t i = 0; i < 4; ++i)
+    entry[dos::find::Size + i] = uint8_t(f->size >> (8 * i));
+  dos::ComponentOfForm(f->name,
+                       reinterpret_cast<char *>(entry + dos::find::Name));
   machine::CopyToFar(seg, off, entry, sizeof entry);
   Succeed();
 }
@@ -403,10 +385,11 @@ void Int21_4E() {
 void Int21_60() {
   char text[128];
   CallerName(text, Low16(pcdos_frame.esi), pcdos_frame.ds);
-  char form[11];
-  if (uint16_t e = ParseName(text, form, true)) return Fail(e);
+  char form[dos::FormLength];
+  if (uint16_t e = ParseName(text, form, true, pc::doserr::FileNotFound))
+    return Fail(e);
   char full[16] = "C:\\";
-  TextOfForm(form, full + 3);
+  dos::ComponentOfForm(form, full + 3);
   machine::CopyToFar(pcdos_frame.es, Low16(pcdos_frame.edi), full, sizeof full);
   Succeed();
 }

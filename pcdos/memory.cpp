@@ -1,104 +1,38 @@
-// Memory blocks (21h 48h, 49h, 4Ah) over the conventional memory the DOS
-// and the program leave: a table of blocks, first fit.
+// The memory arena's layout over the DOS's chain of control blocks
+// (dos/arena.h), and the DOS services' far memory, the PC's own.
+#include "disk/machine/machine.h"
+#include "dos/arena.h"
+#include "dos/far.h"
 #include "pcdos/pcdos.h"
+
+namespace dos {
+
+uint8_t FarByte(uint16_t segment, uint16_t offset) {
+  return machine::PeekByte(segment, offset);
+}
+
+uint16_t FarWord(uint16_t segment, uint16_t offset) {
+  return machine::PeekWord(segment, offset);
+}
+
+void SetFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
+  machine::PokeByte(segment, offset, value);
+}
+
+void SetFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  machine::PokeWord(segment, offset, value);
+}
+
+}  // namespace dos
 
 namespace pcdos {
 
-namespace {
-
-struct Block {
-  uint16_t segment = 0, paragraphs = 0;  // paragraphs 0: unused entry
-};
-constexpr uint8_t MaxBlocks = 16;
-Block Blocks[MaxBlocks];
-uint16_t First, Top;  // the arena: [First, Top)
-
-Block *BlockAt(uint16_t segment) {
-  for (Block &b : Blocks)
-    if (b.paragraphs && b.segment == segment) return &b;
-  return nullptr;
-}
-
-// The first block that starts at or after segment, or Top.
-uint16_t NextStart(uint16_t segment, const Block *except) {
-  uint16_t next = Top;
-  for (const Block &b : Blocks)
-    if (&b != except && b.paragraphs && b.segment >= segment &&
-        b.segment < next)
-      next = b.segment;
-  return next;
-}
-
-// The free gap that starts at segment (a block's end or First).
-uint16_t GapAfter(uint16_t segment) {
-  return uint16_t(NextStart(segment, nullptr) - segment);
-}
-
-// Largest gap, and the first gap of at least paragraphs (0 when none).
-uint16_t FindGap(uint16_t paragraphs, uint16_t &largest) {
-  largest = 0;
-  uint16_t found = 0;
-  auto consider = [&](uint16_t start) {
-    if (start >= Top || BlockAt(start)) return;
-    const uint16_t gap = GapAfter(start);
-    if (gap > largest) largest = gap;
-    if (!found && gap >= paragraphs && gap) found = start;
-  };
-  consider(First);
-  for (const Block &b : Blocks)
-    if (b.paragraphs) consider(uint16_t(b.segment + b.paragraphs));
-  return found;
-}
-
-}  // namespace
-
-void InitMemory(uint16_t first, uint16_t top, uint16_t program) {
-  First = first;
-  Top = top;
-  Blocks[0] = {program, uint16_t(top - program)};
-}
-
-void Int21_48() {
-  uint16_t largest;
-  const uint16_t start = FindGap(Bx(), largest);
-  Block *free = nullptr;
-  for (Block &b : Blocks)
-    if (!b.paragraphs && !free) free = &b;
-  if (!start || !free || Bx() == 0) {
-    SetBx(largest);
-    Fail(err::NotEnoughMemory);
-    return;
-  }
-  *free = {start, Bx()};
-  Succeed();
-  SetAx(start);
-}
-
-void Int21_49() {
-  Block *b = BlockAt(pcdos_frame.es);
-  if (!b) {
-    Fail(err::InvalidBlock);
-    return;
-  }
-  *b = {};
-  Succeed();
-}
-
-void Int21_4A() {
-  Block *b = BlockAt(pcdos_frame.es);
-  if (!b) {
-    Fail(err::InvalidBlock);
-    return;
-  }
-  const uint16_t room =
-      uint16_t(NextStart(uint16_t(b->segment + 1), b) - b->segment);
-  if (Bx() > room) {
-    SetBx(room);
-    Fail(err::NotEnoughMemory);
-    return;
-  }
-  b->paragraphs = Bx();
-  Succeed();
+// A .COM gets all the memory there is, as DOS gives it: its block is the
+// chain's last.
+void InitMemory(uint16_t environment, uint16_t environmentParagraphs,
+                uint16_t program, uint16_t top) {
+  dos::LayArena(environment, environmentParagraphs, program,
+                uint16_t(top - program), top);
 }
 
 }  // namespace pcdos

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "disk/machine/pc_facts.h"
 #include "pcdos/run_block.h"
 
 // The registers of the caller, as the entry stubs saved them (entry.cpp).
@@ -78,13 +79,6 @@ inline void SetDx(uint16_t v) {
 void Succeed();
 void Fail(uint16_t error);
 
-namespace err {
-constexpr uint16_t InvalidFunction = 1, FileNotFound = 2, PathNotFound = 3,
-                   TooManyOpen = 4, AccessDenied = 5, InvalidHandle = 6,
-                   NotEnoughMemory = 8, InvalidBlock = 9, InvalidAccess = 0x0C,
-                   InvalidDrive = 0x0F, NoMoreFiles = 0x12;
-}
-
 // Linear addresses and moves (support.cpp).
 uint32_t Linear(uint16_t segment, uint16_t offset);
 uint32_t LinearOf(const void *p);  // an address of the DOS's own data
@@ -110,11 +104,9 @@ void ReportKeyWait();
 [[noreturn]] void FailCall(uint8_t vector, uint16_t ax, const char *text);
 [[noreturn]] void SwitchOff();
 
-// Memory blocks (memory.cpp).
-void InitMemory(uint16_t first, uint16_t top, uint16_t program);
-void Int21_48();
-void Int21_49();
-void Int21_4A();
+// The memory arena's layout (memory.cpp).
+void InitMemory(uint16_t environment, uint16_t environmentParagraphs,
+                uint16_t program, uint16_t top);
 
 // The file store in extended memory (files.cpp).
 void LoadStore();

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "vpc/traffic.h"
-
 namespace vpc {
 
 // Lays out the environment's block, DOS's own below psp when the program
@@ -14,12 +12,5 @@ namespace vpc {
 // one free block of freeParagraphs (capped at the end of conventional
 // memory).
 void ResetArena(uint16_t psp, uint16_t freeParagraphs);
-
-// The services on registers: 48h BX paragraphs; 49h ES block; 4Ah ES block,
-// BX new size. Success: carry clear, AX the block (48h). Failure: carry,
-// AX the error code, BX the largest size available (48h, 4Ah).
-void Int21_48(Regs &r);
-void Int21_49(Regs &r);
-void Int21_4A(Regs &r);
 
 }  // namespace vpc

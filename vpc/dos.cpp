@@ -2,6 +2,7 @@
 #include "vpc/dos.h"
 
 #include "disk/machine/pc_facts.h"
+#include "dos/services.h"
 #include "vpc/clock.h"
 #include "vpc/dos_files.h"
 #include "vpc/keyboard.h"
@@ -19,15 +20,9 @@ constexpr uint16_t RemoteBit = 0x1000;
 
 void ResetDos(const Config &config) {
   dos = {};
-  dos.major = config.dosMajor;
-  dos.minor = config.dosMinor;
+  dos::SetVersion(config.dosMajor, config.dosMinor);
   dos.breakChecking = config.breakChecking;
   dos.remoteDrives = config.remoteDrives;
-}
-
-void Int21_25(Regs &r) {
-  WriteWord(0, uint16_t(r.al() * 4), r.dx);
-  WriteWord(0, uint16_t(r.al() * 4 + 2), r.ds);
 }
 
 // A program that reads the time waits for something (the probe's wait for
@@ -44,12 +39,6 @@ void Int21_2C(Regs &r) {
   r.ax &= 0xFF00;
 }
 
-void Int21_30(Regs &r) {
-  r.ax = uint16_t(dos.minor << 8 | dos.major);
-  r.bx = 0xFF00;  // OEM: none in particular
-  r.cx = 0;
-}
-
 void Int21_33(Regs &r) {
   if (r.al() == 0x00) {
     r.dx = uint16_t((r.dx & 0xFF00) | (dos.breakChecking ? 1 : 0));
@@ -58,11 +47,6 @@ void Int21_33(Regs &r) {
   } else {
     r.ax = uint16_t((r.ax & 0xFF00) | 0xFF);  // unknown subfunction
   }
-}
-
-void Int21_35(Regs &r) {
-  r.bx = ReadWord(0, uint16_t(r.al() * 4));
-  r.es = ReadWord(0, uint16_t(r.al() * 4 + 2));
 }
 
 // Drives DOS has answer (A to C always: DOS keeps A: and B: even without
@@ -83,10 +67,6 @@ void Int21_44(Regs &r) {
   }
   r.carry = false;
   r.dx = remote ? RemoteBit : 0x0000;
-}
-
-void Int21_62(Regs &r) {
-  r.bx = memory.psp;
 }
 
 void Int21_4C(Regs &r) {

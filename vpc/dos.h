@@ -1,6 +1,6 @@
-// DOS, interrupt 21h (and 28h idle): version, time, vectors, Ctrl-Break
-// checking, the remote-drive query, memory blocks (arena.h), the PSP and the
-// exit.
+// DOS, interrupt 21h (and 28h idle): time, Ctrl-Break checking, the
+// remote-drive query and the exit. The version, the vectors, the memory
+// blocks and the PSP are the services both DOSes share (dos/services.h).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 namespace vpc {
 
 struct DosState {
-  uint8_t major = 6, minor = 22;
   bool breakChecking = false;
   std::vector<uint8_t> remoteDrives;
 };
@@ -20,13 +19,9 @@ extern DosState dos;
 
 void ResetDos(const Config &config);
 
-void Int21_25(Regs &r);  // set vector AL to DS:DX
 void Int21_2C(Regs &r);  // time of day: CH h, CL min, DH s, DL 1/100
-void Int21_30(Regs &r);  // version: AL major, AH minor
 void Int21_33(Regs &r);  // 3300h get / 3301h set Ctrl-Break checking (DL)
-void Int21_35(Regs &r);  // get vector AL: ES:BX
 void Int21_44(Regs &r);  // 4409h is drive BL remote: DX bit 12
-void Int21_62(Regs &r);  // BX = PSP
 [[noreturn]] void Int21_4C(Regs &r);  // exit with AL
 void Int28(Regs &r);                  // idle
 

@@ -10,13 +10,11 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/layout.h"
+
 namespace vpc {
 
-namespace dosattr {
-constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04,
-                  VolumeLabel = 0x08, Directory = 0x10, Archive = 0x20;
-constexpr uint8_t Settable = ReadOnly | Hidden | System | Archive;
-}  // namespace dosattr
+namespace dosattr = dos::attr;
 
 constexpr const char *AttributeFileName = ".dosattr";
 // Where a new table is written before it is renamed over the old.

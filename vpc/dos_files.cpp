@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "disk/machine/pc_facts.h"
+#include "dos/files.h"
+#include "dos/handles.h"
+#include "dos/layout.h"
+#include "dos/names.h"
 #include "vpc/dos_attributes.h"
 #include "vpc/dos_names.h"
 #include "vpc/memory.h"
@@ -22,35 +26,26 @@ namespace vpc {
 
 namespace {
 
-constexpr uint16_t FirstHandle = 5;   // 0-4 are DOS's standard devices
-constexpr uint16_t HandleCount = 15;  // a 20-entry handle table
-constexpr uint16_t DtaSize = 43;
+using dos::FirstHandle, dos::HandleCount, dos::Reads, dos::Writes, dos::Denies,
+    dos::MaskAdmits;
+using dos::ReadAccess, dos::WriteAccess, dos::ReadWrite, dos::Compatibility;
+constexpr uint16_t DtaSize = dos::find::Bytes;
 constexpr uint16_t DefaultDta = 0x80;          // in the PSP
 constexpr uint16_t MaxSectorsPerCluster = 64;  // keeps free bytes < 2 GiB
 constexpr uint32_t MaxClusters = 0xFFFF;
-
-enum Access : uint8_t { ReadAccess = 0, WriteAccess = 1, ReadWrite = 2 };
-enum Sharing : uint8_t {
-  Compatibility = 0,
-  DenyAll = 1,
-  DenyWrite = 2,
-  DenyRead = 3,
-  DenyNone = 4
-};
 
 struct Folder {
   FolderDrive drive;
   std::optional<uint64_t> free;  // what is left of the configured space
 };
 
-struct OpenFile {
-  bool used = false;
+// The host's side of an open (dos/handles.h keeps DOS's), by its slot. The
+// host file's offset follows DOS's pointer, so that the host sees where a
+// pass stands in it as on DOS.
+struct HostOpen {
   int fd = -1;
   size_t folder = 0;
   std::string key;  // DosPath::Relative, for the attributes
-  dev_t device = 0;
-  ino_t inode = 0;
-  uint8_t access = ReadAccess, sharing = Compatibility;
   bool written = false;
   // The length as DOS keeps it for the handle: the file's at the open, then
   // what this handle's writes made it. The host file may be cut short
@@ -64,7 +59,10 @@ struct FilesState {
   char programDrive = 'C';
   std::vector<uint8_t> remoteDrives;
   void *dta = nullptr;  // null: the default one at PSP:80h
-  OpenFile files[HandleCount];
+  HostOpen opens[HandleCount];
+  // The host files by their number in the handle table: one a device and
+  // inode, so that two names of one file share as one.
+  std::vector<std::pair<dev_t, ino_t>> numbers;
 };
 FilesState files;
 
@@ -118,47 +116,28 @@ uint8_t AttributesOf(const Located &l) {
   return a;
 }
 
-OpenFile *FileOf(uint16_t handle) {
-  if (handle < FirstHandle || handle >= FirstHandle + HandleCount)
-    return nullptr;
-  OpenFile &f = files.files[handle - FirstHandle];
-  return f.used ? &f : nullptr;
+uint16_t FileNumber(const struct stat &st) {
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  for (size_t i = 0; i < files.numbers.size(); ++i)
+    if (files.numbers[i] == id) return uint16_t(i);
+  files.numbers.push_back(id);
+  return uint16_t(files.numbers.size() - 1);
 }
 
-bool Reads(uint8_t access) {
-  return access != WriteAccess;
-}
-bool Writes(uint8_t access) {
-  return access != ReadAccess;
-}
+// An open handle: DOS's note of it and the host's.
+struct Handle {
+  dos::OpenFile *open = nullptr;
+  HostOpen *host = nullptr;
+};
 
-// Whether the sharing mode of one open denies the access of another.
-bool Denies(uint8_t sharing, uint8_t access) {
-  switch (sharing) {
-    case DenyAll:
-      return true;
-    case DenyWrite:
-      return Writes(access);
-    case DenyRead:
-      return Reads(access);
-    default:
-      return false;  // deny none; compatibility opens of one program share
-  }
+Handle FileOf(uint16_t handle) {
+  dos::OpenFile *open = dos::OpenOf(handle);
+  if (!open) return {};
+  return {open, &files.opens[dos::SlotOf(handle)]};
 }
 
 bool SharingConflict(const struct stat &st, uint8_t access, uint8_t sharing) {
-  for (const OpenFile &f : files.files) {
-    if (!f.used || f.device != st.st_dev || f.inode != st.st_ino) continue;
-    if (Denies(f.sharing, access) || Denies(sharing, f.access)) return true;
-  }
-  return false;
-}
-
-// A free slot of the handle table, or -1.
-int FreeSlot() {
-  for (uint16_t i = 0; i < HandleCount; ++i)
-    if (!files.files[i].used) return i;
-  return -1;
+  return dos::SharingConflict(FileNumber(st), access, sharing);
 }
 
 // ELOOP: a symbolic link where the file would go, which is never followed.
@@ -169,22 +148,23 @@ uint16_t HostError(int error) {
              : pc::doserr::FileNotFound;
 }
 
-void Install(Regs &r, int slot, int fd, const Located &l, uint8_t access,
+void Install(Regs &r, int fd, const Located &l, uint8_t access,
              uint8_t sharing) {
   struct stat st;
   fstat(fd, &st);
-  OpenFile &f = files.files[slot];
-  f = OpenFile{};
-  f.used = true;
+  uint16_t handle;
+  if (const uint16_t e =
+          dos::AddOpen(FileNumber(st), access, sharing, handle)) {
+    close(fd);
+    return Fail(r, e);
+  }
+  HostOpen &f = files.opens[dos::SlotOf(handle)];
+  f = HostOpen{};
   f.fd = fd;
   f.folder = IndexOf(l.folder);
   f.key = l.path.Relative();
-  f.device = st.st_dev;
-  f.inode = st.st_ino;
-  f.access = access;
-  f.sharing = sharing;
   f.length = uint64_t(st.st_size);
-  Succeed(r, uint16_t(FirstHandle + slot));
+  Succeed(r, handle);
 }
 
 off_t SizeOf(int fd) {
@@ -227,36 +207,28 @@ void PutWord(uint8_t *p, uint16_t v) {
 void FillDta(const DosPath &pattern, uint8_t mask, uint16_t index,
              const DirEntry &e, uint8_t attributes) {
   uint8_t dta[DtaSize] = {};
-  dta[0] = uint8_t(pattern.drive - 'A' + 1);
-  std::memset(dta + 1, ' ', 11);
-  std::memcpy(dta + 1, pattern.parts.back().data(),
-              std::min<size_t>(11, pattern.parts.back().size()));
-  dta[12] = mask;
-  PutWord(dta + 13, index);
-  dta[21] = attributes;
+  dta[dos::find::Drive] = uint8_t(pattern.drive - 'A' + 1);
+  std::memset(dta + dos::find::Pattern, ' ', dos::FormLength);
+  std::memcpy(dta + dos::find::Pattern, pattern.parts.back().data(),
+              std::min<size_t>(dos::FormLength, pattern.parts.back().size()));
+  dta[dos::find::Mask] = mask;
+  PutWord(dta + dos::find::Index, index);
+  dta[dos::find::Attributes] = attributes;
   struct stat st {};
   stat(e.path.c_str(), &st);
   uint16_t time = 0, date = 0;
   PackTime(st.st_mtime, time, date);
-  PutWord(dta + 22, time);
-  PutWord(dta + 24, date);
+  PutWord(dta + dos::find::Time, time);
+  PutWord(dta + dos::find::Date, date);
   const uint32_t size = e.directory ? 0 : uint32_t(st.st_size);
-  PutWord(dta + 26, uint16_t(size));
-  PutWord(dta + 28, uint16_t(size >> 16));
-  std::memcpy(dta + 30, e.dosName.data(),
-              std::min<size_t>(12, e.dosName.size()));
+  PutWord(dta + dos::find::Size, uint16_t(size));
+  PutWord(dta + dos::find::Size + 2, uint16_t(size >> 16));
+  std::memcpy(dta + dos::find::Name, e.dosName.data(),
+              std::min<size_t>(dos::ComponentBytes - 1, e.dosName.size()));
   if (files.dta)
     std::memcpy(files.dta, dta, DtaSize);
   else
     CopyIn(memory.psp, DefaultDta, dta, DtaSize);
-}
-
-// Hidden, system and directory entries are found only when the mask asks
-// for them; read-only and archive ones always.
-bool MaskAdmits(uint8_t mask, uint8_t attributes) {
-  const uint8_t special =
-      dosattr::Hidden | dosattr::System | dosattr::Directory;
-  return (attributes & special & ~mask) == 0;
 }
 
 // The entries a search sees in a directory: "." and ".." below the root.
@@ -300,10 +272,10 @@ uint8_t DefaultDriveNumber() {
 }
 
 void CloseDosFiles() {
-  for (OpenFile &f : files.files) {
-    if (f.used) close(f.fd);
-    f = OpenFile{};
-  }
+  for (uint16_t h = FirstHandle; h < FirstHandle + HandleCount; ++h)
+    if (dos::OpenOf(h)) close(files.opens[dos::SlotOf(h)].fd);
+  dos::ClearHandles();
+  for (HostOpen &f : files.opens) f = HostOpen{};
 }
 
 bool DriveKnown(uint8_t drive) {
@@ -362,8 +334,7 @@ void Int21_3C(Regs &r, const char *name) {
       oldSize = st.st_size;
     }
   }
-  const int slot = FreeSlot();
-  if (slot < 0) return Fail(r, pc::doserr::TooManyOpenFiles);
+  if (!dos::HandleLeft()) return Fail(r, pc::doserr::TooManyOpenFiles);
   const int fd =
       open(l.host.path.c_str(),
            O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -373,13 +344,13 @@ void Int21_3C(Regs &r, const char *name) {
   // bit as DOS sets it for every file it writes.
   StoreAttributes(l.folder->drive.folder, l.path.Relative(),
                   uint8_t((attributes & dosattr::Settable) | dosattr::Archive));
-  Install(r, slot, fd, l, ReadWrite, Compatibility);
+  Install(r, fd, l, ReadWrite, Compatibility);
 }
 
 void Int21_3D(Regs &r, const char *name) {
-  const uint8_t access = r.al() & 0x07, sharing = (r.al() >> 4) & 0x07;
-  if (access > ReadWrite || sharing > DenyNone)
-    return Fail(r, pc::doserr::InvalidAccess);
+  if (!dos::ValidOpenMode(r.al())) return Fail(r, pc::doserr::InvalidAccess);
+  const uint8_t access = dos::AccessOf(r.al()),
+                sharing = dos::SharingOf(r.al());
   Located l;
   uint16_t error = Locate(name, false, pc::doserr::FileNotFound, l);
   if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
@@ -393,28 +364,29 @@ void Int21_3D(Regs &r, const char *name) {
   if (stat(l.host.path.c_str(), &st) == 0 &&
       SharingConflict(st, access, sharing))
     return Fail(r, pc::doserr::SharingViolation);
-  const int slot = FreeSlot();
-  if (slot < 0) return Fail(r, pc::doserr::TooManyOpenFiles);
+  if (!dos::HandleLeft()) return Fail(r, pc::doserr::TooManyOpenFiles);
   const int flags = access == ReadAccess    ? O_RDONLY
                     : access == WriteAccess ? O_WRONLY
                                             : O_RDWR;
   const int fd = open(l.host.path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Fail(r, HostError(errno));
-  Install(r, slot, fd, l, access, sharing);
+  Install(r, fd, l, access, sharing);
 }
 
 // Closing a file that was written sets its archive bit, as DOS does.
 void Int21_3E(Regs &r) {
-  OpenFile *f = FileOf(r.bx);
-  if (!f) return Fail(r, pc::doserr::InvalidHandle);
-  close(f->fd);
-  if (f->written) {
-    const std::string &folder = files.folders[f->folder].drive.folder;
+  const Handle h = FileOf(r.bx);
+  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
+  HostOpen &f = *h.host;
+  close(f.fd);
+  if (f.written) {
+    const std::string &folder = files.folders[f.folder].drive.folder;
     StoreAttributes(
-        folder, f->key,
-        uint8_t(StoredAttributes(folder, f->key) | dosattr::Archive));
+        folder, f.key,
+        uint8_t(StoredAttributes(folder, f.key) | dosattr::Archive));
   }
-  *f = OpenFile{};
+  f = HostOpen{};
+  dos::RemoveOpen(r.bx);
   Succeed(r, r.ax);
 }
 
@@ -422,30 +394,32 @@ void Int21_3E(Regs &r) {
 // length holds there mean the clusters are gone (another program cut the
 // host file short), a failed read as a lost cluster would be.
 void Int21_3F(Regs &r, void *buffer) {
-  OpenFile *f = FileOf(r.bx);
-  if (!f) return Fail(r, pc::doserr::InvalidHandle);
-  if (!Reads(f->access)) return Fail(r, pc::doserr::AccessDenied);
-  const uint64_t at = uint64_t(lseek(f->fd, 0, SEEK_CUR));
-  const uint64_t due =
-      at < f->length ? std::min<uint64_t>(r.cx, f->length - at) : 0;
-  const ssize_t n = read(f->fd, buffer, r.cx);
+  const Handle h = FileOf(r.bx);
+  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
+  if (!Reads(h.open->access)) return Fail(r, pc::doserr::AccessDenied);
+  const uint64_t at = h.open->pointer, length = h.host->length;
+  const uint64_t due = at < length ? std::min<uint64_t>(r.cx, length - at) : 0;
+  lseek(h.host->fd, off_t(at), SEEK_SET);
+  const ssize_t n = read(h.host->fd, buffer, r.cx);
   if (n < 0 || uint64_t(n) < due) return Fail(r, pc::doserr::AccessDenied);
+  h.open->pointer = uint32_t(at + uint64_t(n));
   Succeed(r, uint16_t(n));
 }
 
 // A full disk takes what fits and reports the shorter count without the
 // carry, as DOS does. A count of 0 cuts or extends the file at the pointer.
 void Int21_40(Regs &r, const void *buffer) {
-  OpenFile *f = FileOf(r.bx);
-  if (!f) return Fail(r, pc::doserr::InvalidHandle);
-  if (!Writes(f->access)) return Fail(r, pc::doserr::AccessDenied);
-  Folder &folder = files.folders[f->folder];
-  const off_t size = SizeOf(f->fd), at = lseek(f->fd, 0, SEEK_CUR);
+  const Handle h = FileOf(r.bx);
+  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
+  if (!Writes(h.open->access)) return Fail(r, pc::doserr::AccessDenied);
+  HostOpen &f = *h.host;
+  Folder &folder = files.folders[f.folder];
+  const off_t size = SizeOf(f.fd), at = off_t(h.open->pointer);
   if (r.cx == 0) {
-    if (ftruncate(f->fd, at) != 0) return Fail(r, pc::doserr::AccessDenied);
+    if (ftruncate(f.fd, at) != 0) return Fail(r, pc::doserr::AccessDenied);
     Account(folder, int64_t(at) - int64_t(size));
-    f->written = true;
-    f->length = uint64_t(at);
+    f.written = true;
+    f.length = uint64_t(at);
     return Succeed(r, 0);
   }
   uint64_t count = r.cx;
@@ -453,29 +427,28 @@ void Int21_40(Regs &r, const void *buffer) {
     const uint64_t room = uint64_t(size) + *folder.free;
     count = uint64_t(at) >= room ? 0 : std::min<uint64_t>(count, room - at);
   }
-  ssize_t n = count ? write(f->fd, buffer, count) : 0;
+  lseek(f.fd, at, SEEK_SET);
+  ssize_t n = count ? write(f.fd, buffer, count) : 0;
   if (n < 0) n = 0;  // the host disk is full or failing: nothing written
-  if (n > 0) f->written = true;
-  f->length = std::max(f->length, uint64_t(at) + uint64_t(n));
+  if (n > 0) f.written = true;
+  f.length = std::max(f.length, uint64_t(at) + uint64_t(n));
   Account(folder, std::max<int64_t>(0, int64_t(at) + n - int64_t(size)));
+  h.open->pointer = uint32_t(at + n);
   Succeed(r, uint16_t(n));
 }
 
 void Int21_42(Regs &r) {
-  OpenFile *f = FileOf(r.bx);
-  if (!f) return Fail(r, pc::doserr::InvalidHandle);
-  if (r.al() > 2) return Fail(r, pc::doserr::InvalidFunction);
-  const int32_t offset = int32_t(uint32_t(r.cx) << 16 | r.dx);
-  const int64_t base = r.al() == 0   ? 0
-                       : r.al() == 1 ? int64_t(lseek(f->fd, 0, SEEK_CUR))
-                                     : int64_t(SizeOf(f->fd));
-  const int64_t target = base + offset;
-  if (target < 0 || target > int64_t(UINT32_MAX))
-    return Fail(r, pc::doserr::SeekError);
-  lseek(f->fd, off_t(target), SEEK_SET);
+  const Handle h = FileOf(r.bx);
+  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
+  uint32_t target;
+  if (const uint16_t e = dos::SeekTarget(r.al(), r.cx, r.dx, h.open->pointer,
+                                         SizeOf(h.host->fd), target))
+    return Fail(r, e);
+  h.open->pointer = target;
+  lseek(h.host->fd, off_t(target), SEEK_SET);
   r.carry = false;
   r.ax = uint16_t(target);
-  r.dx = uint16_t(uint64_t(target) >> 16);
+  r.dx = uint16_t(target >> 16);
 }
 
 void Int21_43(Regs &r, const char *name) {

@@ -5,55 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
+
+#include "dos/names.h"
 
 namespace vpc {
 
 namespace {
 
-constexpr size_t BaseLength = 8, ExtensionLength = 3;
-
 bool Separator(char c) {
   return c == '\\' || c == '/';
-}
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-// Characters DOS accepts in a name besides letters and digits; bytes of 80h
-// and above are code-page letters.
-bool NameCharacter(char c, bool wildcards) {
-  const auto u = uint8_t(c);
-  if (u >= 0x80) return true;
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  if (wildcards && (c == '*' || c == '?')) return true;
-  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
-}
-
-bool ValidField(const std::string &field, size_t limit, bool wildcards) {
-  if (field.size() > limit) return false;
-  for (char c : field)
-    if (!NameCharacter(c, wildcards)) return false;
-  return true;
-}
-
-// One field of a name padded for comparison: * fills the rest with ?.
-std::string Padded(const std::string &field, size_t width) {
-  std::string out;
-  for (char c : field) {
-    if (c == '*') break;
-    out += c;
-  }
-  const bool star = field.find('*') != std::string::npos;
-  out.resize(width, star ? '?' : ' ');
-  return out.substr(0, width);
-}
-
-void SplitName(const std::string &name, std::string &base, std::string &ext) {
-  const size_t dot = name.find('.');
-  base = name.substr(0, dot);
-  ext = dot == std::string::npos ? "" : name.substr(dot + 1);
 }
 
 bool PlainEntry(const std::string &path, bool &directory) {
@@ -104,38 +64,22 @@ std::string DosPath::Relative() const {
 }
 
 std::string DosComponent(const std::string &text, bool wildcards) {
-  std::string upper;
-  for (char c : text) upper += Upper(c);
-  std::string base, ext;
-  SplitName(upper, base, ext);
-  if (base.empty() || ext.find('.') != std::string::npos) return {};
-  if (!ValidField(base, BaseLength, wildcards) ||
-      !ValidField(ext, ExtensionLength, wildcards))
+  char out[dos::ComponentBytes];
+  if (text.size() > 0xFFFF ||
+      !dos::Component(text.data(), uint16_t(text.size()), wildcards, out))
     return {};
-  // "NAME." is NAME.
-  return ext.empty() ? base : base + "." + ext;
+  return out;
 }
 
 bool IsDeviceName(const std::string &component) {
-  std::string base, ext;
-  SplitName(component, base, ext);
-  static const char *const devices[] = {"CON", "NUL", "AUX", "PRN", "CLOCK$"};
-  for (const char *d : devices)
-    if (base == d) return true;
-  return base.size() == 4 &&
-         (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+  return dos::IsDeviceName(component.c_str());
 }
 
 bool WildcardMatch(const std::string &pattern, const std::string &name) {
-  std::string pb, pe, nb, ne;
-  SplitName(pattern, pb, pe);
-  SplitName(name, nb, ne);
-  const std::string p = Padded(pb, BaseLength) + Padded(pe, ExtensionLength);
-  const std::string n = Padded(nb, BaseLength) + Padded(ne, ExtensionLength);
-  for (size_t i = 0; i < p.size(); ++i)
-    if (p[i] != '?' && p[i] != n[i]) return false;
-  return true;
+  char p[dos::FormLength], n[dos::FormLength];
+  dos::Form(pattern.c_str(), p);
+  dos::Form(name.c_str(), n);
+  return dos::Matches(p, n);
 }
 
 uint16_t ParseDosName(const char *name, char defaultDrive, bool wildcards,
@@ -146,7 +90,7 @@ uint16_t ParseDosName(const char *name, char defaultDrive, bool wildcards,
   out.drive = defaultDrive;
   size_t at = 0;
   if (text.size() >= 2 && text[1] == ':') {
-    out.drive = Upper(text[0]);
+    out.drive = dos::Upper(text[0]);
     if (out.drive < 'A' || out.drive > 'Z') return pc::doserr::PathNotFound;
     at = 2;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "disk/machine/machine.h"
+#include "dos/services.h"
 #include "vpc/arena.h"
 #include "vpc/clock.h"
 #include "vpc/disk_firmware.h"
@@ -216,7 +217,7 @@ bool BiosWait(uint16_t cx, uint16_t dx) {
 // ---- DOS
 
 DosVersionRegs DosGetVersion() {
-  const Regs r = Call(0x21, Ax(0x3000), vpc::Int21_30);
+  const Regs r = Call(0x21, Ax(0x3000), dos::Int21_30);
   return {r.al(), r.ah()};
 }
 
@@ -226,7 +227,7 @@ DosTimeRegs DosGetTime() {
 }
 
 FarPtr DosGetVector(uint8_t al) {
-  const Regs r = Call(0x21, Ax(Word(0x35, al)), vpc::Int21_35);
+  const Regs r = Call(0x21, Ax(Word(0x35, al)), dos::Int21_35);
   return {r.bx, r.es};
 }
 
@@ -234,7 +235,7 @@ void DosSetVector(uint8_t al, FarPtr vector) {
   Regs r = Ax(Word(0x25, al));
   r.ds = vector.segment;
   r.dx = vector.offset;
-  Run(0x21, r, vpc::Int21_25);
+  Run(0x21, r, dos::Int21_25);
 }
 
 uint8_t DosGetBreak() {
@@ -342,14 +343,14 @@ DosResult DosTruename(const char *name, char *full) {
 DosMemoryRegs DosAllocate(uint16_t bx) {
   Regs r = Ax(0x4800);
   r.bx = bx;
-  Run(0x21, r, vpc::Int21_48);
+  Run(0x21, r, dos::Int21_48);
   return {r.carry, r.ax, r.bx};
 }
 
 DosMemoryRegs DosFree(uint16_t es) {
   Regs r = Ax(0x4900);
   r.es = es;
-  Run(0x21, r, vpc::Int21_49);
+  Run(0x21, r, dos::Int21_49);
   return {r.carry, r.ax, r.bx};
 }
 
@@ -357,12 +358,12 @@ DosMemoryRegs DosResize(uint16_t es, uint16_t bx) {
   Regs r = Ax(0x4A00);
   r.es = es;
   r.bx = bx;
-  Run(0x21, r, vpc::Int21_4A);
+  Run(0x21, r, dos::Int21_4A);
   return {r.carry, r.ax, r.bx};
 }
 
 uint16_t DosGetPsp() {
-  return Call(0x21, Ax(0x6200), vpc::Int21_62).bx;
+  return Call(0x21, Ax(0x6200), dos::Int21_62).bx;
 }
 
 void DosExit(uint8_t al) {

@@ -457,6 +457,26 @@ EOF_CASES
   "$onpc" "$pc" hook23.COM --dir r.dir --keys '' --timeout 60 2>hook23.err || status=$?
   [ "$status" -eq 0 ] ||
     fail "hook23: a changed INT 23h failed the run: $status $(cat hook23.err)"
+  # Memory is DOS's chain of control blocks: the program shrinks its block
+  # (4Ah), takes a block of no paragraphs (48h BX=0) and finds that block's
+  # control block 'M', owned by its PSP, of size 0: exit 0.
+  com_program arena.COM BB0010B44ACD21722931DBB448CD217221488EC026803E00004D75168CCA2639160100750D26833E0300007505B8004CCD21B8014CCD21
+  status=0
+  "$onpc" "$pc" arena.COM --dir r.dir --keys '' --timeout 60 2>arena.err || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "arena: the memory blocks are not a chain of control blocks: $status $(cat arena.err)"
+  # The file services' rules: 15 handles (the PSP's table less the five
+  # standard ones), the sixteenth open answering 04h; a hidden file found
+  # only when the mask asks for it; a move before a file's start answering
+  # 19h; a file opened denying all not opened again (20h): exit 0.
+  mkdir -p h.dir
+  echo hidden >h.dir/HIDE.TXT
+  echo '02 HIDE.TXT' >h.dir/.dosattr
+  com_program files.COM BE0F00B43C31C9BA7E01CD21726B4E75F2B43C31C9BA7E01CD21735D83F8047558B44E31C9BA8401CD21734D83F8127548B44EB90200BA8401CD21723CB80142BB0500B9FFFFBAFFFFCD21732C83F8197527B43EBB0500CD21721EB8103DBA8901CD217214B8003DBA8901CD21730A83F8207505B8004CCD21B8014CCD21582E544D5000482A2E2A00484944452E54585400
+  status=0
+  "$onpc" "$pc" files.COM --dir h.dir --keys '' --timeout 60 2>files.err || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "files: not 15 handles, a find that ignores its mask, a move before the start or a sharing mode not kept: $status $(cat files.err)"
   no_temporary_left strict-dos
 }
 

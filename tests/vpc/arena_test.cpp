@@ -64,6 +64,27 @@ TEST_F(Arena, UnknownBlockIsRefused) {
   EXPECT_EQ(machine::DosResize(0x4321, 1).ax, 9);
 }
 
+// A block of no paragraphs is a block of its own, as DOS gives it.
+TEST_F(Arena, NoParagraphsIsABlockOfItsOwn) {
+  const machine::DosMemoryRegs none = machine::DosAllocate(0);
+  ASSERT_FALSE(none.carry);
+  EXPECT_EQ(machine::PeekByte(uint16_t(none.ax - 1), 0), 'M');
+  EXPECT_EQ(machine::PeekWord(uint16_t(none.ax - 1), 3), 0);
+  EXPECT_EQ(machine::DosAllocate(0x10).ax, none.ax + 1);
+  EXPECT_FALSE(machine::DosFree(none.ax).carry);
+}
+
+// A program that writes over a control block breaks the chain: what lies
+// before the break still answers, a walk past it answers 07h.
+TEST_F(Arena, ChainWrittenOverAnswersArenaTrashed) {
+  const uint16_t a = machine::DosAllocate(0x10).ax;
+  machine::PokeByte(uint16_t(a + 0x10), 0, 0);  // the free block after a
+  EXPECT_EQ(machine::DosAllocate(0x20).ax, 7);
+  EXPECT_EQ(machine::DosFree(0x4321).ax, 7);
+  EXPECT_EQ(machine::DosResize(0x4321, 1).ax, 7);
+  EXPECT_FALSE(machine::DosResize(a, 0x8).carry);
+}
+
 TEST(ArenaDefault, LeavesAboutFiveHundredSixtyKib) {
   harness::Machine m(vpc::Config{});
   EXPECT_EQ(machine::DosAllocate(0xFFFF).bx, 0x8C00);

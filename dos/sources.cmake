@@ -1,0 +1,7 @@
+# The DOS services, freestanding, for both DOSes: the virtual PC's (vpc/) and
+# ours for the PCs (pcdos/). Each side supplies the far memory (far.h).
+set(DOS_SERVICE_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/arena.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/handles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/names.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/services.cpp)
