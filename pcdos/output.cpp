@@ -12,7 +12,7 @@ void PutByte(uint8_t b) {
     machine::PortOut(ParallelControl, 0x0D);  // strobe
     machine::PortOut(ParallelControl, 0x0C);
   } else {
-    machine::PortOut(DebugConsolePort, b);
+    machine::PortOut(pc::debugcon::Port, b);
   }
 }
 

@@ -56,9 +56,9 @@ constexpr uint16_t ScreenCells = 80 * 25;
 constexpr uint16_t ScreenBytes = ScreenCells * 2 + 4;
 
 // Where the records go: the debug console port (QEMU), or the first
-// parallel port (Bochs, whose port E9h output is mixed into its terminal).
+// parallel port (Bochs, whose debug console output is mixed into its
+// terminal).
 enum class OutputPort : uint8_t { DebugConsole = 0, Parallel = 1 };
-constexpr uint16_t DebugConsolePort = 0xE9;
 constexpr uint16_t ParallelData = 0x378, ParallelControl = 0x37A;
 
 // How the PC is switched off after the last record: QEMU's isa-debug-exit

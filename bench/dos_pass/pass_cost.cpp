@@ -56,7 +56,6 @@ constexpr uint16_t PicCommandPort = 0x20;
 constexpr uint8_t ReadRequests = 0x0A;
 constexpr uint8_t TimerRequest = 0x01;
 
-constexpr uint16_t DebugConsole = 0xE9;
 constexpr uint16_t DebugExit = 0x501;
 constexpr uint16_t DosMarker = 0x20CD;  // INT 20h at PSP offset 0
 
@@ -112,7 +111,7 @@ uint32_t Now() {
 void Put(const char *text) {
   uint16_t length = 0;
   for (; text[length]; ++length)
-    machine::PortOut(DebugConsole, uint8_t(text[length]));
+    machine::PortOut(pc::debugcon::Port, uint8_t(text[length]));
   if (UnderDos) machine::DosWrite(1, text, length);
 }
 

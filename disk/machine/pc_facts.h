@@ -1,7 +1,8 @@
 // Facts of the PC that the program code, the virtual PC and the front end
 // rely on: the sector, firmware data area offsets, I/O ports and their bits,
 // the floppy types, DOS's error codes, video modes and display classes, key
-// words, the timer clock. Each stands here once.
+// words and scan codes, the timer clock, the emulators' debug console. Each
+// stands here once.
 #pragma once
 
 #include <cstdint>
@@ -218,6 +219,23 @@ constexpr uint16_t ShiftF1 = 0x5400, CtrlF1 = 0x5E00, AltF1 = 0x6800;
 constexpr uint16_t Function(int n) {
   return uint16_t((0x3A + n) << 8);
 }
+// A key word's scan code: what the keyboard sends for the key (set 1).
+constexpr uint8_t ScanOf(uint16_t keyWord) {
+  return uint8_t(keyWord >> 8);
+}
+// The shift keys' scan codes; they give no key word of their own.
+constexpr uint8_t LeftShiftScan = 0x2A, ControlScan = 0x1D, AltScan = 0x38;
+// The letter rows' scan codes, first to last: Q to P, A to L, Z to M.
+struct ScanRow {
+  uint8_t first, last;
+};
+constexpr ScanRow LetterRows[] = {{0x10, 0x19}, {0x1E, 0x26}, {0x2C, 0x32}};
 }  // namespace key
+
+// The emulators' debug console: a byte written to the port goes to QEMU's
+// -debugcon (Bochs mixes it into its terminal).
+namespace debugcon {
+constexpr uint16_t Port = 0xE9;
+}  // namespace debugcon
 
 }  // namespace pc

@@ -2,13 +2,20 @@
 
 #include <cstring>
 
+#include "disk/machine/pc_facts.h"
+
 namespace onpc {
 
 namespace {
 
-constexpr uint8_t LeftShift = 0x2A, Control = 0x1D, Alt = 0x38;
-constexpr uint8_t EscScan = 0x01, BackspaceScan = 0x0E, TabScan = 0x0F,
-                  EnterScan = 0x1C, F1Scan = 0x3B, F10Scan = 0x44;
+using pc::key::ScanOf;
+
+constexpr uint8_t EscScan = ScanOf(pc::key::Esc),
+                  BackspaceScan = ScanOf(pc::key::Backspace),
+                  TabScan = ScanOf(pc::key::Tab),
+                  EnterScan = ScanOf(pc::key::Enter),
+                  F1Scan = ScanOf(pc::key::Function(1)),
+                  F10Scan = ScanOf(pc::key::Function(10));
 
 bool Shifted(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c && strchr("~!@#$%^&*()_+{}|:\"<>?", c));
@@ -16,19 +23,20 @@ bool Shifted(uint8_t c) {
 
 // Alt and a letter: the letter's scan code with character 0.
 bool AltLetter(uint8_t scan) {
-  return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
-         (scan >= 0x2C && scan <= 0x32);
+  for (const pc::key::ScanRow &row : pc::key::LetterRows)
+    if (scan >= row.first && scan <= row.last) return true;
+  return false;
 }
 
 }  // namespace
 
 std::vector<uint8_t> ScanCodesOf(uint16_t keyWord) {
-  const uint8_t scan = uint8_t(keyWord >> 8), c = uint8_t(keyWord);
+  const uint8_t scan = ScanOf(keyWord), c = uint8_t(keyWord);
   const bool plainControl = scan == EscScan || scan == BackspaceScan ||
                             scan == TabScan || scan == EnterScan;
-  if (Shifted(c)) return {LeftShift, scan};
-  if (c >= 1 && c <= 26 && !plainControl) return {Control, scan};
-  if (c == 0 && AltLetter(scan)) return {Alt, scan};
+  if (Shifted(c)) return {pc::key::LeftShiftScan, scan};
+  if (c >= 1 && c <= 26 && !plainControl) return {pc::key::ControlScan, scan};
+  if (c == 0 && AltLetter(scan)) return {pc::key::AltScan, scan};
   return {scan};
 }
 
@@ -36,17 +44,17 @@ std::string TerminalBytesOf(uint16_t keyWord) {
   static const char *const functionKeys[] = {
       "\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",   "\x1b[15~",
       "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
-  const uint8_t scan = uint8_t(keyWord >> 8), c = uint8_t(keyWord);
+  const uint8_t scan = ScanOf(keyWord), c = uint8_t(keyWord);
   if (scan >= F1Scan && scan <= F10Scan && c == 0)
     return functionKeys[scan - F1Scan];
   switch (scan) {
-    case 0x48:
+    case ScanOf(pc::key::Up):
       return c ? std::string(1, char(c)) : "\x1b[A";
-    case 0x50:
+    case ScanOf(pc::key::Down):
       return c ? std::string(1, char(c)) : "\x1b[B";
-    case 0x4D:
+    case ScanOf(pc::key::Right):
       return c ? std::string(1, char(c)) : "\x1b[C";
-    case 0x4B:
+    case ScanOf(pc::key::Left):
       return c ? std::string(1, char(c)) : "\x1b[D";
     case EnterScan:
       return "\r";

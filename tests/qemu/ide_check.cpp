@@ -65,13 +65,12 @@ DosTimeRegs DosGetTime() {
 
 namespace {
 
-constexpr uint16_t DebugConsole = 0xE9;
 constexpr uint16_t DebugExit = 0x501;
 constexpr uint16_t Sector = 512;
 constexpr uint8_t Drives[] = {0x80, 0x81};
 
 void Put(char c) {
-  machine::PortOut(DebugConsole, uint8_t(c));
+  machine::PortOut(pc::debugcon::Port, uint8_t(c));
 }
 
 void Put(const char *text) {
