@@ -19,6 +19,7 @@
 #include "host/common/drive_argument.h"
 #include "host/common/errors.h"
 #include "host/common/floppy_argument.h"
+#include "host/common/option_scan.h"
 #include "host/common/paths.h"
 #include "host/common/screen.h"
 #include "host/common/shared_options.h"
@@ -136,8 +137,8 @@ run: the PC is ended first.
 struct Options {
   std::string pc, program;
   std::string drives[2], floppies[2];
-  std::string folder, keys, screen, screenshot;
-  bool keysGiven = false;
+  std::string folder;
+  host::SharedOptions shared;  // --keys, --screen, --screenshot
   uint8_t dosMajor = vpc::Config{}.dosMajor, dosMinor = vpc::Config{}.dosMinor;
   uint16_t segment = 0;
   int64_t badSector = -1;
@@ -153,9 +154,6 @@ enum OptionId {
   Fda,
   Fdb,
   Dir,
-  Keys,
-  Screen,
-  Screenshot,
   Dos,
   Segment,
   BadSector,
@@ -171,9 +169,9 @@ const option LongOptions[] = {
     {"fda", required_argument, nullptr, Fda},
     {"fdb", required_argument, nullptr, Fdb},
     {"dir", required_argument, nullptr, Dir},
-    {"keys", required_argument, nullptr, Keys},
-    {"screen", required_argument, nullptr, Screen},
-    {"screenshot", required_argument, nullptr, Screenshot},
+    {"keys", required_argument, nullptr, host::KeysCode},
+    {"screen", required_argument, nullptr, host::ScreenCode},
+    {"screenshot", required_argument, nullptr, host::ScreenshotCode},
     {"dos", required_argument, nullptr, Dos},
     {"segment", required_argument, nullptr, Segment},
     {"bad-sector", required_argument, nullptr, BadSector},
@@ -207,8 +205,12 @@ bool Digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-void TakeOption(int id, const char *value, Options &o) {
-  const std::string v = value ? value : "";
+// Takes option id's value v; the error, or empty.
+std::string TakeOption(int id, const std::string &v, Options &o) {
+  if (host::IsSharedOption(id))
+    return host::TakeSharedOption(id, host::OptionName(LongOptions, id), v,
+                                  o.shared);
+  const char *value = v.c_str();
   char *end = nullptr;
   switch (id) {
     case Hd0:
@@ -226,16 +228,6 @@ void TakeOption(int id, const char *value, Options &o) {
     case Dir:
       o.folder = v;
       break;
-    case Keys:
-      o.keys = v;
-      o.keysGiven = true;
-      break;
-    case Screen:
-      o.screen = v;
-      break;
-    case Screenshot:
-      o.screenshot = v;
-      break;
     case Dos: {
       unsigned major = 0, minor = 0;
       char dot = 0;
@@ -243,7 +235,7 @@ void TakeOption(int id, const char *value, Options &o) {
       if (sscanf(value, "%u%c%u%n", &major, &dot, &minor, &used) != 3 ||
           dot != '.' || size_t(used) != v.size() || !Digit(v[0]) ||
           !Digit(v[v.find('.') + 1]) || major > 255 || minor > 99)
-        CannotRun("--dos takes a version X.Y (for instance 3.20), not " + v);
+        return "--dos takes a version X.Y (for instance 3.20), not " + v;
       o.dosMajor = uint8_t(major);
       o.dosMinor = uint8_t(minor);
       break;
@@ -251,9 +243,9 @@ void TakeOption(int id, const char *value, Options &o) {
     case Segment: {
       const unsigned long s = strtoul(value, &end, 16);
       if (v.empty() || *end || s == 0 || s > 0xFFFF)
-        CannotRun(
-            "--segment takes a hexadecimal segment (for instance 2000), not " +
-            v);
+        return "--segment takes a hexadecimal segment (for instance 2000), "
+               "not " +
+               v;
       o.segment = uint16_t(s);
       break;
     }
@@ -261,7 +253,7 @@ void TakeOption(int id, const char *value, Options &o) {
       errno = 0;
       const long long s = strtoll(value, &end, 10);
       if (v.empty() || !Digit(v[0]) || *end || errno == ERANGE || s < 0)
-        CannotRun("--bad-sector takes a sector number (LBA), not " + v);
+        return "--bad-sector takes a sector number (LBA), not " + v;
       o.badSector = s;
       break;
     }
@@ -270,8 +262,8 @@ void TakeOption(int id, const char *value, Options &o) {
       const long long t = strtoll(value, &end, 10);
       if (v.empty() || !Digit(v[0]) || *end || errno == ERANGE || t < 0 ||
           t > INT_MAX)
-        CannotRun("--timeout takes seconds from 0 to " +
-                  std::to_string(INT_MAX) + ", not " + v);
+        return "--timeout takes seconds from 0 to " + std::to_string(INT_MAX) +
+               ", not " + v;
       o.timeout = int(t);
       break;
     }
@@ -280,40 +272,41 @@ void TakeOption(int id, const char *value, Options &o) {
       o.pcArguments.insert(o.pcArguments.end(), w.begin(), w.end());
       break;
     }
+    case 'h':
     case HelpId:
       o.help = true;
       break;
     case VersionId:
       o.version = true;
       break;
-    default:
-      CannotRun("unknown option (see --help)");
   }
+  return {};
 }
 
+// Options and the two names may come in any order, up to "--": the scan
+// is taken up again after each name.
 Options ParseOptions(int argc, char **argv) {
   Options o;
   std::vector<std::string> positional;
-  opterr = 0;
-  int id;
-  // Options and the two names may come in any order, up to "--".
-  while (optind < argc) {
-    if (strcmp(argv[optind], "--") == 0) {
-      ++optind;
-      break;
-    }
-    if (argv[optind][0] != '-') {
-      positional.push_back(argv[optind++]);
-      continue;
-    }
-    id = getopt_long(argc, argv, "+", LongOptions, nullptr);
-    if (id == -1) break;
-    if (id == '?' || id == ':')
-      CannotRun(std::string("bad option ") + argv[optind - 1] +
-                " (see --help)");
-    TakeOption(id, optarg, o);
+  int at = 1;
+  while (at < argc) {
+    std::vector<char *> rest = {argv[0]};
+    rest.insert(rest.end(), argv + at, argv + argc);
+    int afterTaken = 1;  // in rest, past the last option taken and its value
+    const std::string error =
+        host::ScanOptions(int(rest.size()), rest.data(), LongOptions,
+                          [&](int id, const std::string &value) {
+                            afterTaken = optind;
+                            return TakeOption(id, value, o);
+                          });
+    if (!error.empty()) CannotRun(error);
+    const bool dashes =
+        optind == afterTaken + 1 && strcmp(rest[size_t(afterTaken)], "--") == 0;
+    at += optind - 1;
+    if (dashes || at >= argc || strcmp(argv[at], "-") == 0) break;
+    positional.push_back(argv[at++]);
   }
-  for (int i = optind; i < argc; ++i) o.tail += std::string(" ") + argv[i];
+  for (int i = at; i < argc; ++i) o.tail += std::string(" ") + argv[i];
   if (o.help || o.version) return o;
   if (positional.size() != 2) CannotRun("give PC and PROGRAM.COM (see --help)");
   o.pc = positional[0];
@@ -419,8 +412,8 @@ void CheckOutputs(const Options &o, const PcSetup &setup) {
         CannotRun(images[i] + " and " + images[j] +
                   " are one file: two drives cannot share an image");
   for (const host::OutputFile &out :
-       {host::OutputFile{"--screen", o.screen},
-        host::OutputFile{"--screenshot", o.screenshot}}) {
+       {host::OutputFile{"--screen", o.shared.screenFile},
+        host::OutputFile{"--screenshot", o.shared.screenshotFile}}) {
     if (out.path.empty()) continue;
     for (const std::string &image : images)
       if (host::SameFileOrName(out.path, image))
@@ -431,8 +424,9 @@ void CheckOutputs(const Options &o, const PcSetup &setup) {
       CannotRun(host::message::OutputIsFolderFile(
           out.option + " " + out.path, "a file the program or on-pc writes"));
   }
-  const std::string e = host::CheckOutputsDiffer(
-      {{"--screen", o.screen}, {"--screenshot", o.screenshot}});
+  const std::string e =
+      host::CheckOutputsDiffer({{"--screen", o.shared.screenFile},
+                                {"--screenshot", o.shared.screenshotFile}});
   if (!e.empty()) CannotRun(e);
 }
 
@@ -459,7 +453,7 @@ void FillRunBlock(const Options &o, bool qemu,
   r.loadSegment = o.segment;
   r.outputPort = uint8_t(qemu ? pcdos::OutputPort::DebugConsole
                               : pcdos::OutputPort::Parallel);
-  r.keyWaits = o.keysGiven ? 1 : 0;
+  r.keyWaits = o.shared.keysGiven ? 1 : 0;
   const std::string path = DosProgramPath(o.program);
   if (path.size() >= sizeof r.programPath)
     CannotRun("the program's name is too long");
@@ -660,24 +654,24 @@ int Run(int argc, char **argv) {
   CatchEndSignals();
   std::unique_ptr<Pc> pc(PcNamed(o.pc));
   if (!pc) CannotRun("PC is qemu or bochs, not " + o.pc);
-  const vpc::KeyScript script = vpc::ParseKeyScript(o.keys);
-  if (!script.error.empty()) CannotRun("--keys: " + script.error);
+  const vpc::KeyScript script = vpc::ParseKeyScript(o.shared.keys);
+  if (!script.error.empty()) CannotRun(host::message::BadKeys(script.error));
   for (const vpc::ScriptItem &item : script.items)
     if (item.kind != vpc::ScriptItem::Kind::Key)
       CannotRun(
           "--keys: a PC's keyboard types keys only ({Click} and "
           "{Ctrl-Break} are the virtual PC's)");
-  if (!o.keysGiven && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)))
+  if (!o.shared.keysGiven && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)))
     CannotRun(
         "without --keys the PC's screen and keyboard are the terminal, but "
         "standard input or output is no terminal: give --keys");
-  if (!o.screenshot.empty() && !pc->HasScreenshots())
+  if (!o.shared.screenshotFile.empty() && !pc->HasScreenshots())
     CannotRun(o.pc + " gives no picture of its screen: --screenshot is QEMU's");
   if (o.folder.empty()) o.folder = ".";
   PcSetup setup;
   TakeDrives(o, setup);
   CheckOutputs(o, setup);
-  setup.interactive = !o.keysGiven;
+  setup.interactive = !o.shared.keysGiven;
   setup.extraArguments = o.pcArguments;
   // Locked first: another run's image is refused as in use, whatever
   // the PC leaves beside it.
@@ -693,7 +687,8 @@ int Run(int argc, char **argv) {
 
   // Drive images and on-pc's own outputs are never files of C:.
   std::vector<std::string> leaveOut = ImagesOf(setup);
-  for (const std::string *out : {&o.screen, &o.screenshot})
+  for (const std::string *out :
+       {&o.shared.screenFile, &o.shared.screenshotFile})
     if (!out->empty()) leaveOut.push_back(*out);
   std::vector<FolderFile> files;
   const std::string folderError = ReadFolder(o.folder, leaveOut, files);
@@ -735,15 +730,16 @@ int Run(int argc, char **argv) {
     CannotRun(started);
   }
   RunResult r = Follow(*pc, setup, o, script.items, files);
-  if (r.done && r.exited && !o.screenshot.empty()) {
-    const std::string e = pc->Screenshot(o.screenshot);
+  if (r.done && r.exited && !o.shared.screenshotFile.empty()) {
+    const std::string e = pc->Screenshot(o.shared.screenshotFile);
     if (!e.empty()) r.failure = e;
   }
   const std::string cause = PcCause(*pc, setup, !r.done && pc->Ended());
   pc->Stop(r.done);
   PcStopped();
   RemoveWorkDirectory(setup);
-  if (!o.screen.empty() && r.haveScreen) WriteScreen(o.screen, r.screen);
+  if (!o.shared.screenFile.empty() && r.haveScreen)
+    WriteScreen(o.shared.screenFile, r.screen);
   if (EndSignal) {
     fprintf(stderr, "on-pc: ended by signal %d (%s); the PC was stopped\n",
             int(EndSignal), strsignal(EndSignal));

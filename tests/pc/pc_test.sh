@@ -540,6 +540,10 @@ refusals_group() {
   refused low-segment 'outside the free memory' "$drv" "${drives[@]}" "${run[@]}" --segment 10
   refused high-segment 'outside the free memory' "$drv" "${drives[@]}" "${run[@]}" --segment 9F00
   refused key-word 'unknown key name' "$drv" "${drives[@]}" --dir r.dir --keys '{Bogus}'
+  # The options it shares with drvclone and flpimage are scanned as theirs.
+  refused unknown-option 'unknown option --bogus' "$drv" "${drives[@]}" "${run[@]}" --bogus
+  refused ambiguous-option '--hd is ambiguous' "$drv" --hd r.hd0:6/16/63 "${run[@]}"
+  refused empty-screen '--screen needs a value' "$drv" "${drives[@]}" "${run[@]}" --screen=
   [ -e r.missing ] && fail "no-folder: on-pc made the folder"
   # Drives and outputs that are files the program or on-pc writes in the
   # folder, directly or through a link.
