@@ -1,5 +1,6 @@
-// drvclone end to end under faults: a full disk, a source cut short during
-// the pass, the stopping signals at a random point, loop devices, locks.
+// drvclone end to end under faults of its own: a full disk, the file-size
+// limit, a signal during the probe's wait, a second drvclone, loop devices
+// (the faults both programs meet are in faults_test.cpp).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -28,26 +28,6 @@ constexpr const char *CopyAll = "n0{Enter}{Enter}y";
 // the middle: 151 MiB in some 3 s, as slow on a loaded machine as on an
 // idle one.
 constexpr int SlowTarget = 10;
-
-// A number the screen file shows in a line like "12 sectors on target
-// drive are bad.", or -1.
-long CountOnScreen(const std::string &screen, const std::string &rest) {
-  const std::regex line("(\\d+) " + rest);
-  std::smatch m;
-  return std::regex_search(screen, m, line) ? std::stol(m[1]) : -1;
-}
-
-// The sector (counted from 0) of the last "Copying cylinder C, head H,
-// sector S" line on the screen, or -1 when there is none.
-long LastShownSector(const std::string &screen) {
-  const std::regex line("Copying cylinder (\\d+), head (\\d+), sector (\\d+)");
-  long last = -1;
-  for (auto it = std::sregex_iterator(screen.begin(), screen.end(), line);
-       it != std::sregex_iterator(); ++it)
-    last = (std::stol((*it)[1]) * 16 + std::stol((*it)[2])) * 63 +
-           std::stol((*it)[3]) - 1;
-  return last;
-}
 
 // --- Standard streams: closed ones are no drive's descriptors (2>&-), and
 // --help and --version that cannot be written are no success.
@@ -129,8 +109,8 @@ TEST_P(UnwritableOutputTest, EndsWithStatus7) {
   WriteFile(dir / "b.img", PatternImage(20 * Cylinder, 2));
   const auto before = dir.Files();
   dir.LimitFileSize(64);  // the images are only read
-  std::vector<std::string> args = {"--hd0", "a.img", "--hd1", "b.img",
-                                   "--keys", "{F3}"};
+  std::vector<std::string> args = {"--hd0", "a.img",  "--hd1",
+                                   "b.img", "--keys", "{F3}"};
   args.insert(args.end(), GetParam().begin(), GetParam().end());
   const RunResult r = dir.Run(args);
   EXPECT_EQ(r.status, 7) << r.errors;
@@ -227,149 +207,6 @@ INSTANTIATE_TEST_SUITE_P(NewAndExisting, FileSizeLimitTest, ::testing::Bool(),
                            return info.param ? "NewImage" : "ExistingImage";
                          });
 
-// --- A source cut short by another program during the pass: its sectors
-// past the new end read as bad, no signal kills drvclone, and what was
-// read reaches the target.
-TEST(CutShortTest, SourceTruncatedDuringThePassReadsAsBadSectors) {
-  const uint64_t size = 128 * Cylinder, kept = 32 * Cylinder;
-  const std::string source = PatternImage(size, 1);
-  const uint64_t under = 4 * Cylinder;  // the pass is there: cut it short
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    ScratchDir dir;
-    WriteFile(dir / "source.img", source);
-    MakeSparse(dir / "target.img", size);
-    dir.SlowDown("/target.img", SlowTarget);
-    bool held = false;
-    const RunResult r =
-        dir.RunWhile({"--hd0", "source.img", "--hd1", "target.img", "--keys",
-                      CopyAll, "--screen", "screen.txt"},
-                     0, [&] {
-                       held = HoldAtCopy(dir.child(), dir / "target.img", under,
-                                         source.substr(under, Sector));
-                       if (held)
-                         truncate((dir / "source.img").c_str(), off_t(kept));
-                       kill(dir.child(), SIGCONT);
-                     });
-    if (!held) continue;  // the pass outran the test: once more
-    EXPECT_EQ(r.status, 0) << r.errors;
-    const std::string screen = ReadFile(dir / "screen.txt");
-    EXPECT_NE(screen.find("Done!"), std::string::npos) << screen;
-    const long bad = CountOnScreen(screen, "sectors on source drive found bad");
-    EXPECT_GT(bad, 0) << "the pass ended before the source was cut";
-    EXPECT_LE(uint64_t(bad), (size - kept) / Sector);
-    const std::string target = ReadFile(dir / "target.img");
-    EXPECT_TRUE(target.compare(0, kept, source, 0, kept) == 0);
-    return;
-  }
-  FAIL() << "the pass never ran long enough to be held in the middle";
-}
-
-// --- Killed outright during the pass: the screen file holds nothing of an
-// earlier run's screen.
-TEST(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
-  const uint64_t size = 300 * Cylinder;
-  const std::string source = PatternImage(size, 1);
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    ScratchDir dir;
-    WriteFile(dir / "source.img", source);
-    MakeSparse(dir / "target.img", size);
-    WriteFile(dir / "screen.txt", "   Done!\n");
-    dir.SlowDown("/target.img", SlowTarget);
-    bool held = false;
-    const RunResult r = dir.RunWhile(
-        {"--hd0", "source.img", "--hd1", "target.img", "--keys", CopyAll,
-         "--screen", "screen.txt"},
-        0, [&] {
-          held = HoldAtCopy(dir.child(), dir / "target.img", 4 * Cylinder,
-                            source.substr(4 * Cylinder, Sector));
-          kill(dir.child(), SIGKILL);
-        });
-    if (!held) continue;  // the pass outran the test: once more
-    EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
-    EXPECT_EQ(ReadFile(dir / "screen.txt"), "");
-    return;
-  }
-  FAIL() << "the pass never ran long enough to be killed in the middle";
-}
-
-// --- Each stopping signal at a random point of a copy: 128 + N, the target
-// holds every sector the screen shows as copied.
-struct StopCase {
-  const char *name;
-  int signal;
-};
-
-class StopSignalTest : public ::testing::TestWithParam<StopCase> {
- protected:
-  static void SetUpTestSuite() {
-    source_ = new std::string(PatternImage(Size, 1));
-    target_ = new std::string(PatternImage(Size, 2));
-  }
-  static void TearDownTestSuite() {
-    delete source_;
-    delete target_;
-  }
-  static constexpr uint64_t Size = 300 * Cylinder;  // 151 MiB
-  static std::string *source_, *target_;
-};
-std::string *StopSignalTest::source_, *StopSignalTest::target_;
-
-TEST_P(StopSignalTest, FlushesEverythingShownThenEndsWith128PlusN) {
-  // The signal comes once the copy has passed a random cylinder of the
-  // first half.
-  std::mt19937 random(std::random_device{}());
-  const uint64_t cylinder = std::uniform_int_distribution<int>(2, 150)(random);
-  const uint64_t at = cylinder * Cylinder;
-  SCOPED_TRACE("signal after cylinder " + std::to_string(cylinder));
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    ScratchDir dir;
-    WriteFile(dir / "source.img", *source_);
-    WriteFile(dir / "target.img", *target_);
-    dir.SlowDown("/target.img", SlowTarget);
-    bool held = false;
-    const RunResult r =
-        dir.RunWhile({"--hd0", "source.img", "--hd1", "target.img", "--keys",
-                      CopyAll, "--screen", "screen.txt"},
-                     0, [&] {
-                       held = HoldAtCopy(dir.child(), dir / "target.img", at,
-                                         source_->substr(at, Sector));
-                       if (held) kill(dir.child(), GetParam().signal);
-                       kill(dir.child(), SIGCONT);
-                     });
-    if (!held) continue;  // the pass outran the test: once more
-    EXPECT_EQ(r.status, 128 + GetParam().signal) << r.errors;
-    EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
-    const long shown = LastShownSector(ReadFile(dir / "screen.txt"));
-    EXPECT_GE(shown, long(at / Sector));
-    const std::string target = ReadFile(dir / "target.img");
-    ASSERT_EQ(target.size(), Size);
-    if (shown > 0) {
-      EXPECT_TRUE(target.compare(0, uint64_t(shown) * Sector, *source_, 0,
-                                 uint64_t(shown) * Sector) == 0)
-          << "sectors before " << shown << " shown as copied are missing";
-    }
-    // Nothing past what the pass reached was written.
-    const uint64_t after = uint64_t(shown + 1) * Sector + Cylinder;
-    if (after < Size) {
-      EXPECT_TRUE(target.compare(after, Size - after, *target_, after,
-                                 Size - after) == 0);
-    }
-    return;
-  }
-  FAIL() << "the pass never ran long enough to be stopped in the middle";
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
-                         ::testing::Values(StopCase{"SIGTERM", SIGTERM},
-                                           StopCase{"SIGHUP", SIGHUP},
-                                           StopCase{"SIGQUIT", SIGQUIT},
-                                           StopCase{"SIGUSR1", SIGUSR1},
-                                           StopCase{"SIGUSR2", SIGUSR2},
-                                           StopCase{"SIGPIPE", SIGPIPE}),
-                         [](const auto &info) {
-                           return std::string(info.param.name);
-                         });
-
 // A signal while the probe waits for a drive that never becomes ready (no
 // key poll for seconds) ends the run as any other: the message, the new
 // image that nothing was written to removed.
@@ -389,59 +226,7 @@ TEST(StopSignalTest, DuringTheProbesWaitEndsAsDocumented) {
   EXPECT_FALSE(Exists(dir / "t.img"));
 }
 
-// --- Locks: an image another program holds is refused, nothing written.
-struct LockCase {
-  const char *name;
-  const char *locked;  // the file the other program holds
-  int how;             // its lock
-  bool readOnly;       // drvclone maps the source :ro
-};
-
-class LockedImageTest : public ::testing::TestWithParam<LockCase> {};
-
-TEST_P(LockedImageTest, IsRefusedWithStatus2) {
-  ScratchDir dir;
-  WriteFile(dir / "a.img", PatternImage(20 * Cylinder, 1));
-  WriteFile(dir / "b.img", PatternImage(20 * Cylinder, 2));
-  const int fd = open((dir / GetParam().locked).c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, GetParam().how | LOCK_NB), 0);
-  EXPECT_TRUE(Refused(dir,
-                      {"--hd0", GetParam().readOnly ? "a.img:ro" : "a.img",
-                       "--hd1", "b.img", "--keys", CopyAll},
-                      "in use by another program"));
-  close(fd);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LockedImageTest,
-    ::testing::Values(LockCase{"TargetHeld", "b.img", LOCK_EX, false},
-                      LockCase{"SourceHeld", "a.img", LOCK_EX, false},
-                      LockCase{"SourceReadBySomeone", "a.img", LOCK_SH, false},
-                      LockCase{"ReadOnlySourceWritten", "a.img", LOCK_EX,
-                               true}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// An output file another program holds (a running flpimage's image file
-// under another name, say) is refused as a drive would be.
-TEST(LockedImageTest, AnOutputFileAnotherProgramHoldsIsRefused) {
-  for (const char *option : {"--map", "--screen", "--screenshot"}) {
-    SCOPED_TRACE(option);
-    ScratchDir dir;
-    WriteFile(dir / "a.img", PatternImage(20 * Cylinder, 1));
-    WriteFile(dir / "b.img", PatternImage(20 * Cylinder, 2));
-    WriteFile(dir / "held.txt", "another program's");
-    const int fd = open((dir / "held.txt").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_SH | LOCK_NB), 0);
-    EXPECT_TRUE(Refused(dir,
-                        {"--hd0", "a.img", "--hd1", "b.img", "--keys", CopyAll,
-                         option, "held.txt"},
-                        "held.txt: is in use by another program"));
-    close(fd);
-  }
-}
-
+// --- Locks (the table of both programs is in faults_test.cpp).
 // A second drvclone on an image the first one has open.
 TEST(LockedImageTest, ASecondDrvcloneIsRefused) {
   ScratchDir dir;

@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -50,7 +52,8 @@ RunResult ScratchDir::Run(const std::vector<std::string> &args, int signal,
 RunResult ScratchDir::RunWhile(const std::vector<std::string> &args,
                                int afterMs,
                                const std::function<void()> &during) const {
-  return Start(PROGRAM_PATH, Errors, child_, args, afterMs, during);
+  return Start(program_.empty() ? PROGRAM_PATH : program_, Errors, child_, args,
+               afterMs, during);
 }
 
 RunResult ScratchDir::RunOther(const std::string &program,
@@ -244,6 +247,55 @@ bool HoldWhenLocks(pid_t pid, const std::string &path) {
   });
   close(probe);
   return held;
+}
+
+long ImagePosition(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  DIR *dir = opendir((proc + "/fd").c_str());
+  if (!dir) return -1;
+  long pos = -1;
+  while (const dirent *e = readdir(dir)) {
+    char target[4096];
+    const std::string fd = e->d_name;
+    const ssize_t n =
+        readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string name(target, size_t(n));
+    if (name.size() < 13 || name.substr(name.size() - 13) != "/TAVO-IMG.FIL")
+      continue;
+    std::ifstream info(proc + "/fdinfo/" + fd);
+    std::string key;
+    long at = -1;
+    info >> key >> at;  // "pos: N"
+    pos = std::max(pos, at);
+  }
+  closedir(dir);
+  return pos;
+}
+
+bool HoldAt(pid_t pid, long from, long end) {
+  for (;;) {
+    kill(pid, SIGSTOP);
+    char state = StateOf(pid);
+    while (state != 'T' && state != 't' && state != 'Z' && state != 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      state = StateOf(pid);
+    }
+    if (state == 'Z' || state == 0) return false;
+    const long pos = ImagePosition(pid);
+    if (pos >= end) break;
+    if (pos >= from) return true;
+    kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  kill(pid, SIGCONT);
+  return false;
+}
+
+long CountOnScreen(const std::string &screen, const std::string &rest) {
+  const std::regex line("(\\d+) " + rest);
+  std::smatch m;
+  return std::regex_search(screen, m, line) ? std::stol(m[1]) : -1;
 }
 
 std::string Output(const std::string &command) {

@@ -58,6 +58,8 @@ class ScratchDir {
   void CloseStandard(const std::vector<int> &descriptors) {
     closed_ = descriptors;
   }
+  // The runs from now on run program (its path), not PROGRAM_PATH.
+  void UseProgram(const std::string &program) { program_ = program; }
   // The runs from now on write their standard output to path (/dev/full).
   void OutputTo(const std::string &path) { output_ = path; }
   // The runs from now on have library preloaded.
@@ -80,6 +82,7 @@ class ScratchDir {
   uint64_t fileSizeLimit_ = 0;             // 0: none
   std::vector<int> closed_;
   std::string output_ = "/dev/null";
+  std::string program_;  // empty: PROGRAM_PATH
   std::vector<std::pair<std::string, std::string>> environment_;
 };
 
@@ -109,6 +112,17 @@ bool HoldAtCopy(pid_t pid, const std::string &path, uint64_t offset,
                 const std::string &sector);
 // HoldWhen pid holds a lock on path that keeps others from reading it.
 bool HoldWhenLocks(pid_t pid, const std::string &path);
+// Where pid stands in its open TAVO-IMG.FIL (the bytes written while
+// imaging, read while writing back), or -1 when it has none open. The
+// front end's lock holds the file open too, never moving from 0.
+long ImagePosition(pid_t pid);
+// Runs pid in short slices (SIGSTOP, SIGCONT) until it stands at or past
+// from in its image file, and leaves it stopped there: true. False when it
+// ended or got to end first (and it runs on).
+bool HoldAt(pid_t pid, long from, long end);
+// A number the screen file shows in a line like "12 sectors on target
+// drive are bad.", or -1.
+long CountOnScreen(const std::string &screen, const std::string &rest);
 // What command prints, without its last line breaks.
 std::string Output(const std::string &command);
 
