@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "store/backing_store.h"
 #include "store/worker_thread.h"
@@ -52,13 +52,12 @@ class BackgroundSync {
     to_ = 0;
     syncer_.Changed().notify_all();
   }
-  // The first sync that failed since the last call, without waiting.
+  // The first sync that failed since the last call (SyncFailed), without
+  // waiting.
   StoreError TakeFailure() {
     if (!syncer_.Running()) return {};
     std::lock_guard<std::mutex> lock(syncer_.Mutex());
-    StoreError failure;
-    failure.swap(failure_);
-    return failure;
+    return std::exchange(failure_, {});
   }
   // Waits for a sync under way; then, the store being synced whole, drops
   // what was written since from the page cache too.
@@ -101,7 +100,8 @@ class BackgroundSync {
       const int why = errno;
       if (synced) Drop(from, to);
       lock.lock();
-      if (!synced && failure_.empty()) failure_ = std::strerror(why);
+      if (!synced && !failure_)
+        failure_ = {.what = StoreError::SyncFailed, .errorNumber = why};
       busy_ = false;
       syncer_.Changed().notify_all();
     }

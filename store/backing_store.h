@@ -1,8 +1,9 @@
 // Backing stores of the virtual PC's drives: the bytes behind a drive, in
 // memory or in an image file or block device.
 //
-// Every operation reports its outcome as a StoreError: empty on success,
-// otherwise a message for the operator. Nothing throws.
+// Every operation reports its outcome as a StoreError (store_error.h):
+// false on success, otherwise what failed, for the front end to put in
+// words. Nothing throws.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace store {
+#include "store/store_error.h"
 
-using StoreError = std::string;  // empty: success
+namespace store {
 
 // Sectors of 512 bytes whose last write did not reach the medium.
 struct LostSectors {
@@ -23,12 +24,12 @@ struct LostSectors {
     uint64_t first = 0, count = 0;
   };
   std::vector<Run> runs;  // all of them, in order
-  // What another program did to the medium meanwhile (cut it short, made
-  // holes in it), for the operator; empty when nothing was seen.
-  std::string changed;
-  // Why the first write that failed did (the medium refused it, no room),
-  // for the operator; empty when none failed.
-  std::string cause;
+  // What another program did to the medium meanwhile, seen first
+  // (CutByAnother, HolesMade); None when nothing was seen.
+  StoreError changed;
+  // Why the first write that failed did (the medium refused it, no room);
+  // None when none failed.
+  StoreError cause;
 };
 
 class BackingStore {
@@ -37,6 +38,9 @@ class BackingStore {
 
   virtual uint64_t Size() const = 0;
   virtual bool ReadOnly() const = 0;
+  // The path the store was opened at, which the front end's words for its
+  // errors name; empty for a store in memory.
+  virtual const std::string &Path() const = 0;
   // Copies count bytes at offset into dst; the range must lie in the store.
   // A medium cut short meanwhile fails the read.
   virtual StoreError Read(uint64_t offset, void *dst, size_t count) = 0;

@@ -14,10 +14,29 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "store/store_common.h"
 
 namespace store {
+
+namespace {
+
+StoreError WriteError(uint64_t offset, size_t count, int why) {
+  return {.what = StoreError::WriteFailed,
+          .errorNumber = why,
+          .offset = offset,
+          .count = count};
+}
+
+StoreError NoRoom(uint64_t offset, size_t count, int why) {
+  return {.what = StoreError::NoRoom,
+          .errorNumber = why,
+          .offset = offset,
+          .count = count};
+}
+
+}  // namespace
 
 StoreError FileStore::Read(uint64_t offset, void *dst, size_t count) {
   if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
@@ -34,7 +53,7 @@ StoreError FileStore::Read(uint64_t offset, void *dst, size_t count) {
   while (count) {
     if (offset < windowStart_ || offset >= windowStart_ + windowBytes_) {
       const StoreError error = FillWindow(offset);
-      if (!error.empty()) return error;
+      if (error) return error;
     }
     const size_t at = size_t(offset - windowStart_);
     const size_t n = std::min(count, windowBytes_ - at);
@@ -66,8 +85,8 @@ StoreError FileStore::FillWindow(uint64_t offset) {
     windowBytes_ += size_t(n);
   }
   if (offset < windowStart_ + windowBytes_) return {};
-  return path_ + ": reading at offset " + std::to_string(offset) + ": " +
-         (why ? std::strerror(why) : "the medium ends before it now");
+  if (!why) return {.what = StoreError::MediumEnded, .offset = offset};
+  return {.what = StoreError::ReadFailed, .errorNumber = why, .offset = offset};
 }
 
 // Keeps the window the same as the medium will be.
@@ -82,19 +101,18 @@ void FileStore::UpdateWindow(uint64_t offset, const void *src, size_t count) {
 }
 
 StoreError FileStore::Write(uint64_t offset, const void *src, size_t count) {
-  if (readOnly_) return path_ + ": opened read-only";
+  if (readOnly_) return {.what = StoreError::ReadOnly};
   if (!InRange(offset, count, size_)) return RangeError(offset, count, size_);
   if (count == 0) return {};
   // The firmware writes whole sectors; part of one would need a read of it
   // first, which a failing sector would turn into a second failure.
   if (sectorExact_ && (offset % Sector || count % Sector))
-    return path_ + ": a write of part of a sector (" + std::to_string(count) +
-           " bytes at offset " + std::to_string(offset) + ")";
+    return {.what = StoreError::PartSector, .offset = offset, .count = count};
   writeAsked_ = true;
   const auto *bytes = static_cast<const uint8_t *>(src);
   if (!RoomHeld(offset, count) && !StillAHole(offset, bytes, count)) {
     const StoreError error = SecureRoom(offset, count);
-    if (!error.empty()) return Failed(offset, count, error);
+    if (error) return Failed(offset, count, error);
   }
   UpdateWindow(offset, src, count);
   written_data_.Note(offset, bytes, count);
@@ -121,8 +139,8 @@ void FileStore::Push() {
 // A failed background sync is one of the failures the next flush reports.
 void FileStore::TakeSyncFailure() {
   const StoreError synced = sync_.TakeFailure();
-  if (synced.empty()) return;
-  if (failure_.empty()) failure_ = path_ + ": " + synced;
+  if (!synced) return;
+  if (!failure_) failure_ = synced;
   TakeAway(written_data_.All(), {});
 }
 
@@ -132,15 +150,14 @@ StoreError FileStore::Flush() {
   Push();
   if (created_) ReleaseRoom();
   if (fsync(fd_) != 0 && errno != EINVAL) {
-    if (failure_.empty()) failure_ = path_ + ": " + std::strerror(errno);
+    if (!failure_)
+      failure_ = {.what = StoreError::SyncFailed, .errorNumber = errno};
     TakeAway(written_data_.All(), {});
   }
   sync_.Settle();
   TakeSyncFailure();
   CheckWritten();
-  StoreError error;
-  error.swap(failure_);
-  return error;
+  return std::exchange(failure_, {});
 }
 
 // Zeros over sectors of a new image that this run has not written: they
@@ -163,15 +180,18 @@ StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
   // never holds one.
   if (created_) ReleaseRoom();
   struct stat st;
-  if (fstat(fd_, &st) != 0) return path_ + ": " + std::strerror(errno);
+  if (fstat(fd_, &st) != 0)
+    return {.what = StoreError::StatFailed, .errorNumber = errno};
   CheckCut(uint64_t(st.st_size));
   // Past the file-size limit there is no room, as on a full disk.
   const uint64_t limit = FileSizeLimit();
   if (offset + count > limit) return NoRoom(offset, count, EFBIG);
   const uint64_t end = std::min(uint64_t(st.st_size), limit);
   if (offset + count > end)
-    return path_ + ": the image now ends at " + std::to_string(end) +
-           " bytes (cut short while in use)";
+    return {.what = StoreError::CutShort,
+            .offset = offset,
+            .count = count,
+            .size = end};
   const uint64_t from = AlignDown(offset, Block);
   const uint64_t chunkEnd =
       std::min(end, std::max(AlignDown(offset, RoomChunk) + RoomChunk,
@@ -182,18 +202,12 @@ StoreError FileStore::SecureRoom(uint64_t offset, size_t count) {
   return NoRoom(offset, count, errno);
 }
 
-std::string FileStore::NoRoom(uint64_t offset, size_t count, int why) const {
-  return path_ + ": no room for " + std::to_string(count) +
-         " bytes at offset " + std::to_string(offset) + ": " +
-         std::strerror(why);
-}
-
 // A file now size bytes long that held more of this run's data: another
 // program cut it short, and that data is gone (even should the file grow
 // again).
 void FileStore::CheckCut(uint64_t size) {
   TakeAway(written_data_.CutOff(size),
-           "cut short to " + std::to_string(size) + " bytes");
+           {.what = StoreError::CutByAnother, .size = size});
 }
 
 // After the final sync: the medium's present size, and a file's holes,
@@ -208,14 +222,15 @@ void FileStore::CheckWritten() {
     size = uint64_t(st.st_size);
   }
   TakeAway(written_data_.Missing(blockDevice_ ? -1 : fd_, size),
-           size < size_ ? "cut short to " + std::to_string(size) + " bytes"
-                        : "holes made where this run wrote");
+           size < size_
+               ? StoreError{.what = StoreError::CutByAnother, .size = size}
+               : StoreError{.what = StoreError::HolesMade});
 }
 
 // ranges are lost; why, when given, is what another program did to those
 // of them not lost already (a write that failed leaves a hole too).
 void FileStore::TakeAway(const std::vector<ByteRange> &ranges,
-                         const std::string &why) {
+                         const StoreError &why) {
   bool taken = false;
   for (const ByteRange &r : ranges) {
     const uint64_t first = r.from / Sector;
@@ -223,8 +238,7 @@ void FileStore::TakeAway(const std::vector<ByteRange> &ranges,
     for (uint64_t s = first; s < last && !taken; ++s) taken = !lost_.Has(s);
     lost_.Put(first, last, true);
   }
-  if (taken && !why.empty() && changed_.empty())
-    changed_ = path_ + ": " + why + " by another program during the run";
+  if (taken && why && !changed_) changed_ = why;
 }
 
 // Reserves [from, to) as the room; a filesystem that cannot reserve
@@ -279,16 +293,10 @@ bool FileStore::WriteAll(uint64_t offset, const uint8_t *src, size_t count) {
 // The sectors of a failed write stay lost until written again; why the
 // first write failed is kept for the operator.
 StoreError FileStore::Failed(uint64_t offset, size_t count,
-                             const std::string &why) {
+                             const StoreError &why) {
   lost_.Put(offset / Sector, AlignUp(offset + count, Sector) / Sector, true);
-  if (cause_.empty()) cause_ = why;
+  if (!cause_) cause_ = why;
   return why;
-}
-
-std::string FileStore::WriteError(uint64_t offset, size_t count,
-                                  int why) const {
-  return path_ + ": writing " + std::to_string(count) + " bytes at offset " +
-         std::to_string(offset) + ": " + std::strerror(why);
 }
 
 inline void FileStore::MarkWritten(uint64_t offset, size_t count) {
@@ -344,8 +352,7 @@ StoreError FileStore::SkippingHoles(uint64_t offset, const uint8_t *src,
         end += Sector;
       if (hole)
         lost_.Put((offset + at) / Sector, (offset + end) / Sector, false);
-      else if (StoreError e = run(offset + at, src + at, end - at);
-               error.empty())
+      else if (StoreError e = run(offset + at, src + at, end - at); !error)
         error = e;
       at = end;
     }

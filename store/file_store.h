@@ -62,6 +62,7 @@ class FileStore : public BackingStore {
 
   uint64_t Size() const override { return size_; }
   bool ReadOnly() const override { return readOnly_; }
+  const std::string &Path() const override { return path_; }
   StoreError Read(uint64_t offset, void *dst, size_t count) override;
   StoreError Write(uint64_t offset, const void *src, size_t count) override;
   void Push() override;
@@ -106,12 +107,10 @@ class FileStore : public BackingStore {
   StoreError WriteOut(uint64_t offset, const uint8_t *src, size_t count);
   void MarkWritten(uint64_t offset, size_t count);
   void Written(uint64_t offset, size_t count);
-  StoreError Failed(uint64_t offset, size_t count, const std::string &why);
-  std::string WriteError(uint64_t offset, size_t count, int why) const;
-  std::string NoRoom(uint64_t offset, size_t count, int why) const;
+  StoreError Failed(uint64_t offset, size_t count, const StoreError &why);
   void CheckCut(uint64_t size);
   void CheckWritten();
-  void TakeAway(const std::vector<ByteRange> &ranges, const std::string &why);
+  void TakeAway(const std::vector<ByteRange> &ranges, const StoreError &why);
 
   std::string path_;
   int fd_;
@@ -135,9 +134,9 @@ class FileStore : public BackingStore {
   SectorSet lost_;                        // the last write failed
   SectorSet written_;                     // of a new image: written by this run
   StoreError failure_;        // the first sync that failed since the last flush
-  std::string cause_;         // why the first write that failed did
+  StoreError cause_;          // why the first write that failed did
   WrittenData written_data_;  // what the medium should hold
-  std::string changed_;       // what another program did to it, seen first
+  StoreError changed_;        // what another program did to it, seen first
   BackgroundSync sync_;
 };
 

@@ -15,6 +15,10 @@ class MemoryStore : public BackingStore {
 
   uint64_t Size() const override { return bytes_.size(); }
   bool ReadOnly() const override { return false; }
+  const std::string &Path() const override {
+    static const std::string none;
+    return none;
+  }
   StoreError Read(uint64_t offset, void *dst, size_t count) override {
     if (!InRange(offset, count, bytes_.size()))
       return RangeError(offset, count, bytes_.size());

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "store/backing_store.h"
 #include "store/file_store.h"
@@ -17,11 +16,14 @@ namespace store {
 
 namespace {
 
-OpenedStore Failure(OpenedStore opened, const std::string &path,
-                    const std::string &what) {
+OpenedStore Failure(OpenedStore opened, const StoreError &error) {
   opened.store = nullptr;
-  opened.error = path + ": " + what;
+  opened.error = error;
   return opened;
+}
+
+StoreError SystemError(int why) {
+  return {.what = StoreError::OpenFailed, .errorNumber = why};
 }
 
 // Makes a sparse image of size bytes at path, which must not exist: O_EXCL
@@ -65,13 +67,11 @@ int OpenOrCreate(const std::string &path, bool readOnly, uint64_t createSize,
 
 // A device of other than 512-byte logical sectors cannot hold the PC's
 // sectors one to one.
-std::string CheckSectorSize(int fd) {
+StoreError CheckSectorSize(int fd) {
   int bytes = 0;
-  if (ioctl(fd, BLKSSZGET, &bytes) != 0) return std::strerror(errno);
+  if (ioctl(fd, BLKSSZGET, &bytes) != 0) return SystemError(errno);
   if (uint64_t(bytes) == Sector) return {};
-  return "has logical sectors of " + std::to_string(bytes) +
-         " bytes; only a device of " + std::to_string(Sector) +
-         "-byte sectors can be a drive";
+  return {.what = StoreError::SectorSize, .size = uint64_t(bytes)};
 }
 
 bool OpenedDirect(int fd) {
@@ -80,28 +80,28 @@ bool OpenedDirect(int fd) {
 }
 
 // Fills in what fd is and its size; an error otherwise.
-std::string Describe(int fd, OpenedStore &opened, uint64_t &size) {
+StoreError Describe(int fd, OpenedStore &opened, uint64_t &size) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return std::strerror(errno);
+  if (fstat(fd, &st) != 0) return SystemError(errno);
   opened.device = st.st_dev;
   opened.inode = st.st_ino;
   opened.deviceNumber = st.st_rdev;
   opened.blockDevice = S_ISBLK(st.st_mode);
   if (opened.blockDevice) {
-    if (ioctl(fd, BLKGETSIZE64, &size) != 0) return std::strerror(errno);
+    if (ioctl(fd, BLKGETSIZE64, &size) != 0) return SystemError(errno);
     return {};
   }
-  if (!S_ISREG(st.st_mode)) return "neither a regular file nor a block device";
+  if (!S_ISREG(st.st_mode)) return {.what = StoreError::NotADrive};
   size = uint64_t(st.st_size);
   return {};
 }
 
 // A regular file stays locked while open: a second program with the same
 // image is refused.
-std::string Lock(int fd, bool readOnly) {
+StoreError Lock(int fd, bool readOnly) {
   if (flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return {};
-  if (errno == EWOULDBLOCK) return "is in use by another program (locked)";
-  return std::strerror(errno);
+  if (errno == EWOULDBLOCK) return {.what = StoreError::Locked};
+  return SystemError(errno);
 }
 
 }  // namespace
@@ -112,19 +112,18 @@ OpenedStore OpenImage(const std::string &path, bool readOnly,
   const int fd = OpenOrCreate(path, readOnly, createSize, opened);
   if (fd < 0) {
     const bool notADrive = errno == EINVAL;
-    return Failure(opened, path,
-                   notADrive ? "neither a regular file nor a block device"
-                             : std::strerror(errno));
+    return Failure(opened, notADrive ? StoreError{.what = StoreError::NotADrive}
+                                     : SystemError(errno));
   }
   uint64_t size = 0;
-  std::string error = Describe(fd, opened, size);
+  StoreError error = Describe(fd, opened, size);
   if (opened.created) size = createSize;  // also when the limit cut it short
-  if (error.empty() && !opened.blockDevice) error = Lock(fd, readOnly);
-  if (error.empty() && opened.blockDevice) error = CheckSectorSize(fd);
-  if (error.empty() && size == 0) error = "is empty";
-  if (!error.empty()) {
+  if (!error && !opened.blockDevice) error = Lock(fd, readOnly);
+  if (!error && opened.blockDevice) error = CheckSectorSize(fd);
+  if (!error && size == 0) error = {.what = StoreError::Empty};
+  if (error) {
     close(fd);
-    return Failure(opened, path, error);
+    return Failure(opened, error);
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   opened.store = std::make_shared<FileStore>(

@@ -1,17 +1,9 @@
-// The store's range messages and the file-size limit.
+// The file-size limit.
 #include "store/store_common.h"
 
 #include <sys/resource.h>
 
-#include <string>
-
 namespace store {
-
-StoreError RangeError(uint64_t offset, size_t count, uint64_t size) {
-  return "access of " + std::to_string(count) + " bytes at offset " +
-         std::to_string(offset) + " lies outside the store of " +
-         std::to_string(size) + " bytes";
-}
 
 uint64_t FileSizeLimit() {
   rlimit limit{};

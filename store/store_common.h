@@ -14,7 +14,12 @@ constexpr uint64_t Sector = pc::SectorBytes;
 constexpr uint64_t Block = 4096;    // the unit a filesystem allocates
 constexpr size_t Alignment = 4096;  // of a buffer for direct access
 
-StoreError RangeError(uint64_t offset, size_t count, uint64_t size);
+inline StoreError RangeError(uint64_t offset, size_t count, uint64_t size) {
+  return {.what = StoreError::OutOfRange,
+          .offset = offset,
+          .count = count,
+          .size = size};
+}
 
 inline bool InRange(uint64_t offset, size_t count, uint64_t size) {
   return offset <= size && count <= size - offset;

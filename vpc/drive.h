@@ -70,13 +70,13 @@ inline void NextSector(const Drive &d, Chs &at) {
 
 // Moves count bytes between the medium and host memory at sector offset;
 // false when the store failed (the firmware reports a status, not the
-// store's message).
+// store's error).
 inline bool ReadMedium(Drive &d, uint64_t sector, void *dst, size_t count) {
   if (d.bytes) {
     std::memcpy(dst, d.bytes + sector * pc::SectorBytes, count);
     return true;
   }
-  return d.store->Read(sector * pc::SectorBytes, dst, count).empty();
+  return !d.store->Read(sector * pc::SectorBytes, dst, count);
 }
 inline bool WriteMedium(Drive &d, uint64_t sector, const void *src,
                         size_t count) {
@@ -84,7 +84,7 @@ inline bool WriteMedium(Drive &d, uint64_t sector, const void *src,
     std::memcpy(d.bytes + sector * pc::SectorBytes, src, count);
     return true;
   }
-  return d.store->Write(sector * pc::SectorBytes, src, count).empty();
+  return !d.store->Write(sector * pc::SectorBytes, src, count);
 }
 
 }  // namespace vpc

@@ -57,17 +57,17 @@ std::string Boot(const Config &config) {
   return {};
 }
 
-std::string Settle() {
+std::vector<FlushFailure> Settle() {
   CloseTone();
   return FlushDrives();
 }
 
-std::string Shutdown() {
-  const std::string error = Settle();
+std::vector<FlushFailure> Shutdown() {
+  std::vector<FlushFailure> failures = Settle();
   CloseDosFiles();
   drives = {};
   booted = false;
-  return error;
+  return failures;
 }
 
 bool Booted() {
@@ -83,13 +83,12 @@ store::BackingStore *DriveStore(uint8_t number) {
   return d ? d->store.get() : nullptr;
 }
 
-std::string FlushDrives() {
-  std::string errors;
-  for (Drive &d : drives.drives) {
-    const std::string e = d.store->Flush();
-    if (!e.empty()) errors += (errors.empty() ? "" : "; ") + e;
-  }
-  return errors;
+std::vector<FlushFailure> FlushDrives() {
+  std::vector<FlushFailure> failures;
+  for (Drive &d : drives.drives)
+    if (const store::StoreError e = d.store->Flush())
+      failures.push_back({d.number, e});
+  return failures;
 }
 
 const std::vector<GlyphLoad> &LoadedGlyphs() {

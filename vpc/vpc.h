@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disk/machine/program_main.h"
+#include "store/store_error.h"
 #include "vpc/config.h"
 #include "vpc/traffic.h"
 
@@ -17,11 +18,17 @@ namespace vpc {
 // Returns an error message (a bad key script, a drive twice, a medium that
 // cannot be sized) or empty.
 std::string Boot(const Config &config);
+// A drive whose store failed to flush, and how; the front end puts it in
+// words, with the store's path.
+struct FlushFailure {
+  uint8_t drive = 0;
+  store::StoreError error;
+};
 // Ends a tone still sounding and flushes every drive's store; the machine
-// stays, to be looked at. Returns the flush errors or empty.
-std::string Settle();
+// stays, to be looked at. Returns the flushes that failed, in drive order.
+std::vector<FlushFailure> Settle();
 // Settles and drops the machine.
-std::string Shutdown();
+std::vector<FlushFailure> Shutdown();
 bool Booted();
 
 // The current machine's recorded traffic; inline, for the dozen calls of
@@ -36,8 +43,8 @@ constexpr uint32_t AddressSpaceSize = 0x100000;
 
 // The current medium of a drive (null when there is no such drive).
 store::BackingStore *DriveStore(uint8_t number);
-// Writes every drive's store to its medium.
-std::string FlushDrives();
+// Writes every drive's store to its medium; the flushes that failed.
+std::vector<FlushFailure> FlushDrives();
 
 // A set of user glyphs loaded with 10h 1100h.
 struct GlyphLoad {

@@ -18,6 +18,63 @@ std::string FloppyTypeNames() {
   return names;
 }
 
+namespace {
+
+// Words both the front end's own refusals and the store's errors use.
+constexpr const char *NotADriveWhy =
+    "neither a regular file nor a block device";
+constexpr const char *LockedWhy = "is in use by another program (locked)";
+
+// The words for what failed in a store, without its path.
+std::string StoreWhy(const store::StoreError &e) {
+  using E = store::StoreError;
+  const std::string at = " at offset " + std::to_string(e.offset);
+  const std::string bytes = std::to_string(e.count) + " bytes" + at;
+  const std::string size = std::to_string(e.size) + " bytes";
+  const std::string system = ErrorOf(e.errorNumber).message();
+  switch (e.what) {
+    case E::None:
+      break;
+    case E::OutOfRange:
+      return "access of " + bytes + " lies outside the store of " + size;
+    case E::ReadFailed:
+      return "reading" + at + ": " + system;
+    case E::MediumEnded:
+      return "reading" + at + ": the medium ends before it now";
+    case E::ReadOnly:
+      return "opened read-only";
+    case E::PartSector:
+      return "a write of part of a sector (" + bytes + ")";
+    case E::NoRoom:
+      return "no room for " + bytes + ": " + system;
+    case E::CutShort:
+      return "the image now ends at " + size + " (cut short while in use)";
+    case E::WriteFailed:
+      return "writing " + bytes + ": " + system;
+    case E::StatFailed:
+    case E::SyncFailed:
+    case E::OpenFailed:
+      return system;
+    case E::NotADrive:
+      return NotADriveWhy;
+    case E::Locked:
+      return LockedWhy;
+    case E::SectorSize:
+      return "has logical sectors of " + size + "; only a device of " +
+             std::to_string(pc::SectorBytes) + "-byte sectors can be a drive";
+    case E::Empty:
+      return "is empty";
+    case E::CutByAnother:
+      return "cut short to " + size + " by another program during the run";
+    case E::HolesMade:
+      return "holes made where this run wrote by another program during the "
+             "run";
+  }
+  return {};
+}
+
+}  // namespace
+
 namespace message {
 
 std::string UnknownOption(const std::string &option) {
@@ -71,6 +128,10 @@ std::string CannotOpen(const std::string &path, const std::string &why) {
 std::string CannotOpen(const std::string &path, std::error_code error) {
   return CannotOpen(path, error.message());
 }
+std::string CannotOpen(const std::string &path,
+                       const store::StoreError &error) {
+  return CannotOpen(path, StoreWhy(error));
+}
 std::string CannotOpenForWriting(const std::string &path,
                                  std::error_code error) {
   const bool readOnlyMedium = error == std::errc::permission_denied ||
@@ -92,7 +153,7 @@ std::string Ambiguous(const std::string &option) {
   return option + " is ambiguous";
 }
 std::string NotADrive(const std::string &path) {
-  return path + ": neither a regular file nor a block device";
+  return path + ": " + NotADriveWhy;
 }
 std::string SameMedium(const std::string &path0, const std::string &path1) {
   return path0 + " and " + path1 +
@@ -120,7 +181,7 @@ std::string ScreenNotAFile(const std::string &path) {
   return OutputNotAFile("--screen " + path);
 }
 std::string LockedByAnother(const std::string &file) {
-  return file + ": is in use by another program (locked)";
+  return file + ": " + LockedWhy;
 }
 std::string InHeldFolder(const std::string &file, const std::string &name) {
   return file + ": is " + name +
@@ -182,6 +243,11 @@ std::string NeedsRoom(int needColumns, int needRows, int columns, int rows) {
 }
 std::string FlushFailed(const std::string &why) {
   return "could not flush the drives to stable storage: " + why;
+}
+std::string StoreFailure(const std::string &path,
+                         const store::StoreError &error) {
+  if (error.what == store::StoreError::OutOfRange) return StoreWhy(error);
+  return path + ": " + StoreWhy(error);
 }
 std::string AttributesNotSaved(const std::string &why) {
   return "the DOS attributes of --dir's files were not saved: " + why;

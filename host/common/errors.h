@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/store_error.h"
+
 namespace host {
 
 // Exit statuses of both front ends beside the program's own exit codes
@@ -119,6 +121,8 @@ std::string SuffixesOutOfOrder(const std::string &argument,
 std::string TooSmall(const std::string &path, uint64_t size);
 std::string CannotOpen(const std::string &path, const std::string &why);
 std::string CannotOpen(const std::string &path, std::error_code error);
+// store::OpenImage refused path.
+std::string CannotOpen(const std::string &path, const store::StoreError &error);
 // Opening for writing was refused: names the fix, ":ro", where the error
 // is one a read-only medium gives.
 std::string CannotOpenForWriting(const std::string &path,
@@ -160,6 +164,10 @@ std::string KeysRanOut();
 // The terminal is columns x rows; the program needs needColumns x needRows.
 std::string NeedsRoom(int needColumns, int needRows, int columns, int rows);
 std::string FlushFailed(const std::string &why);
+// What failed in the store opened at path (BackingStore::Path), in words:
+// "PATH: why"; an access outside the store names no path.
+std::string StoreFailure(const std::string &path,
+                         const store::StoreError &error);
 // why: "PATH: reason" of the virtual PC's store of the DOS attributes.
 std::string AttributesNotSaved(const std::string &why);
 // Geometry problems, each the why of BadGeometry.

@@ -4,8 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <strings.h>
 #include <linux/fs.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -189,12 +189,7 @@ MediumIdentity OpenedIdentity(const store::OpenedStore &opened,
 
 std::string OpenFailure(const std::string &path,
                         const store::OpenedStore &opened) {
-  // OpenImage's message starts with the path, which CannotOpen gives.
-  const std::string error = opened.error;
-  const std::string prefix = path + ": ";
-  return message::CannotOpen(path, error.compare(0, prefix.size(), prefix) == 0
-                                       ? error.substr(prefix.size())
-                                       : error);
+  return message::CannotOpen(path, opened.error);
 }
 
 bool SameFile(uint64_t dev, uint64_t ino, const MediumIdentity &b) {

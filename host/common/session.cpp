@@ -112,15 +112,17 @@ bool ReportLostWrites() {
   bool lost = false;
   for (int i = 0; i < MaxDrives; ++i) {
     if (!session.writable[i]) continue;
-    const store::LostSectors l = session.writable[i]->Lost();
+    const store::BackingStore &store = *session.writable[i];
+    const store::LostSectors l = store.Lost();
     if (!l.count) continue;
     Report(message::WritesLost(session.writableName[i], l.count, l.first));
-    if (!l.cause.empty()) Report(l.cause);
-    if (!l.changed.empty()) {
+    if (l.cause) Report(message::StoreFailure(store.Path(), l.cause));
+    if (l.changed) {
       std::vector<std::pair<uint64_t, uint64_t>> runs;
       for (const store::LostSectors::Run &r : l.runs)
         runs.emplace_back(r.first, r.count);
-      Report(message::MediumChanged(l.changed, runs));
+      Report(message::MediumChanged(
+          message::StoreFailure(store.Path(), l.changed), runs));
     }
     lost = true;
   }
@@ -202,6 +204,15 @@ vpc::HostHooks Hooks() {
   return hooks;
 }
 
+// The drives' flushes that failed, in words: "PATH: why; PATH: why".
+std::string FlushDrives() {
+  std::string text;
+  for (const vpc::FlushFailure &f : vpc::FlushDrives())
+    text += (text.empty() ? "" : "; ") +
+            message::StoreFailure(vpc::DriveStore(f.drive)->Path(), f.error);
+  return text;
+}
+
 // Removes the new images no write was asked of, while this run still holds
 // them: only the very file it created, never one put in its place.
 void RemoveUnusedImages() {
@@ -224,7 +235,7 @@ void Finish(int status, const std::string &failure) {
   if (session.finishing) std::_Exit(ExitMachineFailure);
   session.finishing = true;
   alarm(0);  // the program came back: the flush below is not to be cut off
-  std::string flushError = vpc::Booted() ? vpc::FlushDrives() : "";
+  std::string flushError = vpc::Booted() ? FlushDrives() : "";
   const std::string more = session.flushMore ? session.flushMore() : "";
   if (!more.empty()) flushError += (flushError.empty() ? "" : "; ") + more;
   if (terminal::IsOpen()) {

@@ -13,7 +13,7 @@ const vpc::Geometry Small{4, 2, 3};  // 24 sectors
 
 std::vector<uint8_t> Medium(const vpc::DriveConfig &drive) {
   std::vector<uint8_t> bytes(drive.store->Size());
-  EXPECT_TRUE(drive.store->Read(0, bytes.data(), bytes.size()).empty());
+  EXPECT_FALSE(drive.store->Read(0, bytes.data(), bytes.size()));
   return bytes;
 }
 

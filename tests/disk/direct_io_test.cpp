@@ -58,13 +58,12 @@ class Direct : public testing::Test {
 
   std::vector<uint8_t> Medium(uint8_t drive, size_t lba) {
     std::vector<uint8_t> bytes(Sector);
-    EXPECT_EQ(vpc::DriveStore(drive)->Read(lba * Sector, bytes.data(), Sector),
-              "");
+    EXPECT_FALSE(
+        vpc::DriveStore(drive)->Read(lba * Sector, bytes.data(), Sector));
     return bytes;
   }
   void PutMedium(uint8_t drive, size_t lba, const std::vector<uint8_t> &b) {
-    ASSERT_EQ(vpc::DriveStore(drive)->Write(lba * Sector, b.data(), Sector),
-              "");
+    ASSERT_FALSE(vpc::DriveStore(drive)->Write(lba * Sector, b.data(), Sector));
   }
   std::vector<uint8_t> Buffer() {
     return std::vector<uint8_t>(disk::SectorBuffer,

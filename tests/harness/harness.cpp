@@ -170,12 +170,24 @@ Result Collect(int exitCode, const std::string &failure) {
   return r;
 }
 
+// The flushes that failed, for a scenario's failure: the drive, what failed
+// (store::StoreError::What) and the system's error.
+std::string FlushFailures(const std::vector<vpc::FlushFailure> &failures) {
+  std::string text;
+  for (const vpc::FlushFailure &f : failures)
+    text += std::string(text.empty() ? "" : "; ") + "drive " +
+            std::to_string(f.drive) + ": failure " +
+            std::to_string(int(f.error.what)) + " (" +
+            std::strerror(f.error.errorNumber) + ")";
+  return text;
+}
+
 [[noreturn]] void SendAndExit(int exitCode, const std::string &failure) {
-  const std::string error = vpc::Settle();
-  const std::string bytes =
-      Serialise(Collect(exitCode, error.empty() || !failure.empty()
-                                      ? failure
-                                      : "flushing the drives: " + error));
+  const std::vector<vpc::FlushFailure> flushed = vpc::Settle();
+  const std::string bytes = Serialise(Collect(
+      exitCode, flushed.empty() || !failure.empty()
+                    ? failure
+                    : "flushing the drives: " + FlushFailures(flushed)));
   size_t at = 0;
   while (at < bytes.size()) {
     const ssize_t n = write(resultPipe, bytes.data() + at, bytes.size() - at);

@@ -13,15 +13,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
+namespace store {
+
+// How a failing check shows an error.
+std::ostream &operator<<(std::ostream &out, const StoreError &e) {
+  return out << "{what " << int(e.what) << ", errno " << e.errorNumber
+             << ", offset " << e.offset << ", count " << e.count << ", size "
+             << e.size << "}";
+}
+
+}  // namespace store
+
 namespace {
+
+const store::StoreError Ok;  // success
 
 class ImageFile : public testing::Test {
  protected:
@@ -45,14 +60,14 @@ class ImageFile : public testing::Test {
 TEST_F(ImageFile, MissingImageIsCreatedSparseAndWritesReachTheFile) {
   constexpr uint64_t size = 8u << 20;
   store::OpenedStore s = store::OpenImage(path_, false, size);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   EXPECT_EQ(s.store->Size(), size);
   struct stat st;
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_LT(uint64_t(st.st_blocks) * 512, size / 2);  // sparse
   const uint8_t data[4] = {1, 2, 3, 4};
-  ASSERT_EQ(s.store->Write(size - 4, data, 4), "");
-  ASSERT_EQ(s.store->Flush(), "");
+  ASSERT_EQ(s.store->Write(size - 4, data, 4), Ok);
+  ASSERT_EQ(s.store->Flush(), Ok);
   const std::vector<uint8_t> bytes = FileBytes();
   ASSERT_EQ(bytes.size(), size);
   EXPECT_EQ(bytes[size - 1], 4);
@@ -62,21 +77,28 @@ TEST_F(ImageFile, MissingImageIsCreatedSparseAndWritesReachTheFile) {
 TEST_F(ImageFile, ReadOnlyImageRefusesWritesAndRangesAreChecked) {
   { std::ofstream(path_, std::ios::binary) << std::string(1024, 'x'); }
   store::OpenedStore s = store::OpenImage(path_, true);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   EXPECT_TRUE(s.store->ReadOnly());
   uint8_t b[4];
-  EXPECT_EQ(s.store->Read(1020, b, 4), "");
+  EXPECT_EQ(s.store->Read(1020, b, 4), Ok);
   EXPECT_EQ(b[3], 'x');
-  EXPECT_NE(s.store->Read(1021, b, 4), "");
-  EXPECT_NE(s.store->Write(0, b, 1), "");
+  EXPECT_EQ(s.store->Read(1021, b, 4),
+            (store::StoreError{.what = store::StoreError::OutOfRange,
+                               .offset = 1021,
+                               .count = 4,
+                               .size = 1024}));
+  EXPECT_EQ(s.store->Write(0, b, 1).what, store::StoreError::ReadOnly);
 }
 
 TEST_F(ImageFile, MissingImageWithoutASizeAndEmptyImageAreErrors) {
   const store::OpenedStore missing = store::OpenImage(path_, false);
   EXPECT_EQ(missing.store, nullptr);
-  EXPECT_NE(missing.error.find(path_), std::string::npos);
+  EXPECT_EQ(missing.error,
+            (store::StoreError{.what = store::StoreError::OpenFailed,
+                               .errorNumber = ENOENT}));
   { std::ofstream(path_, std::ios::binary); }
-  EXPECT_NE(store::OpenImage(path_, false).error, "");
+  EXPECT_EQ(store::OpenImage(path_, false).error.what,
+            store::StoreError::Empty);
 }
 
 // A writable image buffers writes: every read, the file after a flush and
@@ -90,7 +112,7 @@ TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
   constexpr uint64_t size = 4u << 20;
   constexpr size_t Sector = 512;
   store::OpenedStore s = store::OpenImage(path_, false, size);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   EXPECT_EQ(s.store->Data(), nullptr);  // writes must pass the buffer
   std::vector<uint8_t> model(size);
   const WriteStep steps[] = {
@@ -109,22 +131,22 @@ TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
     std::vector<uint8_t> data(step.count);
     for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(fill + i * 7);
     ++fill;
-    ASSERT_EQ(s.store->Write(step.offset, data.data(), data.size()), "");
+    ASSERT_EQ(s.store->Write(step.offset, data.data(), data.size()), Ok);
     std::copy(data.begin(), data.end(), model.begin() + step.offset);
     // A read across the latest write and what lies either side.
     const uint64_t from = step.offset > Sector ? step.offset - Sector : 0;
     const size_t span =
         size_t(std::min<uint64_t>(step.count + 2 * Sector, size - from));
     std::vector<uint8_t> back(span);
-    ASSERT_EQ(s.store->Read(from, back.data(), span), "");
+    ASSERT_EQ(s.store->Read(from, back.data(), span), Ok);
     ASSERT_TRUE(std::equal(back.begin(), back.end(), model.begin() + from))
         << "after the write at " << step.offset;
   }
-  ASSERT_EQ(s.store->Flush(), "");
+  ASSERT_EQ(s.store->Flush(), Ok);
   EXPECT_TRUE(FileBytes() == model);
 
   const uint8_t last[3] = {0xA1, 0xA2, 0xA3};
-  ASSERT_EQ(s.store->Write(100, last, 3), "");
+  ASSERT_EQ(s.store->Write(100, last, 3), Ok);
   std::copy(last, last + 3, model.begin() + 100);
   s.store->FlushFromSignal();
   EXPECT_TRUE(FileBytes() == model);
@@ -137,11 +159,11 @@ TEST_F(ImageFile, BufferedWritesReadBackAndReachTheFileInOrder) {
 TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   constexpr uint64_t size = 1u << 20;
   store::OpenedStore s = store::OpenImage(path_, false, size);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   // The room is reserved before the limit comes: the writes below are taken
   // and fail only on their way out.
   const std::vector<uint8_t> before(512, 0x44);
-  ASSERT_EQ(s.store->Write(4096, before.data(), 512), "");
+  ASSERT_EQ(s.store->Write(4096, before.data(), 512), Ok);
   s.store->Push();
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -150,7 +172,7 @@ TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::vector<uint8_t> data(1024, 0x55);
-  EXPECT_EQ(s.store->Write(8192, data.data(), data.size()), "");  // held
+  EXPECT_EQ(s.store->Write(8192, data.data(), data.size()), Ok);  // held
   const store::StoreError first = s.store->Write(0, data.data(), 512);
   const store::StoreError later = s.store->Write(2048, data.data(), 512);
   const store::StoreError flushed = s.store->Flush();
@@ -158,13 +180,16 @@ TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   const store::StoreError again = s.store->Flush();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedHandler);
-  EXPECT_EQ(first, "");
-  EXPECT_EQ(later, "");
+  EXPECT_EQ(first, Ok);
+  EXPECT_EQ(later, Ok);
   // Lost, not a failure of the flush; the cause is the first failed write.
-  EXPECT_EQ(flushed, "");
-  EXPECT_EQ(again, "");
-  EXPECT_NE(lost.cause.find("1024 bytes at offset 8192"), std::string::npos)
-      << lost.cause;
+  EXPECT_EQ(flushed, Ok);
+  EXPECT_EQ(again, Ok);
+  EXPECT_EQ(lost.cause,
+            (store::StoreError{.what = store::StoreError::WriteFailed,
+                               .errorNumber = EFBIG,
+                               .offset = 8192,
+                               .count = 1024}));
   EXPECT_EQ(lost.count, 2u);
   EXPECT_EQ(lost.first, 16u);
   std::vector<uint8_t> bytes = FileBytes();
@@ -172,10 +197,10 @@ TEST_F(ImageFile, FailedBufferedWriteIsKeptAsLost) {
   EXPECT_EQ(bytes[2048], 0x55);
   EXPECT_EQ(bytes[8192], 0);
   EXPECT_EQ(bytes[4096], 0x44);
-  EXPECT_EQ(lost.changed, "");  // the store's own failure
+  EXPECT_EQ(lost.changed, Ok);  // the store's own failure
   // Written again without the limit: nothing is lost any more.
-  ASSERT_EQ(s.store->Write(8192, data.data(), data.size()), "");
-  ASSERT_EQ(s.store->Flush(), "");
+  ASSERT_EQ(s.store->Write(8192, data.data(), data.size()), Ok);
+  ASSERT_EQ(s.store->Flush(), Ok);
   EXPECT_EQ(s.store->Lost().count, 0u);
   EXPECT_EQ(FileBytes()[8192], 0x55);
 }
@@ -228,15 +253,20 @@ TEST_P(FullDisk, FailsEverySectorFromTheFirstWithoutRoom) {
   }
   store::OpenedStore s =
       store::OpenImage(path_, false, GetParam() ? sectors * 512 : 0);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   EXPECT_EQ(s.created, GetParam());
   uint64_t firstFailed = sectors;
   for (uint64_t i = 0; i < sectors; ++i) {
     const std::vector<uint8_t> data = PatternSector(i);
-    const bool ok = s.store->Write(i * 512, data.data(), 512).empty();
-    if (!ok) {
-      EXPECT_NE(s.store->Write(i * 512, data.data(), 512), "")
-          << "the second attempt at sector " << i << " got through";
+    const store::StoreError error = s.store->Write(i * 512, data.data(), 512);
+    if (error) {
+      const store::StoreError noRoom{.what = store::StoreError::NoRoom,
+                                     .errorNumber = ENOSPC,
+                                     .offset = i * 512,
+                                     .count = 512};
+      EXPECT_EQ(error, noRoom);
+      EXPECT_EQ(s.store->Write(i * 512, data.data(), 512), noRoom)
+          << "the second attempt at sector " << i;
       if (firstFailed == sectors) firstFailed = i;
     } else {
       ASSERT_EQ(firstFailed, sectors) << "sector " << i << " after a failure";
@@ -245,13 +275,13 @@ TEST_P(FullDisk, FailsEverySectorFromTheFirstWithoutRoom) {
   ASSERT_GT(firstFailed, 0u);
   ASSERT_LT(firstFailed, sectors);
   // Each failure went back to its write: the flush has none left to report.
-  EXPECT_EQ(s.store->Flush(), "");
+  EXPECT_EQ(s.store->Flush(), Ok);
   const store::LostSectors lost = s.store->Lost();
   EXPECT_EQ(lost.count, sectors - firstFailed);
   EXPECT_EQ(lost.first, firstFailed);
   for (uint64_t i = 0; i < firstFailed; ++i) {
     std::vector<uint8_t> back(512);
-    ASSERT_EQ(s.store->Read(i * 512, back.data(), 512), "");
+    ASSERT_EQ(s.store->Read(i * 512, back.data(), 512), Ok);
     ASSERT_TRUE(back == PatternSector(i)) << "sector " << i;
   }
   s.store.reset();
@@ -278,16 +308,22 @@ TEST_F(ImageFile, FileCutShortFailsTransfersPastItsNewEnd) {
     }
   }
   store::OpenedStore s = store::OpenImage(path_, false);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   std::vector<uint8_t> b(512);
-  ASSERT_EQ(s.store->Read(0, b.data(), 512), "");
+  ASSERT_EQ(s.store->Read(0, b.data(), 512), Ok);
   ASSERT_EQ(truncate(path_.c_str(), cut), 0);
   const uint64_t past = 3 * cut;
-  EXPECT_NE(s.store->Read(past, b.data(), 512), "");
-  EXPECT_NE(s.store->Write(past, b.data(), 512), "");
-  ASSERT_EQ(s.store->Read(cut - 512, b.data(), 512), "");
+  EXPECT_EQ(s.store->Read(past, b.data(), 512),
+            (store::StoreError{.what = store::StoreError::MediumEnded,
+                               .offset = past}));
+  EXPECT_EQ(s.store->Write(past, b.data(), 512),
+            (store::StoreError{.what = store::StoreError::CutShort,
+                               .offset = past,
+                               .count = 512,
+                               .size = cut}));
+  ASSERT_EQ(s.store->Read(cut - 512, b.data(), 512), Ok);
   EXPECT_TRUE(b == PatternSector(cut / 512 - 1));
-  EXPECT_EQ(s.store->Write(cut - 512, PatternSector(7).data(), 512), "");
+  EXPECT_EQ(s.store->Write(cut - 512, PatternSector(7).data(), 512), Ok);
   s.store->Flush();
   EXPECT_EQ(s.store->Lost().count, 1u);
   EXPECT_EQ(s.store->Lost().first, past / 512);
@@ -302,12 +338,12 @@ TEST_F(ImageFile, FileCutShortFailsTransfersPastItsNewEnd) {
 // could not take (zeros where it made a hole) is not.
 struct ChangeCase {
   const char *label;
-  bool created;                   // a new image, else an existing one
-  uint64_t zerosFrom, zerosTo;    // written as zeros, the rest of 1 MiB data
-  uint64_t cutTo;                 // the file's new length, or 0
-  uint64_t holeFrom, holeTo;      // punched, or both 0
-  uint64_t lostFirst, lostCount;  // sectors
-  const char *changed;  // in the note of what was done, or "" for none
+  bool created;                     // a new image, else an existing one
+  uint64_t zerosFrom, zerosTo;      // written as zeros, the rest of 1 MiB data
+  uint64_t cutTo;                   // the file's new length, or 0
+  uint64_t holeFrom, holeTo;        // punched, or both 0
+  uint64_t lostFirst, lostCount;    // sectors
+  store::StoreError::What changed;  // what the store saw done, or None
 };
 
 class ChangedBehindTheStore : public ImageFile,
@@ -320,12 +356,12 @@ TEST_P(ChangedBehindTheStore, WhatWasTakenIsLost) {
     std::ofstream(path_, std::ios::binary) << std::string(size, 'x');
   }
   store::OpenedStore s = store::OpenImage(path_, false, c.created ? size : 0);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   for (uint64_t at = 0; at < size; at += 512) {
     const bool zeros = at >= c.zerosFrom && at < c.zerosTo;
     const std::vector<uint8_t> d =
         zeros ? std::vector<uint8_t>(512) : PatternSector(at / 512);
-    ASSERT_EQ(s.store->Write(at, d.data(), 512), "");
+    ASSERT_EQ(s.store->Write(at, d.data(), 512), Ok);
   }
   s.store->Push();
   if (c.cutTo) {
@@ -339,7 +375,7 @@ TEST_P(ChangedBehindTheStore, WhatWasTakenIsLost) {
               0);
     close(fd);
   }
-  EXPECT_EQ(s.store->Flush(), "");
+  EXPECT_EQ(s.store->Flush(), Ok);
   const store::LostSectors lost = s.store->Lost();
   EXPECT_EQ(lost.count, c.lostCount);
   if (c.lostCount) {
@@ -348,26 +384,23 @@ TEST_P(ChangedBehindTheStore, WhatWasTakenIsLost) {
     EXPECT_EQ(lost.runs[0].first, c.lostFirst);
     EXPECT_EQ(lost.runs[0].count, c.lostCount);
   }
-  if (*c.changed)
-    EXPECT_NE(lost.changed.find(c.changed), std::string::npos) << lost.changed;
-  else
-    EXPECT_EQ(lost.changed, "");
+  EXPECT_EQ(lost.changed, store::StoreError{.what = c.changed});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangedBehindTheStore,
-    testing::Values(ChangeCase{"CutShortAndGrownAgain", false, 0, 0, 256u << 10,
-                               0, 0, 512, 1536,
-                               "holes made where this run wrote by another"},
-                    ChangeCase{"HolePunched", false, 0, 0, 0, 128u << 10,
-                               384u << 10, 256, 512, "holes made"},
-                    ChangeCase{"HoleInANewImage", true, 0, 0, 0, 128u << 10,
-                               132u << 10, 256, 8, "holes made"},
-                    // Zeros read back from a hole as written: nothing is lost.
-                    ChangeCase{"HoleWhereZerosWereWritten", false, 128u << 10,
-                               384u << 10, 0, 128u << 10, 384u << 10, 0, 0, ""},
-                    ChangeCase{"NewImageWithItsOwnHoles", true, 64u << 10,
-                               1u << 20, 0, 0, 0, 0, 0, ""}),
+    testing::Values(
+        ChangeCase{"CutShortAndGrownAgain", false, 0, 0, 256u << 10, 0, 0, 512,
+                   1536, store::StoreError::HolesMade},
+        ChangeCase{"HolePunched", false, 0, 0, 0, 128u << 10, 384u << 10, 256,
+                   512, store::StoreError::HolesMade},
+        ChangeCase{"HoleInANewImage", true, 0, 0, 0, 128u << 10, 132u << 10,
+                   256, 8, store::StoreError::HolesMade},
+        // Zeros read back from a hole as written: nothing is lost.
+        ChangeCase{"HoleWhereZerosWereWritten", false, 128u << 10, 384u << 10,
+                   0, 128u << 10, 384u << 10, 0, 0, store::StoreError::None},
+        ChangeCase{"NewImageWithItsOwnHoles", true, 64u << 10, 1u << 20, 0, 0,
+                   0, 0, 0, store::StoreError::None}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // Cut short and left so: every sector written past its new end is lost.
@@ -375,19 +408,19 @@ TEST_F(ImageFile, FileLeftCutShortLosesWhatItHeldPastItsEnd) {
   constexpr uint64_t size = 1u << 20, cut = 300u * 512;
   { std::ofstream(path_, std::ios::binary) << std::string(size, 'x'); }
   store::OpenedStore s = store::OpenImage(path_, false);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   const std::vector<uint8_t> zeros(512);
   for (uint64_t at = 0; at < size; at += 512)
-    ASSERT_EQ(s.store->Write(at, zeros.data(), 512), "");
+    ASSERT_EQ(s.store->Write(at, zeros.data(), 512), Ok);
   s.store->Push();
   ASSERT_EQ(truncate(path_.c_str(), off_t(cut)), 0);
-  EXPECT_EQ(s.store->Flush(), "");
+  EXPECT_EQ(s.store->Flush(), Ok);
   const store::LostSectors lost = s.store->Lost();
   EXPECT_EQ(lost.first, cut / 512);
   EXPECT_EQ(lost.count, (size - cut) / 512);
-  EXPECT_NE(lost.changed.find(": cut short to 153600 bytes by another program"),
-            std::string::npos)
-      << lost.changed;
+  EXPECT_EQ(lost.changed,
+            (store::StoreError{.what = store::StoreError::CutByAnother,
+                               .size = cut}));
 }
 
 // A failed write into the part-sector at the end of a file is lost like
@@ -396,10 +429,14 @@ TEST_F(ImageFile, FailedWriteOfTheLastPartSectorIsLost) {
   constexpr uint64_t size = 64 * 512 + 100;
   { std::ofstream(path_, std::ios::binary) << std::string(size, 'x'); }
   store::OpenedStore s = store::OpenImage(path_, false);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   ASSERT_EQ(truncate(path_.c_str(), 0), 0);
   const std::string bytes(100, 'y');
-  EXPECT_NE(s.store->Write(64 * 512, bytes.data(), bytes.size()), "");
+  EXPECT_EQ(s.store->Write(64 * 512, bytes.data(), bytes.size()),
+            (store::StoreError{.what = store::StoreError::CutShort,
+                               .offset = 64 * 512,
+                               .count = 100,
+                               .size = 0}));
   EXPECT_EQ(s.store->Lost().count, 1u);
   EXPECT_EQ(s.store->Lost().first, 64u);
 }
@@ -426,18 +463,18 @@ TEST_P(SparseImage, ZerosOverHolesOfANewImageLeaveThem) {
     close(fd);
   }
   store::OpenedStore s = store::OpenImage(path_, false, c.created ? size : 0);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   if (c.dataFirst) {
     for (uint64_t i = 0; i < 8; ++i)
-      ASSERT_EQ(s.store->Write(i * 512, PatternSector(i).data(), 512), "");
+      ASSERT_EQ(s.store->Write(i * 512, PatternSector(i).data(), 512), Ok);
     s.store->Push();
   }
   const std::vector<uint8_t> zero(512, 0);
   for (uint64_t at = 0; at < zeros; at += 512)
-    ASSERT_EQ(s.store->Write(at, zero.data(), 512), "");
+    ASSERT_EQ(s.store->Write(at, zero.data(), 512), Ok);
   // A sector of data after the zeros, in the same buffer.
-  ASSERT_EQ(s.store->Write(zeros, PatternSector(9).data(), 512), "");
-  ASSERT_EQ(s.store->Flush(), "");
+  ASSERT_EQ(s.store->Write(zeros, PatternSector(9).data(), 512), Ok);
+  ASSERT_EQ(s.store->Flush(), Ok);
   const uint64_t allocated = AllocatedBytes(path_);
   EXPECT_LE(allocated, c.maxAllocated);
   EXPECT_GE(allocated, c.minAllocated);
@@ -471,16 +508,14 @@ TEST_P(ImageLock, ASecondOpenIsRefusedWhileOneWrites) {
   { std::ofstream(path_, std::ios::binary) << std::string(4096, 'x'); }
   const LockCase &c = GetParam();
   store::OpenedStore first = store::OpenImage(path_, c.firstReadOnly);
-  ASSERT_EQ(first.error, "");
+  ASSERT_EQ(first.error, Ok);
   store::OpenedStore second = store::OpenImage(path_, c.secondReadOnly);
   EXPECT_EQ(second.store == nullptr, c.refused) << second.error;
-  if (c.refused) {
-    EXPECT_NE(second.error.find("in use by another program"), std::string::npos)
-        << second.error;
-  }
+  EXPECT_EQ(second.error.what,
+            c.refused ? store::StoreError::Locked : store::StoreError::None);
   first.store.reset();
   second.store.reset();
-  EXPECT_EQ(store::OpenImage(path_, false).error, "");  // released on close
+  EXPECT_EQ(store::OpenImage(path_, false).error, Ok);  // released on close
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -519,18 +554,18 @@ TEST_F(ImageFile, LongWriteKeepsOnlyItsLastStretchInThePageCache) {
   if (fs.f_type == TMPFS_MAGIC) GTEST_SKIP() << "tmpfs keeps files in memory";
   constexpr uint64_t size = 160u << 20, step = 1u << 16;
   store::OpenedStore s = store::OpenImage(path_, false, size);
-  ASSERT_EQ(s.error, "");
+  ASSERT_EQ(s.error, Ok);
   std::vector<uint8_t> data(step);
   for (uint64_t at = 0; at < size; at += step) {
     std::fill(data.begin(), data.end(), uint8_t(at / step | 1));
-    ASSERT_EQ(s.store->Write(at, data.data(), step), "");
+    ASSERT_EQ(s.store->Write(at, data.data(), step), Ok);
   }
-  ASSERT_EQ(s.store->Flush(), "");
+  ASSERT_EQ(s.store->Flush(), Ok);
   EXPECT_LE(CachedBytes(path_), 64u << 20);
   uint8_t b = 0;
-  ASSERT_EQ(s.store->Read(size - 1, &b, 1), "");
+  ASSERT_EQ(s.store->Read(size - 1, &b, 1), Ok);
   EXPECT_EQ(b, uint8_t((size - 1) / step | 1));
-  ASSERT_EQ(s.store->Read(0, &b, 1), "");  // from the medium
+  ASSERT_EQ(s.store->Read(0, &b, 1), Ok);  // from the medium
   EXPECT_EQ(b, 1);
 }
 
@@ -548,10 +583,14 @@ TEST_F(ImageFile, NoImageIsCreatedThroughADanglingLink) {
 TEST(MemoryStore, HoldsItsBytesAndChecksRanges) {
   auto s = store::MakeMemoryStore(std::vector<uint8_t>{9, 8, 7});
   uint8_t b[3];
-  EXPECT_EQ(s->Read(0, b, 3), "");
+  EXPECT_EQ(s->Read(0, b, 3), Ok);
   EXPECT_EQ(b[2], 7);
-  EXPECT_NE(s->Write(2, b, 2), "");
-  EXPECT_NE(s->Read(UINT64_MAX, b, 2), "");
+  EXPECT_EQ(s->Write(2, b, 2),
+            (store::StoreError{.what = store::StoreError::OutOfRange,
+                               .offset = 2,
+                               .count = 2,
+                               .size = 3}));
+  EXPECT_EQ(s->Read(UINT64_MAX, b, 2).what, store::StoreError::OutOfRange);
 }
 
 }  // namespace

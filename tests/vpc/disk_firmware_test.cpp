@@ -116,7 +116,7 @@ TEST_P(Transfer, GivesTheStatusAndMovesTheBytes) {
   store::BackingStore *store = vpc::DriveStore(t.drive);
   std::vector<uint8_t> after(4 * Sector);
   if (at + after.size() > store->Size()) after.resize(store->Size() - at);
-  ASSERT_EQ(store->Read(at, after.data(), after.size()), "");
+  ASSERT_FALSE(store->Read(at, after.data(), after.size()));
   for (size_t i = 0; i < after.size(); ++i) {
     const uint8_t expected = i < t.movedBytes ? 0xEE : medium[at + i];
     ASSERT_EQ(after[i], expected) << "byte " << i;
@@ -203,10 +203,10 @@ TEST_P(HighCylinder, ReachesTheSectorTheRegistersName) {
   // The write lands there, and not on the cylinder of the low 8 bits.
   std::vector<uint8_t> after(Sector);
   store::BackingStore *store = vpc::DriveStore(0x80);
-  ASSERT_EQ(store->Read(at, after.data(), Sector), "");
+  ASSERT_FALSE(store->Read(at, after.data(), Sector));
   EXPECT_EQ(after, std::vector<uint8_t>(Sector, 0xEE));
   const size_t low = Offset(t.cylinder & 0xFF, t.head, t.sector, 2, 2);
-  ASSERT_EQ(store->Read(low, after.data(), Sector), "");
+  ASSERT_FALSE(store->Read(low, after.data(), Sector));
   EXPECT_TRUE(
       std::equal(after.begin(), after.end(), medium.begin() + long(low)));
 }
@@ -264,7 +264,7 @@ TEST_P(DmaBoundary, DecidesOnThePhysicalRange) {
   ASSERT_EQ(m.bootError(), "");
   store::BackingStore *store = vpc::DriveStore(b.drive);
   std::vector<uint8_t> before(b.count * Sector), after(b.count * Sector);
-  ASSERT_EQ(store->Read(0, before.data(), before.size()), "");
+  ASSERT_FALSE(store->Read(0, before.data(), before.size()));
   std::vector<uint8_t> buffer(b.count * Sector, 0xEE);
   vpc::Regs r;
   r.ax = uint16_t(b.function << 8 | b.count);
@@ -277,7 +277,7 @@ TEST_P(DmaBoundary, DecidesOnThePhysicalRange) {
   EXPECT_EQ(r.carry, b.ah != 0);
   EXPECT_EQ(r.al(), b.ah == 0 ? b.count : 0);
   EXPECT_EQ(machine::PeekByte(0x40, b.drive < 0x80 ? 0x41 : 0x74), b.ah);
-  ASSERT_EQ(store->Read(0, after.data(), after.size()), "");
+  ASSERT_FALSE(store->Read(0, after.data(), after.size()));
   const bool moved = b.ah == 0;
   const bool untouched = buffer == std::vector<uint8_t>(buffer.size(), 0xEE);
   if (b.function == 0x02) {

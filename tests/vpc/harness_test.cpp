@@ -117,7 +117,7 @@ TEST(Harness, ImageFileDriveKeepsTheRunsWrites) {
   vpc::Config config = OneDrive();
   {
     store::OpenedStore s = store::OpenImage(path, false, 2 * 2 * 4 * 512);
-    ASSERT_EQ(s.error, "");
+    ASSERT_FALSE(s.error);
     config.drives[0].store = s.store;
     const harness::Result r = harness::Run(config, HelloEntry);
     ASSERT_EQ(r.failure, "");

@@ -71,8 +71,8 @@ void WriteData(const std::vector<uint8_t> &bytes) {
 
 std::vector<uint8_t> Medium(uint8_t drive, size_t lba) {
   std::vector<uint8_t> bytes(Sector);
-  EXPECT_EQ(vpc::DriveStore(drive)->Read(lba * Sector, bytes.data(), Sector),
-            "");
+  EXPECT_FALSE(
+      vpc::DriveStore(drive)->Read(lba * Sector, bytes.data(), Sector));
   return bytes;
 }
 
