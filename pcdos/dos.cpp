@@ -180,10 +180,9 @@ void Int21() {
   }
 }
 
-// 2Fh: no Windows (1600h) and no SHARE (1000h) answer AL = 0.
+// 2Fh: no Windows (1600h) and no SHARE (1000h), AL left 0 as passed.
 void Int2F() {
   if (Ax() != 0x1600 && Ax() != 0x1000) Unknown();
-  SetAx(uint16_t(Ax() & 0xFF00));
 }
 
 }  // namespace
