@@ -36,7 +36,6 @@ void pcdos_service();
 namespace pcdos {
 
 extern RunBlock Run;
-extern bool BreakChecking;  // DOS extended Ctrl-Break checking (33h)
 
 // Registers of the frame.
 inline uint16_t Low16(uint32_t r) {

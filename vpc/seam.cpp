@@ -222,7 +222,7 @@ DosVersionRegs DosGetVersion() {
 }
 
 DosTimeRegs DosGetTime() {
-  const Regs r = Call(0x21, Ax(0x2C00), vpc::Int21_2C);
+  const Regs r = Call(0x21, Ax(0x2C00), dos::Int21_2C);
   return {r.ch(), r.cl(), r.dh(), r.dl()};
 }
 
@@ -369,7 +369,7 @@ uint16_t DosGetPsp() {
 void DosExit(uint8_t al) {
   Regs r = Ax(Word(0x4C, al));
   Record(0x21, r, r);
-  vpc::Int21_4C(r);
+  dos::Int21_4C(r);
 }
 
 void DosIdle() {
