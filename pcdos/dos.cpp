@@ -2,6 +2,7 @@
 // service, chosen by AH.
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
+#include "dos/file_services.h"
 #include "dos/services.h"
 #include "pcdos/pcdos.h"
 
@@ -131,13 +132,13 @@ void Int21() {
     case 0x3D:
       return Int21_3D();
     case 0x3E:
-      return Int21_3E();
+      return OnRegs(dos::Int21_3E);
     case 0x3F:
       return Int21_3F();
     case 0x40:
       return Int21_40();
     case 0x42:
-      return Int21_42();
+      return OnRegs(dos::Int21_42);
     case 0x43:
       return Int21_43();
     case 0x44:

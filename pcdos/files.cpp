@@ -4,6 +4,7 @@
 #include "dos/files.h"
 
 #include "disk/machine/machine.h"
+#include "dos/file_store.h"
 #include "dos/handles.h"
 #include "dos/layout.h"
 #include "dos/names.h"
@@ -282,13 +283,6 @@ void Int21_3D() {
   GiveHandle(f, access, sharing);
 }
 
-void Int21_3E() {
-  StoredFile *file;
-  if (!Handle(Bx(), file)) return Fail(pc::doserr::InvalidHandle);
-  dos::RemoveOpen(Bx());
-  Succeed();
-}
-
 void Int21_3F() {
   StoredFile *file;
   dos::OpenFile *o = Handle(Bx(), file);
@@ -327,20 +321,6 @@ void Int21_40() {
   if (o->pointer > f.size) f.size = o->pointer;
   Succeed();
   SetAx(n);
-}
-
-void Int21_42() {
-  StoredFile *file;
-  dos::OpenFile *o = Handle(Bx(), file);
-  if (!o) return Fail(pc::doserr::InvalidHandle);
-  uint32_t target;
-  if (const uint16_t e =
-          dos::SeekTarget(Al(), Cx(), Dx(), o->pointer, file->size, target))
-    return Fail(e);
-  o->pointer = target;
-  Succeed();
-  SetAx(uint16_t(target));
-  SetDx(uint16_t(target >> 16));
 }
 
 void Int21_43() {
@@ -395,3 +375,15 @@ void Int21_60() {
 }
 
 }  // namespace pcdos
+
+namespace dos::store {
+
+int64_t Size(uint16_t handle) {
+  return pcdos::Files[OpenOf(handle)->file].size;
+}
+
+// The pointer is the open's alone, and an open holds nothing here.
+void Moved(uint16_t, uint32_t) {}
+void Closing(uint16_t) {}
+
+}  // namespace dos::store

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk/machine/pc_facts.h"
+#include "dos/file_store.h"
 #include "dos/files.h"
 #include "dos/handles.h"
 #include "dos/layout.h"
@@ -373,23 +374,6 @@ void Int21_3D(Regs &r, const char *name) {
   Install(r, fd, l, access, sharing);
 }
 
-// Closing a file that was written sets its archive bit, as DOS does.
-void Int21_3E(Regs &r) {
-  const Handle h = FileOf(r.bx);
-  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
-  HostOpen &f = *h.host;
-  close(f.fd);
-  if (f.written) {
-    const std::string &folder = files.folders[f.folder].drive.folder;
-    StoreAttributes(
-        folder, f.key,
-        uint8_t(StoredAttributes(folder, f.key) | dosattr::Archive));
-  }
-  f = HostOpen{};
-  dos::RemoveOpen(r.bx);
-  Succeed(r, r.ax);
-}
-
 // Short only at the end of the file as DOS knows it: fewer bytes than its
 // length holds there mean the clusters are gone (another program cut the
 // host file short), a failed read as a lost cluster would be.
@@ -435,20 +419,6 @@ void Int21_40(Regs &r, const void *buffer) {
   Account(folder, std::max<int64_t>(0, int64_t(at) + n - int64_t(size)));
   h.open->pointer = uint32_t(at + n);
   Succeed(r, uint16_t(n));
-}
-
-void Int21_42(Regs &r) {
-  const Handle h = FileOf(r.bx);
-  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
-  uint32_t target;
-  if (const uint16_t e = dos::SeekTarget(r.al(), r.cx, r.dx, h.open->pointer,
-                                         SizeOf(h.host->fd), target))
-    return Fail(r, e);
-  h.open->pointer = target;
-  lseek(h.host->fd, off_t(target), SEEK_SET);
-  r.carry = false;
-  r.ax = uint16_t(target);
-  r.dx = uint16_t(target >> 16);
 }
 
 void Int21_43(Regs &r, const char *name) {
@@ -517,3 +487,29 @@ void Int21_60(Regs &r, const char *name, char *full) {
 }
 
 }  // namespace vpc
+
+namespace dos::store {
+
+// The host file's own length: DOS's end for 42h is the file's as it is.
+int64_t Size(uint16_t handle) {
+  return vpc::SizeOf(vpc::FileOf(handle).host->fd);
+}
+
+void Moved(uint16_t handle, uint32_t pointer) {
+  lseek(vpc::FileOf(handle).host->fd, off_t(pointer), SEEK_SET);
+}
+
+// Closing a file that was written sets its archive bit, as DOS does.
+void Closing(uint16_t handle) {
+  vpc::HostOpen &f = *vpc::FileOf(handle).host;
+  close(f.fd);
+  if (f.written) {
+    const std::string &folder = vpc::files.folders[f.folder].drive.folder;
+    vpc::StoreAttributes(
+        folder, f.key,
+        uint8_t(vpc::StoredAttributes(folder, f.key) | attr::Archive));
+  }
+  f = vpc::HostOpen{};
+}
+
+}  // namespace dos::store

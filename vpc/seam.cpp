@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "disk/machine/machine.h"
+#include "dos/file_services.h"
 #include "dos/services.h"
 #include "vpc/arena.h"
 #include "vpc/clock.h"
@@ -314,7 +315,7 @@ DosResult DosWrite(uint16_t bx, const void *buffer, uint16_t cx) {
 DosResult DosClose(uint16_t bx) {
   Regs r = Ax(0x3E00);
   r.bx = bx;
-  Run(0x21, r, vpc::Int21_3E);
+  Run(0x21, r, dos::Int21_3E);
   return {r.carry, r.ax};
 }
 
@@ -323,7 +324,7 @@ DosSeekRegs DosSeek(uint8_t al, uint16_t bx, uint16_t cx, uint16_t dx) {
   r.bx = bx;
   r.cx = cx;
   r.dx = dx;
-  Run(0x21, r, vpc::Int21_42);
+  Run(0x21, r, dos::Int21_42);
   return {r.carry, r.ax, r.dx};
 }
 

@@ -1,0 +1,41 @@
+// INT 21h file services both DOSes give alike.
+#include "dos/file_services.h"
+
+#include "disk/machine/pc_facts.h"
+#include "dos/file_store.h"
+#include "dos/files.h"
+#include "dos/handles.h"
+
+namespace dos {
+
+namespace {
+
+void Fail(Regs &r, uint16_t error) {
+  r.carry = true;
+  r.ax = error;
+}
+
+}  // namespace
+
+void Int21_3E(Regs &r) {
+  if (!OpenOf(r.bx)) return Fail(r, pc::doserr::InvalidHandle);
+  store::Closing(r.bx);
+  RemoveOpen(r.bx);
+  r.carry = false;
+}
+
+void Int21_42(Regs &r) {
+  OpenFile *o = OpenOf(r.bx);
+  if (!o) return Fail(r, pc::doserr::InvalidHandle);
+  uint32_t target;
+  if (const uint16_t e =
+          SeekTarget(r.al(), r.cx, r.dx, o->pointer, store::Size(r.bx), target))
+    return Fail(r, e);
+  o->pointer = target;
+  store::Moved(r.bx, target);
+  r.carry = false;
+  r.ax = uint16_t(target);
+  r.dx = uint16_t(target >> 16);
+}
+
+}  // namespace dos

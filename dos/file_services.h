@@ -1,0 +1,13 @@
+// INT 21h file services both DOSes give alike, over the open files
+// (dos/handles.h) and the file store each supplies (dos/file_store.h).
+// Success clears the carry; failure sets it with the DOS error code in AX.
+#pragma once
+
+#include "dos/regs.h"
+
+namespace dos {
+
+void Int21_3E(Regs &r);  // close BX
+void Int21_42(Regs &r);  // move BX's pointer by CX:DX from AL: DX:AX
+
+}  // namespace dos
