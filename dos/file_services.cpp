@@ -38,4 +38,18 @@ void Int21_42(Regs &r) {
   r.dx = uint16_t(target >> 16);
 }
 
+void Int21_43(Regs &r, const char *name) {
+  if (r.al() > 1) return Fail(r, pc::doserr::InvalidFunction);
+  if (const uint16_t e = store::Find(name)) return Fail(r, e);
+  r.carry = false;
+  if (r.al() == 0) {
+    r.cx = store::FoundAttributes();
+    r.ax = r.cx;
+    return;
+  }
+  if (r.cx & ~uint16_t(attr::Settable))
+    return Fail(r, pc::doserr::AccessDenied);
+  if (const uint16_t e = store::SetFoundAttributes(uint8_t(r.cx))) Fail(r, e);
+}
+
 }  // namespace dos

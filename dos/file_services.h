@@ -9,5 +9,8 @@ namespace dos {
 
 void Int21_3E(Regs &r);  // close BX
 void Int21_42(Regs &r);  // move BX's pointer by CX:DX from AL: DX:AX
+// 4300h get (CX, and AX) or 4301h set (CX) the attributes of name, the
+// caller's text at DS:DX.
+void Int21_43(Regs &r, const char *name);
 
 }  // namespace dos

@@ -140,7 +140,7 @@ void Int21() {
     case 0x42:
       return OnRegs(dos::Int21_42);
     case 0x43:
-      return Int21_43();
+      return OnRegs([](dos::Regs &r) { dos::Int21_43(r, CallerText()); });
     case 0x44:
       return OnRegs(dos::Int21_44);
     case 0x48:

@@ -229,6 +229,12 @@ void ReportChangedFiles() {
   }
 }
 
+const char *CallerText() {
+  static char text[128];
+  CallerName(text, Dx(), pcdos_frame.ds);
+  return text;
+}
+
 void Int21_1A() {
   DtaSegment = pcdos_frame.ds;
   DtaOffset = Dx();
@@ -323,24 +329,6 @@ void Int21_40() {
   SetAx(n);
 }
 
-void Int21_43() {
-  if (Al() > 1) return Fail(pc::doserr::InvalidFunction);
-  char form[dos::FormLength];
-  if (!NameOfCaller(form, false, pc::doserr::FileNotFound)) return;
-  StoredFile *f = Find(form);
-  if (!f) return Fail(pc::doserr::FileNotFound);
-  if (Al() == 0) {
-    Succeed();
-    SetCx(f->attributes);
-    return;
-  }
-  if (Cx() & ~uint16_t(dos::attr::Settable))
-    return Fail(pc::doserr::AccessDenied);
-  f->attributes = uint8_t(Cx());
-  f->changed = true;
-  Succeed();
-}
-
 // 4Eh: the first match the mask in CX admits, in the DTA (attribute,
 // time, date, size, name).
 void Int21_4E() {
@@ -380,6 +368,30 @@ namespace dos::store {
 
 int64_t Size(uint16_t handle) {
   return pcdos::Files[OpenOf(handle)->file].size;
+}
+
+namespace {
+pcdos::StoredFile *Found;  // for the service that asked
+}  // namespace
+
+uint16_t Find(const char *name) {
+  char form[FormLength];
+  Found = nullptr;
+  if (const uint16_t e =
+          pcdos::ParseName(name, form, false, pc::doserr::FileNotFound))
+    return e;
+  Found = pcdos::Find(form);
+  return Found ? 0 : pc::doserr::FileNotFound;
+}
+
+uint8_t FoundAttributes() {
+  return Found->attributes;
+}
+
+uint16_t SetFoundAttributes(uint8_t attributes) {
+  Found->attributes = attributes;
+  Found->changed = true;
+  return 0;
 }
 
 // The pointer is the open's alone, and an open holds nothing here.

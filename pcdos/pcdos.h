@@ -110,13 +110,14 @@ void InitMemory(uint16_t environment, uint16_t environmentParagraphs,
 // The file store in extended memory (files.cpp).
 void LoadStore();
 void ReportChangedFiles();
+// The caller's zero-terminated name at DS:DX, at most 127 characters.
+const char *CallerText();
 void Int21_1A();
 void Int21_36();
 void Int21_3C();
 void Int21_3D();
 void Int21_3F();
 void Int21_40();
-void Int21_43();
 void Int21_4E();
 void Int21_60();
 

@@ -421,26 +421,6 @@ void Int21_40(Regs &r, const void *buffer) {
   Succeed(r, uint16_t(n));
 }
 
-void Int21_43(Regs &r, const char *name) {
-  if (r.al() > 1) return Fail(r, pc::doserr::InvalidFunction);
-  Located l;
-  uint16_t error = Locate(name, false, pc::doserr::FileNotFound, l);
-  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
-  if (!error && !l.host.exists) error = pc::doserr::FileNotFound;
-  if (error) return Fail(r, error);
-  if (r.al() == 0) {
-    r.cx = AttributesOf(l);
-    return Succeed(r, r.cx);
-  }
-  const uint8_t wanted = uint8_t(r.cx);
-  if (r.cx & ~uint16_t(dosattr::Settable) || l.folder->drive.readOnly ||
-      l.host.directory)
-    return Fail(r, pc::doserr::AccessDenied);
-  if (!StoreAttributes(l.folder->drive.folder, l.path.Relative(), wanted))
-    return Fail(r, pc::doserr::AccessDenied);
-  Succeed(r, r.ax);
-}
-
 void Int21_4E(Regs &r, const char *name) {
   Located l;
   uint16_t error = Locate(name, true, pc::doserr::FileNotFound, l);
@@ -510,6 +490,30 @@ void Closing(uint16_t handle) {
         uint8_t(vpc::StoredAttributes(folder, f.key) | attr::Archive));
   }
   f = vpc::HostOpen{};
+}
+
+namespace {
+vpc::Located found;  // for the service that asked
+}  // namespace
+
+uint16_t Find(const char *name) {
+  found = {};
+  uint16_t error = vpc::Locate(name, false, pc::doserr::FileNotFound, found);
+  if (!error) error = vpc::NeedsFile(found, pc::doserr::PathNotFound);
+  if (!error && !found.host.exists) error = pc::doserr::FileNotFound;
+  return error;
+}
+
+uint8_t FoundAttributes() {
+  return vpc::AttributesOf(found);
+}
+
+uint16_t SetFoundAttributes(uint8_t attributes) {
+  if (found.folder->drive.readOnly || found.host.directory ||
+      !vpc::StoreAttributes(found.folder->drive.folder, found.path.Relative(),
+                            attributes))
+    return pc::doserr::AccessDenied;
+  return 0;
 }
 
 }  // namespace dos::store

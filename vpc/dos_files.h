@@ -32,7 +32,6 @@ void Int21_3C(Regs &r, const char *name);    // create (truncate), CX attributes
 void Int21_3D(Regs &r, const char *name);    // open, AL access and sharing
 void Int21_3F(Regs &r, void *buffer);        // read CX bytes from BX
 void Int21_40(Regs &r, const void *buffer);  // write CX bytes to BX (0: cut)
-void Int21_43(Regs &r, const char *name);    // 4300h get, 4301h set (CX)
 void Int21_4E(Regs &r, const char *name);    // find first, CX attribute mask
 void Int21_60(Regs &r, const char *name, char *full);  // full name
 

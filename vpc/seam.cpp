@@ -272,14 +272,14 @@ DosResult DosFindFirst(const char *name, uint16_t cx) {
 
 DosResult DosGetAttributes(const char *name) {
   Regs r = Ax(0x4300);
-  Run(0x21, r, [name](Regs &x) { vpc::Int21_43(x, name); });
+  Run(0x21, r, [name](Regs &x) { dos::Int21_43(x, name); });
   return {r.carry, r.carry ? r.ax : r.cx};
 }
 
 DosResult DosSetAttributes(const char *name, uint16_t cx) {
   Regs r = Ax(0x4301);
   r.cx = cx;
-  Run(0x21, r, [name](Regs &x) { vpc::Int21_43(x, name); });
+  Run(0x21, r, [name](Regs &x) { dos::Int21_43(x, name); });
   return {r.carry, r.ax};
 }
 
