@@ -17,6 +17,25 @@ void Fail(Regs &r, uint16_t error) {
 
 }  // namespace
 
+void Int21_3D(Regs &r, const char *name) {
+  if (!ValidOpenMode(r.al())) return Fail(r, pc::doserr::InvalidAccess);
+  const uint8_t access = AccessOf(r.al()), sharing = SharingOf(r.al());
+  if (const uint16_t e = store::Find(name)) return Fail(r, e);
+  if (const uint16_t e = store::Refuses(access)) return Fail(r, e);
+  if (Writes(access) && (store::FoundAttributes() & attr::ReadOnly))
+    return Fail(r, pc::doserr::AccessDenied);
+  uint16_t file;
+  if (store::FoundNumber(file) && SharingConflict(file, access, sharing))
+    return Fail(r, pc::doserr::SharingViolation);
+  if (!HandleLeft()) return Fail(r, pc::doserr::TooManyOpenFiles);
+  if (const uint16_t e = store::OpenFound(access, file)) return Fail(r, e);
+  uint16_t handle;
+  (void)AddOpen(file, access, sharing, handle);  // one is left, as checked
+  store::Opened(handle);
+  r.carry = false;
+  r.ax = handle;
+}
+
 void Int21_3E(Regs &r) {
   if (!OpenOf(r.bx)) return Fail(r, pc::doserr::InvalidHandle);
   store::Closing(r.bx);

@@ -7,6 +7,9 @@
 
 namespace dos {
 
+// 3Dh open name (the caller's text at DS:DX), AL access and sharing: AX
+// the handle.
+void Int21_3D(Regs &r, const char *name);
 void Int21_3E(Regs &r);  // close BX
 void Int21_42(Regs &r);  // move BX's pointer by CX:DX from AL: DX:AX
 // 4300h get (CX, and AX) or 4301h set (CX) the attributes of name, the

@@ -22,5 +22,15 @@ uint8_t FoundAttributes();
 // 0, or 05h for a file whose store refuses it (a read-only folder, a
 // directory).
 uint16_t SetFoundAttributes(uint8_t attributes);
+// 0, or 05h for an open for access the store refuses (a directory, a
+// write in a read-only folder).
+uint16_t Refuses(uint8_t access);
+// The number the open files know the file found by, for the sharing check
+// before an open; false when the store cannot tell it.
+bool FoundNumber(uint16_t &file);
+// Opens the file found for access: 0 and its number, or the DOS error.
+// The open then becomes handle's (Opened) before the next call.
+uint16_t OpenFound(uint8_t access, uint16_t &file);
+void Opened(uint16_t handle);
 
 }  // namespace dos::store

@@ -130,7 +130,7 @@ void Int21() {
     case 0x3C:
       return Int21_3C();
     case 0x3D:
-      return Int21_3D();
+      return OnRegs([](dos::Regs &r) { dos::Int21_3D(r, CallerText()); });
     case 0x3E:
       return OnRegs(dos::Int21_3E);
     case 0x3F:

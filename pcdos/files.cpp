@@ -275,20 +275,6 @@ void Int21_3C() {
   GiveHandle(f, dos::ReadWrite, dos::Compatibility);
 }
 
-void Int21_3D() {
-  if (!dos::ValidOpenMode(Al())) return Fail(pc::doserr::InvalidAccess);
-  const uint8_t access = dos::AccessOf(Al()), sharing = dos::SharingOf(Al());
-  char form[dos::FormLength];
-  if (!NameOfCaller(form, false, pc::doserr::FileNotFound)) return;
-  StoredFile *f = Find(form);
-  if (!f) return Fail(pc::doserr::FileNotFound);
-  if (dos::Writes(access) && (f->attributes & ReadOnly))
-    return Fail(pc::doserr::AccessDenied);
-  if (SharingConflict(f, access, sharing))
-    return Fail(pc::doserr::SharingViolation);
-  GiveHandle(f, access, sharing);
-}
-
 void Int21_3F() {
   StoredFile *file;
   dos::OpenFile *o = Handle(Bx(), file);
@@ -394,8 +380,23 @@ uint16_t SetFoundAttributes(uint8_t attributes) {
   return 0;
 }
 
+uint16_t Refuses(uint8_t) {
+  return 0;
+}
+
+bool FoundNumber(uint16_t &file) {
+  file = pcdos::NumberOf(Found);
+  return true;
+}
+
+uint16_t OpenFound(uint8_t, uint16_t &file) {
+  file = pcdos::NumberOf(Found);
+  return 0;
+}
+
 // The pointer is the open's alone, and an open holds nothing here.
 void Moved(uint16_t, uint32_t) {}
 void Closing(uint16_t) {}
+void Opened(uint16_t) {}
 
 }  // namespace dos::store

@@ -115,7 +115,6 @@ const char *CallerText();
 void Int21_1A();
 void Int21_36();
 void Int21_3C();
-void Int21_3D();
 void Int21_3F();
 void Int21_40();
 void Int21_4E();

@@ -149,6 +149,16 @@ uint16_t HostError(int error) {
              : pc::doserr::FileNotFound;
 }
 
+// The host's side of handle's open: the file and where it lives.
+void Attach(uint16_t handle, int fd, const Located &l, off_t length) {
+  HostOpen &f = files.opens[dos::SlotOf(handle)];
+  f = HostOpen{};
+  f.fd = fd;
+  f.folder = IndexOf(l.folder);
+  f.key = l.path.Relative();
+  f.length = uint64_t(length);
+}
+
 void Install(Regs &r, int fd, const Located &l, uint8_t access,
              uint8_t sharing) {
   struct stat st;
@@ -159,12 +169,7 @@ void Install(Regs &r, int fd, const Located &l, uint8_t access,
     close(fd);
     return Fail(r, e);
   }
-  HostOpen &f = files.opens[dos::SlotOf(handle)];
-  f = HostOpen{};
-  f.fd = fd;
-  f.folder = IndexOf(l.folder);
-  f.key = l.path.Relative();
-  f.length = uint64_t(st.st_size);
+  Attach(handle, fd, l, st.st_size);
   Succeed(r, handle);
 }
 
@@ -348,32 +353,6 @@ void Int21_3C(Regs &r, const char *name) {
   Install(r, fd, l, ReadWrite, Compatibility);
 }
 
-void Int21_3D(Regs &r, const char *name) {
-  if (!dos::ValidOpenMode(r.al())) return Fail(r, pc::doserr::InvalidAccess);
-  const uint8_t access = dos::AccessOf(r.al()),
-                sharing = dos::SharingOf(r.al());
-  Located l;
-  uint16_t error = Locate(name, false, pc::doserr::FileNotFound, l);
-  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
-  if (!error && !l.host.exists) error = pc::doserr::FileNotFound;
-  if (!error && l.host.directory) error = pc::doserr::AccessDenied;
-  if (!error && Writes(access) &&
-      (l.folder->drive.readOnly || (AttributesOf(l) & dosattr::ReadOnly)))
-    error = pc::doserr::AccessDenied;
-  if (error) return Fail(r, error);
-  struct stat st;
-  if (stat(l.host.path.c_str(), &st) == 0 &&
-      SharingConflict(st, access, sharing))
-    return Fail(r, pc::doserr::SharingViolation);
-  if (!dos::HandleLeft()) return Fail(r, pc::doserr::TooManyOpenFiles);
-  const int flags = access == ReadAccess    ? O_RDONLY
-                    : access == WriteAccess ? O_WRONLY
-                                            : O_RDWR;
-  const int fd = open(l.host.path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Fail(r, HostError(errno));
-  Install(r, fd, l, access, sharing);
-}
-
 // Short only at the end of the file as DOS knows it: fewer bytes than its
 // length holds there mean the clusters are gone (another program cut the
 // host file short), a failed read as a lost cluster would be.
@@ -494,6 +473,8 @@ void Closing(uint16_t handle) {
 
 namespace {
 vpc::Located found;  // for the service that asked
+int openedFd = -1;   // OpenFound's, until Opened
+off_t openedLength;
 }  // namespace
 
 uint16_t Find(const char *name) {
@@ -514,6 +495,37 @@ uint16_t SetFoundAttributes(uint8_t attributes) {
                             attributes))
     return pc::doserr::AccessDenied;
   return 0;
+}
+
+uint16_t Refuses(uint8_t access) {
+  if (found.host.directory || (Writes(access) && found.folder->drive.readOnly))
+    return pc::doserr::AccessDenied;
+  return 0;
+}
+
+bool FoundNumber(uint16_t &file) {
+  struct stat st;
+  if (stat(found.host.path.c_str(), &st) != 0) return false;
+  file = vpc::FileNumber(st);
+  return true;
+}
+
+uint16_t OpenFound(uint8_t access, uint16_t &file) {
+  const int flags = access == ReadAccess    ? O_RDONLY
+                    : access == WriteAccess ? O_WRONLY
+                                            : O_RDWR;
+  openedFd = open(found.host.path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (openedFd < 0) return vpc::HostError(errno);
+  struct stat st;
+  fstat(openedFd, &st);
+  openedLength = st.st_size;
+  file = vpc::FileNumber(st);
+  return 0;
+}
+
+void Opened(uint16_t handle) {
+  vpc::Attach(handle, openedFd, found, openedLength);
+  openedFd = -1;
 }
 
 }  // namespace dos::store

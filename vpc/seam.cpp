@@ -285,7 +285,7 @@ DosResult DosSetAttributes(const char *name, uint16_t cx) {
 
 DosResult DosOpen(const char *name, uint8_t al) {
   Regs r = Ax(Word(0x3D, al));
-  Run(0x21, r, [name](Regs &x) { vpc::Int21_3D(x, name); });
+  Run(0x21, r, [name](Regs &x) { dos::Int21_3D(x, name); });
   return {r.carry, r.ax};
 }
 
