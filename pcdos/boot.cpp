@@ -45,7 +45,6 @@ uint16_t BuildEnvironment(uint16_t segment) {
     machine::PokeByte(segment, at, uint8_t(Run.environment[at]));
     if (at && !Run.environment[at] && !Run.environment[at - 1]) break;
   }
-  if (at == 0) machine::PokeByte(segment, ++at, 0);
   machine::PokeWord(segment, ++at, dos::environment::PathCount);
   at = uint16_t(at + 2);
   for (uint8_t i = 0; i < sizeof Run.programPath; ++i, ++at) {

@@ -2,6 +2,7 @@
 // service, chosen by AH.
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
+#include "dos/file_services.h"
 #include "dos/services.h"
 #include "pcdos/pcdos.h"
 
@@ -16,16 +17,14 @@ uint16_t pcdos_reentry_ax, pcdos_reentry_vector;
 
 namespace pcdos {
 
-bool BreakChecking;
-
 namespace {
 
 constexpr uint16_t CarryFlag = 0x0001, ZeroFlag = 0x0040;
 
 // A service both DOSes share, on the caller's registers as the entry stubs
 // saved them; the upper halves of the 32-bit registers are kept.
-void OnRegs(void (*service)(dos::Regs &)) {
-  Frame &f = pcdos_frame;
+dos::Regs FrameRegs() {
+  const Frame &f = pcdos_frame;
   dos::Regs r;
   r.ax = Low16(f.eax);
   r.bx = Low16(f.ebx);
@@ -38,7 +37,11 @@ void OnRegs(void (*service)(dos::Regs &)) {
   r.es = f.es;
   r.carry = f.flags & CarryFlag;
   r.zero = f.flags & ZeroFlag;
-  service(r);
+  return r;
+}
+
+void SetFrameRegs(const dos::Regs &r) {
+  Frame &f = pcdos_frame;
   SetLow16(f.eax, r.ax);
   SetLow16(f.ebx, r.bx);
   SetLow16(f.ecx, r.cx);
@@ -52,6 +55,25 @@ void OnRegs(void (*service)(dos::Regs &)) {
                      (r.carry ? CarryFlag : 0) | (r.zero ? ZeroFlag : 0));
 }
 
+void OnRegs(void (*service)(dos::Regs &)) {
+  dos::Regs r = FrameRegs();
+  service(r);
+  SetFrameRegs(r);
+}
+
+// A call this DOS does not give ends the run: a real DOS would answer it,
+// and going on without its answer could hide a fault.
+[[noreturn]] void Unknown() {
+  FailCall(uint8_t(pcdos_frame.vector), Ax(), "a call this DOS does not give");
+}
+
+// A service with subfunctions: one not given ends the run as above.
+void OnRegs(bool (*service)(dos::Regs &)) {
+  dos::Regs r = FrameRegs();
+  if (!service(r)) Unknown();
+  SetFrameRegs(r);
+}
+
 // 09h: the text up to '$', through the firmware's teletype output.
 void Int21_09() {
   for (uint16_t at = Dx();; ++at) {
@@ -63,46 +85,6 @@ void Int21_09() {
                  : "b"(uint16_t(0x0007))
                  : "ecx", "edx", "esi", "edi", "memory");
   }
-}
-
-// 2Ch: the time of day from the firmware's tick count (18.2 a second).
-void Int21_2C() {
-  const uint32_t ticks =
-      (uint32_t(machine::PeekWord(pc::bda::Segment, pc::bda::Ticks + 2))
-       << 16) |
-      machine::PeekWord(pc::bda::Segment, pc::bda::Ticks);
-  uint32_t hundredths = ticks * 5 + ticks * 493 / 1000;
-  const uint8_t h = uint8_t(hundredths / 360000);
-  hundredths %= 360000;
-  const uint8_t m = uint8_t(hundredths / 6000);
-  hundredths %= 6000;
-  SetCx(uint16_t(h << 8 | m));
-  SetDx(uint16_t((hundredths / 100) << 8 | (hundredths % 100)));
-}
-
-// A call this DOS does not give ends the run: a real DOS would answer it,
-// and going on without its answer could hide a fault.
-[[noreturn]] void Unknown() {
-  FailCall(uint8_t(pcdos_frame.vector), Ax(), "a call this DOS does not give");
-}
-
-void Int21_33() {
-  if (Al() == 0) {
-    SetDx(uint16_t((Dx() & 0xFF00) | (BreakChecking ? 1 : 0)));
-  } else if (Al() == 1) {
-    BreakChecking = (Dx() & 0xFF) != 0;
-  } else {
-    Unknown();
-  }
-}
-
-// 4409h: A: to C: are local drives; the rest are not there.
-void Int21_44() {
-  if (Al() != 0x09) Unknown();
-  const uint8_t drive = uint8_t(Bx());
-  if (drive > 3) return Fail(pc::doserr::InvalidDrive);
-  Succeed();
-  SetDx(0x0000);
 }
 
 // The PICs' in-service registers (OCW3 0Bh; 0Ah gives the request
@@ -136,11 +118,11 @@ void Int21() {
       asm volatile("sti");
       return;
     case 0x2C:
-      return Int21_2C();
+      return OnRegs(dos::Int21_2C);
     case 0x30:
       return OnRegs(dos::Int21_30);
     case 0x33:
-      return Int21_33();
+      return OnRegs(dos::Int21_33);
     case 0x35:
       return OnRegs(dos::Int21_35);
     case 0x36:
@@ -148,19 +130,19 @@ void Int21() {
     case 0x3C:
       return Int21_3C();
     case 0x3D:
-      return Int21_3D();
+      return OnRegs([](dos::Regs &r) { dos::Int21_3D(r, CallerText()); });
     case 0x3E:
-      return Int21_3E();
+      return OnRegs(dos::Int21_3E);
     case 0x3F:
       return Int21_3F();
     case 0x40:
       return Int21_40();
     case 0x42:
-      return Int21_42();
+      return OnRegs(dos::Int21_42);
     case 0x43:
-      return Int21_43();
+      return OnRegs([](dos::Regs &r) { dos::Int21_43(r, CallerText()); });
     case 0x44:
-      return Int21_44();
+      return OnRegs(dos::Int21_44);
     case 0x48:
       return OnRegs(dos::Int21_48);
     case 0x49:
@@ -168,7 +150,7 @@ void Int21() {
     case 0x4A:
       return OnRegs(dos::Int21_4A);
     case 0x4C:
-      EndProgram(Al());
+      return OnRegs(dos::Int21_4C);
     case 0x4E:
       return Int21_4E();
     case 0x60:
@@ -180,10 +162,9 @@ void Int21() {
   }
 }
 
-// 2Fh: no Windows (1600h) and no SHARE (1000h) answer AL = 0.
+// 2Fh: no Windows (1600h) and no SHARE (1000h), AL left 0 as passed.
 void Int2F() {
   if (Ax() != 0x1600 && Ax() != 0x1000) Unknown();
-  SetAx(uint16_t(Ax() & 0xFF00));
 }
 
 }  // namespace
@@ -217,6 +198,28 @@ void Fail(uint16_t error) {
 }
 
 }  // namespace pcdos
+
+namespace dos {
+
+// 2Ch: the time of day from the firmware's tick count (18.2 a second).
+uint32_t TimeOfDayHundredths() {
+  const uint32_t ticks =
+      (uint32_t(machine::PeekWord(pc::bda::Segment, pc::bda::Ticks + 2))
+       << 16) |
+      machine::PeekWord(pc::bda::Segment, pc::bda::Ticks);
+  return ticks * 5 + ticks * 493 / 1000;
+}
+
+// 4409h: A: to C: are local drives; the rest are not there.
+DriveKind KindOfDrive(uint8_t drive) {
+  return drive > 3 ? DriveKind::None : DriveKind::Local;
+}
+
+void EndProgram(uint8_t code) {
+  pcdos::EndProgram(code);
+}
+
+}  // namespace dos
 
 extern "C" void pcdos_reentered() {
   pcdos::FailCall(uint8_t(pcdos_reentry_vector), pcdos_reentry_ax,

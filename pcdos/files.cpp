@@ -4,6 +4,7 @@
 #include "dos/files.h"
 
 #include "disk/machine/machine.h"
+#include "dos/file_store.h"
 #include "dos/handles.h"
 #include "dos/layout.h"
 #include "dos/names.h"
@@ -228,6 +229,12 @@ void ReportChangedFiles() {
   }
 }
 
+const char *CallerText() {
+  static char text[128];
+  CallerName(text, Dx(), pcdos_frame.ds);
+  return text;
+}
+
 void Int21_1A() {
   DtaSegment = pcdos_frame.ds;
   DtaOffset = Dx();
@@ -266,27 +273,6 @@ void Int21_3C() {
   f->size = 0;
   f->changed = true;
   GiveHandle(f, dos::ReadWrite, dos::Compatibility);
-}
-
-void Int21_3D() {
-  if (!dos::ValidOpenMode(Al())) return Fail(pc::doserr::InvalidAccess);
-  const uint8_t access = dos::AccessOf(Al()), sharing = dos::SharingOf(Al());
-  char form[dos::FormLength];
-  if (!NameOfCaller(form, false, pc::doserr::FileNotFound)) return;
-  StoredFile *f = Find(form);
-  if (!f) return Fail(pc::doserr::FileNotFound);
-  if (dos::Writes(access) && (f->attributes & ReadOnly))
-    return Fail(pc::doserr::AccessDenied);
-  if (SharingConflict(f, access, sharing))
-    return Fail(pc::doserr::SharingViolation);
-  GiveHandle(f, access, sharing);
-}
-
-void Int21_3E() {
-  StoredFile *file;
-  if (!Handle(Bx(), file)) return Fail(pc::doserr::InvalidHandle);
-  dos::RemoveOpen(Bx());
-  Succeed();
 }
 
 void Int21_3F() {
@@ -329,38 +315,6 @@ void Int21_40() {
   SetAx(n);
 }
 
-void Int21_42() {
-  StoredFile *file;
-  dos::OpenFile *o = Handle(Bx(), file);
-  if (!o) return Fail(pc::doserr::InvalidHandle);
-  uint32_t target;
-  if (const uint16_t e =
-          dos::SeekTarget(Al(), Cx(), Dx(), o->pointer, file->size, target))
-    return Fail(e);
-  o->pointer = target;
-  Succeed();
-  SetAx(uint16_t(target));
-  SetDx(uint16_t(target >> 16));
-}
-
-void Int21_43() {
-  if (Al() > 1) return Fail(pc::doserr::InvalidFunction);
-  char form[dos::FormLength];
-  if (!NameOfCaller(form, false, pc::doserr::FileNotFound)) return;
-  StoredFile *f = Find(form);
-  if (!f) return Fail(pc::doserr::FileNotFound);
-  if (Al() == 0) {
-    Succeed();
-    SetCx(f->attributes);
-    return;
-  }
-  if (Cx() & ~uint16_t(dos::attr::Settable))
-    return Fail(pc::doserr::AccessDenied);
-  f->attributes = uint8_t(Cx());
-  f->changed = true;
-  Succeed();
-}
-
 // 4Eh: the first match the mask in CX admits, in the DTA (attribute,
 // time, date, size, name).
 void Int21_4E() {
@@ -395,3 +349,54 @@ void Int21_60() {
 }
 
 }  // namespace pcdos
+
+namespace dos::store {
+
+int64_t Size(uint16_t handle) {
+  return pcdos::Files[OpenOf(handle)->file].size;
+}
+
+namespace {
+pcdos::StoredFile *Found;  // for the service that asked
+}  // namespace
+
+uint16_t Find(const char *name) {
+  char form[FormLength];
+  Found = nullptr;
+  if (const uint16_t e =
+          pcdos::ParseName(name, form, false, pc::doserr::FileNotFound))
+    return e;
+  Found = pcdos::Find(form);
+  return Found ? 0 : pc::doserr::FileNotFound;
+}
+
+uint8_t FoundAttributes() {
+  return Found->attributes;
+}
+
+uint16_t SetFoundAttributes(uint8_t attributes) {
+  Found->attributes = attributes;
+  Found->changed = true;
+  return 0;
+}
+
+uint16_t Refuses(uint8_t) {
+  return 0;
+}
+
+bool FoundNumber(uint16_t &file) {
+  file = pcdos::NumberOf(Found);
+  return true;
+}
+
+uint16_t OpenFound(uint8_t, uint16_t &file) {
+  file = pcdos::NumberOf(Found);
+  return 0;
+}
+
+// The pointer is the open's alone, and an open holds nothing here.
+void Moved(uint16_t, uint32_t) {}
+void Closing(uint16_t) {}
+void Opened(uint16_t) {}
+
+}  // namespace dos::store

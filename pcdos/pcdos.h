@@ -36,7 +36,6 @@ void pcdos_service();
 namespace pcdos {
 
 extern RunBlock Run;
-extern bool BreakChecking;  // DOS extended Ctrl-Break checking (33h)
 
 // Registers of the frame.
 inline uint16_t Low16(uint32_t r) {
@@ -111,15 +110,13 @@ void InitMemory(uint16_t environment, uint16_t environmentParagraphs,
 // The file store in extended memory (files.cpp).
 void LoadStore();
 void ReportChangedFiles();
+// The caller's zero-terminated name at DS:DX, at most 127 characters.
+const char *CallerText();
 void Int21_1A();
 void Int21_36();
 void Int21_3C();
-void Int21_3D();
-void Int21_3E();
 void Int21_3F();
 void Int21_40();
-void Int21_42();
-void Int21_43();
 void Int21_4E();
 void Int21_60();
 

@@ -5,6 +5,7 @@
 // are put back from the PSP as DOS does, a difference ends the run.
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
+#include "dos/services.h"
 #include "pcdos/pcdos.h"
 
 namespace pcdos {
@@ -24,7 +25,7 @@ State Start, End;
 
 void Take(State &s) {
   machine::CopyFromFar(s.vectors, 0, 0, VectorBytes);
-  s.breakChecking = BreakChecking;
+  s.breakChecking = dos::BreakChecking();
   s.cursorShape = machine::PeekWord(pc::bda::Segment, pc::bda::CursorShape);
   machine::CopyFromFar(s.keys, pc::bda::Segment, pc::bda::KeyHead, KeyBytes);
 }

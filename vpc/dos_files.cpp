@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "disk/machine/pc_facts.h"
+#include "dos/file_store.h"
 #include "dos/files.h"
 #include "dos/handles.h"
 #include "dos/layout.h"
@@ -148,6 +149,16 @@ uint16_t HostError(int error) {
              : pc::doserr::FileNotFound;
 }
 
+// The host's side of handle's open: the file and where it lives.
+void Attach(uint16_t handle, int fd, const Located &l, off_t length) {
+  HostOpen &f = files.opens[dos::SlotOf(handle)];
+  f = HostOpen{};
+  f.fd = fd;
+  f.folder = IndexOf(l.folder);
+  f.key = l.path.Relative();
+  f.length = uint64_t(length);
+}
+
 void Install(Regs &r, int fd, const Located &l, uint8_t access,
              uint8_t sharing) {
   struct stat st;
@@ -158,12 +169,7 @@ void Install(Regs &r, int fd, const Located &l, uint8_t access,
     close(fd);
     return Fail(r, e);
   }
-  HostOpen &f = files.opens[dos::SlotOf(handle)];
-  f = HostOpen{};
-  f.fd = fd;
-  f.folder = IndexOf(l.folder);
-  f.key = l.path.Relative();
-  f.length = uint64_t(st.st_size);
+  Attach(handle, fd, l, st.st_size);
   Succeed(r, handle);
 }
 
@@ -347,49 +353,6 @@ void Int21_3C(Regs &r, const char *name) {
   Install(r, fd, l, ReadWrite, Compatibility);
 }
 
-void Int21_3D(Regs &r, const char *name) {
-  if (!dos::ValidOpenMode(r.al())) return Fail(r, pc::doserr::InvalidAccess);
-  const uint8_t access = dos::AccessOf(r.al()),
-                sharing = dos::SharingOf(r.al());
-  Located l;
-  uint16_t error = Locate(name, false, pc::doserr::FileNotFound, l);
-  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
-  if (!error && !l.host.exists) error = pc::doserr::FileNotFound;
-  if (!error && l.host.directory) error = pc::doserr::AccessDenied;
-  if (!error && Writes(access) &&
-      (l.folder->drive.readOnly || (AttributesOf(l) & dosattr::ReadOnly)))
-    error = pc::doserr::AccessDenied;
-  if (error) return Fail(r, error);
-  struct stat st;
-  if (stat(l.host.path.c_str(), &st) == 0 &&
-      SharingConflict(st, access, sharing))
-    return Fail(r, pc::doserr::SharingViolation);
-  if (!dos::HandleLeft()) return Fail(r, pc::doserr::TooManyOpenFiles);
-  const int flags = access == ReadAccess    ? O_RDONLY
-                    : access == WriteAccess ? O_WRONLY
-                                            : O_RDWR;
-  const int fd = open(l.host.path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Fail(r, HostError(errno));
-  Install(r, fd, l, access, sharing);
-}
-
-// Closing a file that was written sets its archive bit, as DOS does.
-void Int21_3E(Regs &r) {
-  const Handle h = FileOf(r.bx);
-  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
-  HostOpen &f = *h.host;
-  close(f.fd);
-  if (f.written) {
-    const std::string &folder = files.folders[f.folder].drive.folder;
-    StoreAttributes(
-        folder, f.key,
-        uint8_t(StoredAttributes(folder, f.key) | dosattr::Archive));
-  }
-  f = HostOpen{};
-  dos::RemoveOpen(r.bx);
-  Succeed(r, r.ax);
-}
-
 // Short only at the end of the file as DOS knows it: fewer bytes than its
 // length holds there mean the clusters are gone (another program cut the
 // host file short), a failed read as a lost cluster would be.
@@ -435,40 +398,6 @@ void Int21_40(Regs &r, const void *buffer) {
   Account(folder, std::max<int64_t>(0, int64_t(at) + n - int64_t(size)));
   h.open->pointer = uint32_t(at + n);
   Succeed(r, uint16_t(n));
-}
-
-void Int21_42(Regs &r) {
-  const Handle h = FileOf(r.bx);
-  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
-  uint32_t target;
-  if (const uint16_t e = dos::SeekTarget(r.al(), r.cx, r.dx, h.open->pointer,
-                                         SizeOf(h.host->fd), target))
-    return Fail(r, e);
-  h.open->pointer = target;
-  lseek(h.host->fd, off_t(target), SEEK_SET);
-  r.carry = false;
-  r.ax = uint16_t(target);
-  r.dx = uint16_t(target >> 16);
-}
-
-void Int21_43(Regs &r, const char *name) {
-  if (r.al() > 1) return Fail(r, pc::doserr::InvalidFunction);
-  Located l;
-  uint16_t error = Locate(name, false, pc::doserr::FileNotFound, l);
-  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
-  if (!error && !l.host.exists) error = pc::doserr::FileNotFound;
-  if (error) return Fail(r, error);
-  if (r.al() == 0) {
-    r.cx = AttributesOf(l);
-    return Succeed(r, r.cx);
-  }
-  const uint8_t wanted = uint8_t(r.cx);
-  if (r.cx & ~uint16_t(dosattr::Settable) || l.folder->drive.readOnly ||
-      l.host.directory)
-    return Fail(r, pc::doserr::AccessDenied);
-  if (!StoreAttributes(l.folder->drive.folder, l.path.Relative(), wanted))
-    return Fail(r, pc::doserr::AccessDenied);
-  Succeed(r, r.ax);
 }
 
 void Int21_4E(Regs &r, const char *name) {
@@ -517,3 +446,86 @@ void Int21_60(Regs &r, const char *name, char *full) {
 }
 
 }  // namespace vpc
+
+namespace dos::store {
+
+// The host file's own length: DOS's end for 42h is the file's as it is.
+int64_t Size(uint16_t handle) {
+  return vpc::SizeOf(vpc::FileOf(handle).host->fd);
+}
+
+void Moved(uint16_t handle, uint32_t pointer) {
+  lseek(vpc::FileOf(handle).host->fd, off_t(pointer), SEEK_SET);
+}
+
+// Closing a file that was written sets its archive bit, as DOS does.
+void Closing(uint16_t handle) {
+  vpc::HostOpen &f = *vpc::FileOf(handle).host;
+  close(f.fd);
+  if (f.written) {
+    const std::string &folder = vpc::files.folders[f.folder].drive.folder;
+    vpc::StoreAttributes(
+        folder, f.key,
+        uint8_t(vpc::StoredAttributes(folder, f.key) | attr::Archive));
+  }
+  f = vpc::HostOpen{};
+}
+
+namespace {
+vpc::Located found;  // for the service that asked
+int openedFd = -1;   // OpenFound's, until Opened
+off_t openedLength;
+}  // namespace
+
+uint16_t Find(const char *name) {
+  found = {};
+  uint16_t error = vpc::Locate(name, false, pc::doserr::FileNotFound, found);
+  if (!error) error = vpc::NeedsFile(found, pc::doserr::PathNotFound);
+  if (!error && !found.host.exists) error = pc::doserr::FileNotFound;
+  return error;
+}
+
+uint8_t FoundAttributes() {
+  return vpc::AttributesOf(found);
+}
+
+uint16_t SetFoundAttributes(uint8_t attributes) {
+  if (found.folder->drive.readOnly || found.host.directory ||
+      !vpc::StoreAttributes(found.folder->drive.folder, found.path.Relative(),
+                            attributes))
+    return pc::doserr::AccessDenied;
+  return 0;
+}
+
+uint16_t Refuses(uint8_t access) {
+  if (found.host.directory || (Writes(access) && found.folder->drive.readOnly))
+    return pc::doserr::AccessDenied;
+  return 0;
+}
+
+bool FoundNumber(uint16_t &file) {
+  struct stat st;
+  if (stat(found.host.path.c_str(), &st) != 0) return false;
+  file = vpc::FileNumber(st);
+  return true;
+}
+
+uint16_t OpenFound(uint8_t access, uint16_t &file) {
+  const int flags = access == ReadAccess    ? O_RDONLY
+                    : access == WriteAccess ? O_WRONLY
+                                            : O_RDWR;
+  openedFd = open(found.host.path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (openedFd < 0) return vpc::HostError(errno);
+  struct stat st;
+  fstat(openedFd, &st);
+  openedLength = st.st_size;
+  file = vpc::FileNumber(st);
+  return 0;
+}
+
+void Opened(uint16_t handle) {
+  vpc::Attach(handle, openedFd, found, openedLength);
+  openedFd = -1;
+}
+
+}  // namespace dos::store

@@ -29,12 +29,8 @@ uint8_t DefaultDriveNumber();
 void Int21_1A(Regs &r, void *dta);           // set the disk transfer area
 void Int21_36(Regs &r);                      // free space of drive DL
 void Int21_3C(Regs &r, const char *name);    // create (truncate), CX attributes
-void Int21_3D(Regs &r, const char *name);    // open, AL access and sharing
-void Int21_3E(Regs &r);                      // close BX
 void Int21_3F(Regs &r, void *buffer);        // read CX bytes from BX
 void Int21_40(Regs &r, const void *buffer);  // write CX bytes to BX (0: cut)
-void Int21_42(Regs &r);                      // seek BX by CX:DX from AL
-void Int21_43(Regs &r, const char *name);    // 4300h get, 4301h set (CX)
 void Int21_4E(Regs &r, const char *name);    // find first, CX attribute mask
 void Int21_60(Regs &r, const char *name, char *full);  // full name
 

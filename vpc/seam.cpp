@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "disk/machine/machine.h"
+#include "dos/file_services.h"
 #include "dos/services.h"
 #include "vpc/arena.h"
 #include "vpc/clock.h"
@@ -222,7 +223,7 @@ DosVersionRegs DosGetVersion() {
 }
 
 DosTimeRegs DosGetTime() {
-  const Regs r = Call(0x21, Ax(0x2C00), vpc::Int21_2C);
+  const Regs r = Call(0x21, Ax(0x2C00), dos::Int21_2C);
   return {r.ch(), r.cl(), r.dh(), r.dl()};
 }
 
@@ -271,20 +272,20 @@ DosResult DosFindFirst(const char *name, uint16_t cx) {
 
 DosResult DosGetAttributes(const char *name) {
   Regs r = Ax(0x4300);
-  Run(0x21, r, [name](Regs &x) { vpc::Int21_43(x, name); });
+  Run(0x21, r, [name](Regs &x) { dos::Int21_43(x, name); });
   return {r.carry, r.carry ? r.ax : r.cx};
 }
 
 DosResult DosSetAttributes(const char *name, uint16_t cx) {
   Regs r = Ax(0x4301);
   r.cx = cx;
-  Run(0x21, r, [name](Regs &x) { vpc::Int21_43(x, name); });
+  Run(0x21, r, [name](Regs &x) { dos::Int21_43(x, name); });
   return {r.carry, r.ax};
 }
 
 DosResult DosOpen(const char *name, uint8_t al) {
   Regs r = Ax(Word(0x3D, al));
-  Run(0x21, r, [name](Regs &x) { vpc::Int21_3D(x, name); });
+  Run(0x21, r, [name](Regs &x) { dos::Int21_3D(x, name); });
   return {r.carry, r.ax};
 }
 
@@ -314,7 +315,7 @@ DosResult DosWrite(uint16_t bx, const void *buffer, uint16_t cx) {
 DosResult DosClose(uint16_t bx) {
   Regs r = Ax(0x3E00);
   r.bx = bx;
-  Run(0x21, r, vpc::Int21_3E);
+  Run(0x21, r, dos::Int21_3E);
   return {r.carry, r.ax};
 }
 
@@ -323,7 +324,7 @@ DosSeekRegs DosSeek(uint8_t al, uint16_t bx, uint16_t cx, uint16_t dx) {
   r.bx = bx;
   r.cx = cx;
   r.dx = dx;
-  Run(0x21, r, vpc::Int21_42);
+  Run(0x21, r, dos::Int21_42);
   return {r.carry, r.ax, r.dx};
 }
 
@@ -369,7 +370,7 @@ uint16_t DosGetPsp() {
 void DosExit(uint8_t al) {
   Regs r = Ax(Word(0x4C, al));
   Record(0x21, r, r);
-  vpc::Int21_4C(r);
+  dos::Int21_4C(r);
 }
 
 void DosIdle() {

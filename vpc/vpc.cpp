@@ -1,6 +1,7 @@
 // Booting the machine: every device from the one configuration.
 #include "vpc/vpc.h"
 
+#include "dos/services.h"
 #include "vpc/clock.h"
 #include "vpc/cmos.h"
 #include "vpc/dos.h"
@@ -97,7 +98,7 @@ const std::vector<GlyphLoad> &LoadedGlyphs() {
 
 MachineState CurrentState() {
   MachineState s;
-  s.breakChecking = dos.breakChecking;
+  s.breakChecking = dos::BreakChecking();
   s.mouseCursorLevel = mouse.level;
   s.mouseEventMask = mouse.eventMask;
   s.mouseHandlerInstalled = mouse.handler != nullptr;
