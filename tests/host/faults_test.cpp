@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -129,6 +130,43 @@ void Prepare(const ScratchDir &dir, const PassRun &p, const Media &m) {
     WriteFile(dir / p.to, Pattern(m.size, uint8_t(m.targetSeed)));
 }
 
+// Runs pass p on fresh media m, slowed, and when it has written the source
+// up to holdAt (held there), does act to it and lets it go on; once more
+// when the pass outran the watcher. Returns the run, and in dir its
+// folder; false in held when it never could be held.
+template <typename Act>
+RunResult RunHeld(std::unique_ptr<ScratchDir> &dir, const PassRun &p, Pass pass,
+                  const Media &m, uint64_t holdAt, bool &held, Act act) {
+  const std::string &source = Pattern(m.size, m.sourceSeed);
+  RunResult r;
+  held = false;
+  for (int attempt = 0; attempt < p.attempts && !held; ++attempt) {
+    dir = std::make_unique<ScratchDir>();
+    Prepare(*dir, p, m);
+    act.prepare(*dir);
+    dir->UseProgram(p.program);
+    dir->SlowDown(p.slowed, p.usPerSector);
+    r = dir->RunWhile(ArgsOf(pass), 0, [&] {
+      held = p.hold(*dir, p, holdAt, source);
+      if (held) act.held(*dir);
+      kill(dir->child(), SIGCONT);
+    });
+  }
+  return r;
+}
+
+// What a test does before the run and once the pass is held.
+template <typename Prepared, typename Held>
+struct Acts {
+  Prepared prepare;
+  Held held;
+};
+template <typename Held>
+auto WhenHeld(Held held) {
+  return Acts<void (*)(const ScratchDir &), Held>{[](const ScratchDir &) {},
+                                                  held};
+}
+
 // --- Each stopping signal at a random point of a pass: 128 + N, and the
 // file the pass writes holds every sector the screen shows as done, and
 // nothing past the sectors after it.
@@ -158,18 +196,15 @@ TEST_P(StopSignalTest, KeepsWhatTheScreenShowsThenEndsWith128PlusN) {
   const uint64_t at = c.unit * uint64_t(std::uniform_int_distribution<int>(
                                    c.first, c.last)(random));
   SCOPED_TRACE("signal at byte " + std::to_string(at));
-  for (int attempt = 0; attempt < p.attempts; ++attempt) {
-    ScratchDir dir;
-    Prepare(dir, p, c.media);
-    dir.UseProgram(p.program);
-    dir.SlowDown(p.slowed, p.usPerSector);
-    bool held = false;
-    const RunResult r = dir.RunWhile(ArgsOf(c.pass), 0, [&] {
-      held = p.hold(dir, p, at, source);
-      if (held) kill(dir.child(), c.signal);
-      kill(dir.child(), SIGCONT);
-    });
-    if (!held) continue;  // the pass outran the test: once more
+  std::unique_ptr<ScratchDir> folder;
+  bool held = false;
+  const RunResult r = RunHeld(
+      folder, p, c.pass, c.media, at, held,
+      WhenHeld([&](const ScratchDir &d) { kill(d.child(), c.signal); }));
+  ASSERT_TRUE(held) << "the pass never ran long enough to be stopped in the "
+                       "middle";
+  const ScratchDir &dir = *folder;
+  {
     EXPECT_EQ(r.status, 128 + c.signal) << r.errors;
     EXPECT_NE(r.errors.find("stopped by"), std::string::npos) << r.errors;
     const int64_t shown = p.shown(ReadFile(dir / "screen.txt"));
@@ -192,9 +227,7 @@ TEST_P(StopSignalTest, KeepsWhatTheScreenShowsThenEndsWith128PlusN) {
                                   size - reached) == 0)
           << "written past the sector the pass reached";
     }
-    return;
   }
-  FAIL() << "the pass never ran long enough to be stopped in the middle";
 }
 
 // drvclone: a 151 MiB copy, stopped past a cylinder of its first half;
@@ -281,26 +314,18 @@ class CutShortTest : public ::testing::TestWithParam<CutCase> {};
 TEST_P(CutShortTest, ThePassEndsAsTheFileNowIs) {
   const CutCase &c = GetParam();
   const PassRun &p = RunOf(c.pass);
-  const std::string &source = Pattern(c.media.size, c.media.sourceSeed);
-  for (int attempt = 0; attempt < p.attempts; ++attempt) {
-    ScratchDir dir;
-    Prepare(dir, p, c.media);
-    dir.UseProgram(p.program);
-    dir.SlowDown(p.slowed, p.usPerSector);
-    bool held = false;
-    const RunResult r = dir.RunWhile(ArgsOf(c.pass), 0, [&] {
-      held = p.hold(dir, p, c.holdAt, source);
-      if (held) truncate((dir / p.from).c_str(), off_t(c.cutTo));
-      kill(dir.child(), SIGCONT);
-    });
-    if (!held) continue;  // the pass outran the test: once more
-    EXPECT_EQ(r.status, c.status) << r.errors;
-    const std::string screen = ReadFile(dir / "screen.txt");
-    EXPECT_NE(screen.find(c.screenSays), std::string::npos) << screen;
-    c.check(c, screen, ReadFile(dir / p.to));
-    return;
-  }
-  FAIL() << "the pass never ran long enough to be held in the middle";
+  std::unique_ptr<ScratchDir> dir;
+  bool held = false;
+  const RunResult r = RunHeld(dir, p, c.pass, c.media, c.holdAt, held,
+                              WhenHeld([&](const ScratchDir &d) {
+                                truncate((d / p.from).c_str(), off_t(c.cutTo));
+                              }));
+  ASSERT_TRUE(held) << "the pass never ran long enough to be held in the "
+                       "middle";
+  EXPECT_EQ(r.status, c.status) << r.errors;
+  const std::string screen = ReadFile(*dir / "screen.txt");
+  EXPECT_NE(screen.find(c.screenSays), std::string::npos) << screen;
+  c.check(c, screen, ReadFile(*dir / p.to));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,25 +353,19 @@ class KilledTest : public ::testing::TestWithParam<KillCase> {};
 TEST_P(KilledTest, TheScreenFileIsEmptiedAtTheStart) {
   const KillCase &c = GetParam();
   const PassRun &p = RunOf(c.pass);
-  const std::string &source = Pattern(c.media.size, c.media.sourceSeed);
-  for (int attempt = 0; attempt < p.attempts; ++attempt) {
-    ScratchDir dir;
-    Prepare(dir, p, c.media);
-    WriteFile(dir / "screen.txt", c.earlierScreen);
-    dir.UseProgram(p.program);
-    dir.SlowDown(p.slowed, p.usPerSector);
-    bool held = false;
-    const RunResult r = dir.RunWhile(ArgsOf(c.pass), 0, [&] {
-      held = p.hold(dir, p, c.holdAt, source);
-      kill(dir.child(), SIGKILL);
-      kill(dir.child(), SIGCONT);
-    });
-    if (!held) continue;  // the pass outran the test: once more
-    EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
-    EXPECT_EQ(ReadFile(dir / "screen.txt"), "");
-    return;
-  }
-  FAIL() << "the pass never ran long enough to be killed in the middle";
+  std::unique_ptr<ScratchDir> dir;
+  bool held = false;
+  const auto earlier = [&](const ScratchDir &d) {
+    WriteFile(d / "screen.txt", c.earlierScreen);
+  };
+  const auto kill9 = [](const ScratchDir &d) { kill(d.child(), SIGKILL); };
+  const RunResult r =
+      RunHeld(dir, p, c.pass, c.media, c.holdAt, held,
+              Acts<decltype(earlier), decltype(kill9)>{earlier, kill9});
+  ASSERT_TRUE(held) << "the pass never ran long enough to be killed in the "
+                       "middle";
+  EXPECT_EQ(r.status, 128 + SIGKILL) << r.errors;
+  EXPECT_EQ(ReadFile(*dir / "screen.txt"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
