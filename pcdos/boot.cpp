@@ -122,22 +122,13 @@ uint16_t MemoryTop() {
 // side to compare with the images: a firmware may keep cylinders back.
 void ReportGeometry() {
   for (uint8_t drive = 0x80; drive <= 0x81; ++drive) {
-    uint16_t ax = 0x0800, cx = 0, dx = drive;
-    bool carry;
-    asm volatile(
-        "pushl %%ebp\n\t"
-        "pushw %%es\n\t"
-        "int $0x13\n\t"
-        "popw %%es\n\t"
-        "popl %%ebp"
-        : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(carry)
-        :
-        : "ebx", "esi", "edi", "memory");
-    if (carry || (ax >> 8) != 0) continue;
+    const machine::DriveParamsRegs r = machine::DiskGetParams(drive, 0, 0);
+    if (r.carry || r.ah != 0) continue;
+    const uint16_t cx = r.cx;
     BeginRecord(Geometry);
     PutHex(drive);
     PutHex(uint32_t(((cx & 0xC0) << 2 | cx >> 8) + 1));
-    PutHex(uint32_t((dx >> 8) + 1));
+    PutHex(uint32_t(r.dh) + 1);
     PutHex(cx & 0x3F);
     EndLine();
   }
