@@ -43,16 +43,20 @@ std::string CheckSharedOptions(const SharedOptions &o) {
   return script.error.empty() ? std::string() : message::BadKeys(script.error);
 }
 
-std::string HelpRow(const std::string &option, const std::string &text) {
-  constexpr size_t Indent = 16, Width = 79;
-  std::string row = "  " + option;
+namespace {
+
+// head, then text from column on (on a line of its own after a long head),
+// wrapped within 79 columns, every line of it starting in that column.
+std::string Wrapped(std::string head, size_t column, const std::string &text) {
+  constexpr size_t Width = 79;
+  const std::string indent(column, ' ');
   std::string line;
-  if (row.size() + 2 <= Indent + 1) {  // two blanks at least
-    line = row + std::string(Indent + 1 - row.size(), ' ');
-    row.clear();
+  if (head.size() + 2 <= column) {  // two blanks at least
+    line = head + std::string(column - head.size(), ' ');
+    head.clear();
   } else {
-    row += "\n";
-    line = std::string(Indent, ' ');
+    head += "\n";
+    line = indent;
   }
   bool lineHasWord = false;
   for (size_t start = 0; start < text.size();) {
@@ -60,15 +64,25 @@ std::string HelpRow(const std::string &option, const std::string &text) {
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(start, end - start);
     if (lineHasWord && line.size() + 1 + word.size() > Width) {
-      row += line + "\n";
-      line = std::string(Indent, ' ');
+      head += line + "\n";
+      line = indent;
       lineHasWord = false;
     }
     line += (lineHasWord ? " " : "") + word;
     lineHasWord = true;
     start = end + 1;
   }
-  return row + line + "\n";
+  return head + line + "\n";
+}
+
+}  // namespace
+
+std::string HelpRow(const std::string &option, const std::string &text) {
+  return Wrapped("  " + option, 17, text);
+}
+
+std::string FormRow(const std::string &form, const std::string &text) {
+  return Wrapped("      " + form, 16, text);
 }
 
 OptionRow KeysRow(const char *waitNote) {

@@ -48,8 +48,12 @@ bool EndsWithReadOnlyMark(std::string_view rest);
 // The version of both front ends ("1.0").
 const char *ProgramVersion();
 
-// One row of --help: the option, then text wrapped within 79 columns below
-// the text's start (column 16; on a line of its own after a long option).
+// One row of --help: the option, then its text from the 18th column (below
+// the option when the option is long), wrapped within 79 columns, every
+// line of it starting in that column.
 std::string HelpRow(const std::string &option, const std::string &text);
+// One line of an option's forms below its row (a form's part and what it
+// means), the same way from the 17th column.
+std::string FormRow(const std::string &form, const std::string &text);
 
 }  // namespace host

@@ -25,27 +25,30 @@ enum OptionCode : int {
 // The forms of DRIVE, as --help shows them below --hd1.
 std::string DriveForms() {
   const std::string sector = std::to_string(pc::SectorBytes);
-  return R"(      DRIVE is PATH, PATH:C/H/S, PATH:ro or PATH:C/H/S:ro.
-      PATH      an image file or a block device (opened exclusively, so a
-                mounted or busy device is refused).
-      C/H/S     the geometry the firmware reports: cylinders 1-1024, heads
-                1-256, sectors per track 1-63. Without it the geometry
-                follows from the size by the standard LBA-assisted
-                translation: 63 sectors per track; 16 heads up to 504 MiB,
-                32 up to 1008 MiB, 64 up to 2016 MiB, 128 up to 4032 MiB,
-                else 255; cylinders = size / (heads x 63 x )" +
-         sector + R"(), at most
-                1024 (all the firmware can report). A PATH that does not
-                exist is created as a sparse image of C x H x S x )" +
-         sector + R"( bytes
-                (so a new image needs C/H/S), and removed again at the end
-                when the run wrote nothing to it (and no --map describes
-                it). An image smaller than its geometry is accepted:
-                sectors past its end answer "sector not found" to reads
-                and writes; it is never grown.
-      :ro       read-only: the firmware answers every write with
-                "write protected" and the file is opened read-only.
-)";
+  return "      DRIVE is PATH, PATH:C/H/S, PATH:ro or PATH:C/H/S:ro.\n" +
+         FormRow("PATH",
+                 "an image file or a block device (opened exclusively, so a "
+                 "mounted or busy device is refused).") +
+         FormRow("C/H/S",
+                 "the geometry the firmware reports: cylinders 1-1024, heads "
+                 "1-256, sectors per track 1-63. Without it the geometry "
+                 "follows from the size by the standard LBA-assisted "
+                 "translation: 63 sectors per track; 16 heads up to 504 MiB, "
+                 "32 up to 1008 MiB, 64 up to 2016 MiB, 128 up to 4032 MiB, "
+                 "else 255; cylinders = size / (heads x 63 x " +
+                     sector +
+                     "), at most 1024 (all the firmware can report). A PATH "
+                     "that does not exist is created as a sparse image of C x "
+                     "H x S x " +
+                     sector +
+                     " bytes (so a new image needs C/H/S), and removed again "
+                     "at the end when the run wrote nothing to it (and no "
+                     "--map describes it). An image smaller than its geometry "
+                     "is accepted: sectors past its end answer \"sector not "
+                     "found\" to reads and writes; it is never grown.") +
+         FormRow(":ro",
+                 "read-only: the firmware answers every write with \"write "
+                 "protected\" and the file is opened read-only.");
 }
 
 const OptionTable &Table() {

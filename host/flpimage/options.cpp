@@ -32,22 +32,23 @@ std::string FloppySizes() {
 
 // The forms of FLOPPY, as --help shows them below --fdb.
 std::string FloppyForms() {
-  return R"(      FLOPPY is PATH, PATH:TYPE, PATH:ro, PATH:TYPE:ro or :TYPE.
-      PATH      an image file or a block device (a block device is opened
-                exclusively, so a mounted or busy one is refused). An
-                image file is locked for the run.
-      TYPE      )" +
-         FloppyTypeNames() + R"(: the drive's type. Without it
-                the type follows from the size
-                ()" +
-         FloppySizes() + R"( bytes). A PATH
-                that does not exist is created as a blank (all-zero)
-                floppy of TYPE, and removed again at the end when the
-                run wrote nothing to it.
-      :ro       the floppy's write tab is locked: writes fail as on a
-                write-protected floppy, and the file is opened read-only.
-      :TYPE     alone: a drive of TYPE with no floppy in it.
-)";
+  return "      FLOPPY is PATH, PATH:TYPE, PATH:ro, PATH:TYPE:ro or :TYPE.\n" +
+         FormRow("PATH",
+                 "an image file or a block device (a block device is opened "
+                 "exclusively, so a mounted or busy one is refused). An image "
+                 "file is locked for the run.") +
+         FormRow("TYPE", FloppyTypeNames() +
+                             ": the drive's type. Without it the type follows "
+                             "from the size (" +
+                             FloppySizes() +
+                             " bytes). A PATH that does not exist is created "
+                             "as a blank (all-zero) floppy of TYPE, and "
+                             "removed again at the end when the run wrote "
+                             "nothing to it.") +
+         FormRow(":ro",
+                 "the floppy's write tab is locked: writes fail as on a "
+                 "write-protected floppy, and the file is opened read-only.") +
+         FormRow(":TYPE", "alone: a drive of TYPE with no floppy in it.");
 }
 
 const OptionTable &Table() {

@@ -85,9 +85,9 @@ TEST(HelpRowTest, WrapsBelowTheTextsStartWithinTheWidth) {
   } cases[] = {
       {"--keys TEXT", "  --keys TEXT    one"},
       {"--screen FILE", "  --screen FILE  one"},
-      {"--screenshot FILE.png", "  --screenshot FILE.png\n                one"},
+      {"--screenshot FILE.png", "  --screenshot FILE.png\n                 one"},
   };
-  const std::string indent(16, ' ');
+  const std::string indent(17, ' ');
   for (const auto &c : cases) {
     const std::string row = HelpRow(c.option, words);
     const std::string start = c.firstLineStart;
