@@ -2,7 +2,7 @@
 
 #include "console/environment.h"
 #include "console/speaker.h"
-#include "console/timing.h"
+#include "console/wait_ms.h"
 #include "disk/machine/machine.h"
 #include "kit/kit.h"
 #include "runtime/variant.h"

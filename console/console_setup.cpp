@@ -3,7 +3,7 @@
 #include "console/ctrl_break.h"
 #include "console/cursor.h"
 #include "console/debug_trap.h"
-#include "console/environment_checks.h"
+#include "console/environment.h"
 #include "console/keyboard_save.h"
 #include "console/palette.h"
 #include "console/screen_write.h"

@@ -4,7 +4,7 @@
 #include "console/flush_keys.h"
 #include "console/palette.h"
 #include "console/screen_write.h"
-#include "console/timing.h"
+#include "console/wait_ms.h"
 #include "console/window_stack.h"
 #include "kit/kit.h"
 

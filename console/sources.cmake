@@ -10,7 +10,6 @@ set(CONSOLE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/debug_trap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dos_environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/environment.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/environment_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flush_keys.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hebrew_glyphs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/keyboard_save.cpp

@@ -2,6 +2,7 @@
 
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
+#include "kit/kit.h"
 
 namespace console {
 
@@ -29,9 +30,9 @@ void SpeakerTone(uint16_t hertz) {
   machine::PortOut(TimerChannel2, uint8_t(divisor >> 8));
 }
 
+// The same port 61h bits as the kit's speaker-off.
 void SpeakerOff() {
-  machine::PortOut(SpeakerPort,
-                   uint8_t(machine::PortIn(SpeakerPort) & ~SpeakerBits));
+  kit::NoSound();
 }
 
 }  // namespace console

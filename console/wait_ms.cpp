@@ -1,6 +1,8 @@
-// WaitMs, drvclone only.
+// WaitMs, drvclone only; apart from the timer (timing.cpp), which programs
+// without the kit link alone.
+#include "console/wait_ms.h"
+
 #include "console/environment.h"
-#include "console/timing.h"
 #include "kit/kit.h"
 
 namespace console {

@@ -2,7 +2,6 @@
 
 #include "console/dos_environment.h"
 #include "console/environment.h"
-#include "console/environment_checks.h"
 #include "console/hebrew_glyphs.h"
 #include "console/upcase.h"
 #include "disk/disk_state.h"

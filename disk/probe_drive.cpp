@@ -1,6 +1,6 @@
 #include "disk/probe_drive.h"
 
-#include "console/environment_checks.h"
+#include "console/environment.h"
 #include "console/timing.h"
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"

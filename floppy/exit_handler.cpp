@@ -1,6 +1,6 @@
 #include "floppy/exit_handler.h"
 
-#include "console/environment_checks.h"
+#include "console/environment.h"
 #include "disk/file_io.h"
 #include "floppy/exit_codes.h"
 #include "floppy/imager_state.h"

@@ -1,7 +1,7 @@
 // flpimage: makes an image file of a whole floppy disk in the current
 // directory of the default drive, or writes such an image back onto a floppy.
 
-#include "console/environment_checks.h"
+#include "console/environment.h"
 #include "disk/machine/program_main.h"
 #include "disk/program_start.h"
 #include "floppy/exit_codes.h"

@@ -1,6 +1,6 @@
 #include "floppy/produce_image.h"
 
-#include "console/environment_checks.h"
+#include "console/environment.h"
 #include "console/upcase.h"
 #include "disk/disk_state.h"
 #include "disk/file_exists.h"

@@ -1,6 +1,6 @@
 #include "floppy/reconstruct_from_image.h"
 
-#include "console/environment_checks.h"
+#include "console/environment.h"
 #include "disk/disk_state.h"
 #include "disk/file_exists.h"
 #include "disk/file_io.h"

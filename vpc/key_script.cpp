@@ -10,20 +10,6 @@ namespace vpc {
 
 namespace {
 
-// Scan codes of the printable characters, unshifted and shifted rows.
-struct KeyRow {
-  uint8_t firstScan;
-  const char *plain;
-  const char *shifted;
-};
-
-constexpr KeyRow Rows[] = {
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-};
-
 struct NamedKey {
   const char *name;
   uint16_t key;
@@ -105,8 +91,8 @@ bool ParseName(std::string_view name, ScriptItem &item, bool &isWait) {
 }  // namespace
 
 uint16_t KeyWordOf(char c) {
-  if (c == ' ') return 0x3920;
-  for (const KeyRow &row : Rows)
+  if (c == ' ') return pc::key::Space;
+  for (const pc::key::CharacterRow &row : pc::key::CharacterRows)
     for (int i = 0; row.plain[i]; ++i)
       if (row.plain[i] == c || row.shifted[i] == c)
         return uint16_t((row.firstScan + i) << 8 | uint8_t(c));

@@ -225,11 +225,36 @@ constexpr uint8_t ScanOf(uint16_t keyWord) {
 }
 // The shift keys' scan codes; they give no key word of their own.
 constexpr uint8_t LeftShiftScan = 0x2A, ControlScan = 0x1D, AltScan = 0x38;
+// The US keyboard's rows of character keys: the first key's scan code
+// (the next keys' follow on) and each key's character, unshifted and
+// shifted.
+struct CharacterRow {
+  uint8_t firstScan;
+  const char *plain, *shifted;
+};
+constexpr CharacterRow CharacterRows[] = {
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+};
 // The letter rows' scan codes, first to last: Q to P, A to L, Z to M.
 struct ScanRow {
   uint8_t first, last;
 };
-constexpr ScanRow LetterRows[] = {{0x10, 0x19}, {0x1E, 0x26}, {0x2C, 0x32}};
+// The scan codes of the letters of row, first to last.
+constexpr ScanRow LettersOf(const CharacterRow &row) {
+  ScanRow letters{0, 0};
+  for (uint8_t i = 0; row.plain[i]; ++i) {
+    if (row.plain[i] < 'a' || row.plain[i] > 'z') continue;
+    if (letters.first == 0) letters.first = uint8_t(row.firstScan + i);
+    letters.last = uint8_t(row.firstScan + i);
+  }
+  return letters;
+}
+constexpr ScanRow LetterRows[] = {LettersOf(CharacterRows[1]),
+                                  LettersOf(CharacterRows[2]),
+                                  LettersOf(CharacterRows[3])};
 }  // namespace key
 
 // The emulators' debug console: a byte written to the port goes to QEMU's

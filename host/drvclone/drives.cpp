@@ -1,13 +1,7 @@
-// Identifying, checking, opening and creating the drives' media.
+// drvclone's rule for its drives, and the drives as the status line names them.
 #include "host/drvclone/drives.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
+#include "host/common/drive_opener.h"
 #include "host/common/errors.h"
 #include "host/common/paths.h"
 
@@ -15,74 +9,41 @@ namespace host {
 
 namespace {
 
-std::string Identify(const DriveArgument &argument, MediumIdentity &id) {
-  const std::string held = CheckNotInHeldFolder(argument.path, argument.path);
-  if (!held.empty()) return held;
-  bool missing = false;
-  const std::string error = IdentifyExisting(argument.path, id, missing);
-  if (!missing) return error;
-  const std::string suffix = RejectedSuffix(argument.path, IsDriveSuffix);
-  if (!suffix.empty())
-    return message::UnknownDriveSuffix(argument.path, suffix);
-  if (argument.readOnly) return message::ReadOnlyMissing(argument.path);
-  if (!argument.hasGeometry) return message::NeedsGeometry(argument.path);
-  id.canonical = NewFileName(argument.path);
-  if (id.canonical.empty())
-    return message::CannotOpen(argument.path, ErrorOf(errno));
-  return {};
+uint64_t NewBytes(const HostDrive &drive) {
+  const DriveArgument &a = drive.argument;
+  return a.hasGeometry ? GeometryBytes(a.geometry) : 0;
 }
 
-std::string OpenExisting(HostDrive &drive) {
+// The geometry given, else the translation of the medium's size.
+std::string TakeGeometry(HostDrive &drive) {
   const DriveArgument &argument = drive.argument;
-  store::OpenedStore opened;
-  const std::string refused = OpenExistingMedium(
-      argument.path, argument.readOnly, drive.identity, opened);
-  if (!refused.empty()) return refused;
-  TakeOpened(drive, opened);
   if (argument.hasGeometry) {
     drive.geometry = argument.geometry;
     return {};
   }
-  drive.geometry = TranslatedGeometry(opened.store->Size());
+  drive.geometry = TranslatedGeometry(drive.store->Size());
   if (drive.geometry.cylinders == 0)
-    return message::TooSmall(argument.path, opened.store->Size());
+    return message::TooSmall(argument.path, drive.store->Size());
   return {};
 }
 
-std::string Create(HostDrive &drive) {
-  const DriveArgument &argument = drive.argument;
-  const store::OpenedStore opened =
-      store::OpenImage(argument.path, false, GeometryBytes(argument.geometry));
-  drive.created = opened.created;  // removed again on a failure
-  if (!opened.store) {
-    if (IsLink(argument.path)) return message::LinkToNothing(argument.path);
-    return OpenFailure(argument.path, opened);
+// Drive 81h against 80h, named in that order.
+std::string Overlaps(const HostDrive &drive,
+                     const std::vector<HostDrive> &drives) {
+  for (const HostDrive &other : drives) {
+    if (&other == &drive) break;  // the drives before it
+    if (SameMedium(other.identity, drive.identity))
+      return message::SameMedium(other.argument.path, drive.argument.path);
   }
-  TakeOpened(drive, opened);
-  drive.geometry = argument.geometry;
   return {};
 }
 
-// Opens the existing media first, then creates the new ones; then compares
-// what was really opened, which a link or another program may have changed.
-std::string OpenAll(std::vector<HostDrive> &drives) {
-  for (HostDrive &d : drives) {
-    if (!d.identity.exists) continue;
-    const std::string error = OpenExisting(d);
-    if (!error.empty()) return error;
-  }
-  for (HostDrive &d : drives) {
-    if (d.identity.exists) continue;
-    const std::string error = Create(d);
-    if (!error.empty()) return error;
-  }
-  for (size_t i = 0; i < drives.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (SameMedium(drives[j].identity, drives[i].identity))
-        return message::SameMedium(drives[j].argument.path,
-                                   drives[i].argument.path);
-  return {};
-}
+const DriveRule<HostDrive> Rule = {
+    {IsDriveSuffix, message::UnknownDriveSuffix, message::ReadOnlyMissing,
+     message::NeedsGeometry},
+    NewBytes,
+    TakeGeometry,
+    Overlaps};
 
 }  // namespace
 
@@ -94,27 +55,14 @@ std::string OpenDrives(const std::vector<DriveArgument> &arguments,
     HostDrive drive;
     drive.number = uint8_t(pc::drive::FirstHard + i);
     drive.argument = arguments[i];
-    const std::string error = Identify(arguments[i], drive.identity);
-    if (!error.empty()) return error;
-    for (const HostDrive &other : drives)
-      if (SameMedium(other.identity, drive.identity))
-        return message::SameMedium(other.argument.path, arguments[i].path);
     drives.push_back(drive);
   }
-  // A dangling link that names none of the new images.
-  for (const HostDrive &d : drives)
-    if (!d.identity.exists && IsLink(d.argument.path))
-      return message::LinkToNothing(d.argument.path);
-  const std::string error = OpenAll(drives);
-  if (!error.empty()) RemoveCreated(drives);
-  return error;
+  return OpenDriveMedia(drives, Rule);
 }
 
 std::string OpenScreenFile(const std::string &path,
                            std::vector<HostDrive> &drives, int &fd) {
-  std::vector<MediumIdentity> media;
-  for (const HostDrive &d : drives) media.push_back(d.identity);
-  const std::string error = OpenScreenOver(path, media, fd);
+  const std::string error = OpenScreenOver(path, OpenedMedia(drives), fd);
   if (!error.empty()) RemoveCreated(drives);
   return error;
 }

@@ -1,4 +1,4 @@
-// Identifying, checking, opening and creating flpimage's floppies.
+// flpimage's rule for its floppies, its folder and its output files.
 #include "host/flpimage/drives.h"
 
 #include <dirent.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "host/common/drive_opener.h"
 #include "host/common/errors.h"
 #include "host/common/paths.h"
 #include "vpc/dos_attributes.h"
@@ -28,21 +29,6 @@ std::string BaseName(const std::string &path) {
 std::string DirName(const std::string &path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
-std::string Identify(const FloppyArgument &a, MediumIdentity &id) {
-  const std::string held = CheckNotInHeldFolder(a.path, a.path);
-  if (!held.empty()) return held;
-  bool missing = false;
-  const std::string error = IdentifyExisting(a.path, id, missing);
-  if (!missing) return error;
-  const std::string suffix = RejectedSuffix(a.path, IsFloppySuffix);
-  if (!suffix.empty()) return message::UnknownFloppySuffix(a.path, suffix);
-  if (a.readOnly) return message::LockedFloppyMissing(a.path);
-  if (!a.kind) return message::NeedsFloppyType(a.path);
-  id.canonical = NewFileName(a.path);
-  if (id.canonical.empty()) return message::CannotOpen(a.path, ErrorOf(errno));
-  return {};
 }
 
 // A new file whose name DOS takes for name in the folder, in any letter
@@ -125,8 +111,8 @@ bool IsFolderMedium(const MediumIdentity &id, const std::string &root,
   return false;
 }
 
-// The floppy against the folder's image file, its ZO.INI and the other
-// drive.
+// The floppy against the other drive, the folder's image file and its
+// ZO.INI.
 std::string CheckOverlaps(const HostFloppy &floppy,
                           const std::vector<HostFloppy> &others,
                           const std::string &root) {
@@ -142,84 +128,28 @@ std::string CheckOverlaps(const HostFloppy &floppy,
   return {};
 }
 
+uint64_t NewBytes(const HostFloppy &floppy) {
+  return floppy.argument.kind ? floppy.argument.kind->bytes : 0;
+}
+
 // The drive's type: the one given, else the one of the medium's size.
-std::string TakeKind(HostFloppy &floppy, uint64_t size) {
+std::string TakeKind(HostFloppy &floppy) {
+  const uint64_t size = floppy.store->Size();
   floppy.kind = floppy.argument.kind ? floppy.argument.kind : KindOfSize(size);
   if (floppy.kind) return {};
   return message::NoFloppySize(floppy.argument.path, size);
 }
 
-std::string OpenExisting(HostFloppy &floppy) {
-  const FloppyArgument &a = floppy.argument;
-  store::OpenedStore opened;
-  const std::string refused =
-      OpenExistingMedium(a.path, a.readOnly, floppy.identity, opened);
-  if (!refused.empty()) return refused;
-  TakeOpened(floppy, opened);
-  return TakeKind(floppy, opened.store->Size());
-}
-
-std::string Create(HostFloppy &floppy) {
-  const FloppyArgument &a = floppy.argument;
-  floppy.kind = a.kind;
-  const store::OpenedStore opened = store::OpenImage(a.path, false, a.kind->bytes);
-  floppy.created = opened.created;  // removed again on a failure
-  if (!opened.store) {
-    if (IsLink(a.path)) return message::LinkToNothing(a.path);
-    return OpenFailure(a.path, opened);
-  }
-  TakeOpened(floppy, opened);
-  return {};
-}
-
-// Every check before anything is opened: the folder, each path, no medium
-// twice, none that is the folder's image file.
-std::string CheckAll(const FlpimageOptions &o,
-                     std::vector<HostFloppy> &floppies) {
-  std::string error = CheckFolder(o.dir);
-  if (!error.empty()) return error;
-  const std::string root = RealPath(o.dir);
-  for (uint8_t n = 0; n < 2; ++n) {
-    if (!o.driveGiven[n]) continue;
-    HostFloppy floppy;
-    floppy.number = n;
-    floppy.argument = o.drive[n];
-    floppy.kind = o.drive[n].kind;
-    if (!floppy.argument.path.empty()) {
-      error = Identify(floppy.argument, floppy.identity);
-      if (error.empty()) error = CheckOverlaps(floppy, floppies, root);
-      if (!error.empty()) return error;
-    }
-    floppies.push_back(floppy);
-  }
-  // A dangling link that names no new image of this run.
-  for (const HostFloppy &f : floppies)
-    if (!f.argument.path.empty() && !f.identity.exists &&
-        IsLink(f.argument.path))
-      return message::LinkToNothing(f.argument.path);
-  return {};
-}
-
-// Opens the existing media first, then creates the new ones; then compares
-// what was really opened, which a link or another program may have changed.
-std::string OpenAll(std::vector<HostFloppy> &floppies, const std::string &dir) {
-  for (HostFloppy &f : floppies) {
-    if (f.argument.path.empty() || !f.identity.exists) continue;
-    const std::string error = OpenExisting(f);
-    if (!error.empty()) return error;
-  }
-  for (HostFloppy &f : floppies) {
-    if (f.argument.path.empty() || f.identity.exists) continue;
-    const std::string error = Create(f);
-    if (!error.empty()) return error;
-  }
-  const std::string root = RealPath(dir);
-  for (const HostFloppy &f : floppies) {
-    if (f.argument.path.empty()) continue;
-    const std::string error = CheckOverlaps(f, floppies, root);
-    if (!error.empty()) return error;
-  }
-  return {};
+// The floppies of a run whose folder is dir.
+DriveRule<HostFloppy> FloppyRule(const std::string &dir) {
+  return {{IsFloppySuffix, message::UnknownFloppySuffix,
+           message::LockedFloppyMissing, message::NeedsFloppyType},
+          NewBytes,
+          TakeKind,
+          [&dir](const HostFloppy &floppy,
+                 const std::vector<HostFloppy> &floppies) {
+            return CheckOverlaps(floppy, floppies, RealPath(dir));
+          }};
 }
 
 // The floppies and the folder's image files: what an output file must not
@@ -227,8 +157,7 @@ std::string OpenAll(std::vector<HostFloppy> &floppies, const std::string &dir) {
 std::vector<MediumIdentity> MediaOf(const std::vector<HostFloppy> &floppies,
                                     const std::string &root) {
   std::vector<MediumIdentity> media = FilesNamed(root, ImageFileName);
-  for (const HostFloppy &f : floppies)
-    if (f.store) media.push_back(f.identity);
+  for (const MediumIdentity &m : OpenedMedia(floppies)) media.push_back(m);
   return media;
 }
 
@@ -277,10 +206,17 @@ std::string LockFolderFile(const std::string &path) {
 std::string OpenFloppies(const FlpimageOptions &options,
                          std::vector<HostFloppy> &floppies) {
   floppies.clear();
-  std::string error = CheckAll(options, floppies);
-  if (error.empty()) error = OpenAll(floppies, options.dir);
-  if (!error.empty()) RemoveCreated(floppies);
-  return error;
+  const std::string error = CheckFolder(options.dir);
+  if (!error.empty()) return error;
+  for (uint8_t n = 0; n < 2; ++n) {
+    if (!options.driveGiven[n]) continue;
+    HostFloppy floppy;
+    floppy.number = n;
+    floppy.argument = options.drive[n];
+    floppy.kind = options.drive[n].kind;
+    floppies.push_back(floppy);
+  }
+  return OpenDriveMedia(floppies, FloppyRule(options.dir));
 }
 
 std::string LockFolder(const std::string &folder) {

@@ -5,7 +5,6 @@
 
 #include "console/cursor.h"
 #include "console/environment.h"
-#include "console/environment_checks.h"
 #include "console/window_stack.h"
 #include "tests/console/console_scenario.h"
 

@@ -7,6 +7,7 @@
 #include "console/palette.h"
 #include "console/speaker.h"
 #include "console/timing.h"
+#include "console/wait_ms.h"
 #include "console/window_stack.h"
 #include "tests/console/console_scenario.h"
 
