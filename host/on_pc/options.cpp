@@ -44,12 +44,14 @@ const host::OptionTable &Table() {
       {"fdb", Fdb, "FLOPPY", "floppy drive B:, the same way"},
       {"dir", Dir, "FOLDER",
        "drive C:, the current directory (default: the working directory): "
-       "its files are the program's (never the drive images or on-pc's "
-       "outputs), and what the program writes there is in FOLDER afterwards"},
+       "its files are the program's (never the drive images or the output "
+       "files), and what the program writes there is in FOLDER afterwards"},
       {"keys", host::KeysCode, "TEXT",
        "keys typed through the PC's keyboard, each when the program waits "
        "for one (the key words of drvclone --keys; {Wait N} holds nothing "
-       "back: every key waits for a read)"},
+       "back: every key waits for a read); without it the PC's screen is the "
+       "terminal (QEMU's curses display, Bochs's term display) and the user "
+       "types, and standard input and output must be a terminal"},
       {"screen", host::ScreenCode, "FILE",
        "the final 80x25 screen as text (UTF-8)"},
       {"screenshot", host::ScreenshotCode, "FILE",
@@ -250,11 +252,9 @@ on the second IDE channel, so the drives below are exactly the program's.
 )" + host::OptionsHelp(Table()) +
          R"(
 Image files are used in place, locked for the run as drvclone and flpimage
-lock theirs: either refuses an image or folder the other is using. Without
---keys the PC's screen is the terminal (QEMU's curses display, Bochs's term
-display) and the user types. QEMU's firmware reports one cylinder fewer
-than a hard drive has: on-pc says so, and the program never sees the last
-one.
+lock theirs: either refuses an image or folder the other is using. QEMU's
+firmware reports one cylinder fewer than a hard drive has: on-pc says so,
+and the program never sees the last one.
 
 Exit status: the program's exit code, or )" +
          std::to_string(ExitCannotRun) +
