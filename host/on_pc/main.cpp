@@ -137,8 +137,6 @@ void TakeDrives(const Options &o, PcSetup &setup) {
     CannotRun("--bad-sector needs --hd0");
   if (o.writeBytesPerSecond && setup.hardDrives.empty())
     CannotRun("--throttle-writes needs --hd0 or --hd1");
-  setup.writeBytesPerSecond = o.writeBytesPerSecond;
-  setup.traceIde = !o.ideTraceFile.empty();
   for (int unit = 0; unit < 2; ++unit) {
     if (o.floppies[unit].empty()) continue;
     host::FloppyArgument a;
@@ -463,6 +461,8 @@ int Run(int argc, char **argv) {
   CheckOutputs(o, setup);
   setup.interactive = !o.shared.keysGiven;
   setup.extraArguments = o.pcArguments;
+  setup.writeBytesPerSecond = o.writeBytesPerSecond;
+  setup.traceIde = !o.ideTraceFile.empty();
   // Locked first: another run's image is refused as in use, whatever
   // the PC leaves beside it.
   for (const PcHardDrive &d : setup.hardDrives)
