@@ -37,7 +37,7 @@ mkdir -p "$work/c"
 # linear number; the first sector holds a partition table with the
 # signature: on hd0 the second entry is active (80h), on hd1 no entry is
 # (00h, 81h, 00h, 00h). The entries describe one partition over the drive,
-# so that QEMU keeps 16 heads and 63 sectors.
+# in the geometry on-pc gives QEMU.
 make_image() {  # FILE TAG INDICATORS
   perl -e '
     my ($file, $tag, @indicators) = @ARGV;
