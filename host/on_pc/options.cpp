@@ -173,9 +173,8 @@ std::string TakeOption(int id, const std::string &v, Options &o,
       o.badSector = n;
       break;
     case ThrottleWrites:
-      if (!TakeNumber(v, UINT32_MAX, n) || n < pc::SectorBytes)
-        return "--throttle-writes takes bytes a second from " +
-               std::to_string(pc::SectorBytes) + " to " +
+      if (!TakeNumber(v, UINT32_MAX, n) || n == 0)
+        return "--throttle-writes takes bytes a second from 1 to " +
                std::to_string(UINT32_MAX) + ", not " + v;
       o.writeBytesPerSecond = uint32_t(n);
       break;

@@ -113,11 +113,10 @@ TEST(OnPcOptions, EachOptionOnceAndItsValueChecked) {
        "--ide-trace given twice"},
       {{"qemu", "X.COM", "--pc-args", "-s", "--pc-args", "-S"},
        "--pc-args given twice"},
-      {{"qemu", "X.COM", "--throttle-writes", "511"},
-       "--throttle-writes takes bytes a second from 512 to 4294967295, not "
-       "511"},
+      {{"qemu", "X.COM", "--throttle-writes", "0"},
+       "--throttle-writes takes bytes a second from 1 to 4294967295, not 0"},
       {{"qemu", "X.COM", "--throttle-writes", "4294967296"},
-       "--throttle-writes takes bytes a second from 512 to 4294967295, not "
+       "--throttle-writes takes bytes a second from 1 to 4294967295, not "
        "4294967296"},
       {{"qemu", "X.COM", "--ide-trace="}, "--ide-trace needs a value"},
       {{"qemu", "X.COM", "--help", "--help"}, ""},

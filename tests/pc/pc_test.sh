@@ -547,8 +547,8 @@ refusals_group() {
   refused twice '--dos given twice' "$drv" "${drives[@]}" "${run[@]}" --dos 5.0 --dos 6.0
   # QEMU's extras: their values checked, their file an output like the
   # others, and Bochs, which has neither, refusing them.
-  refused throttle-low '--throttle-writes takes bytes a second from 512' \
-    "$drv" "${drives[@]}" "${run[@]}" --throttle-writes 100
+  refused throttle-zero '--throttle-writes takes bytes a second from 1' \
+    "$drv" "${drives[@]}" "${run[@]}" --throttle-writes 0
   refused trace-drive 'is one of the drives' "$drv" "${drives[@]}" "${run[@]}" --ide-trace r.hd1
   if [ "$pc" = bochs ]; then
     refused bochs-throttle "--throttle-writes is QEMU's" "$drv" "${drives[@]}" "${run[@]}" --throttle-writes 512
