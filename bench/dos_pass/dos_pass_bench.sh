@@ -3,15 +3,18 @@
 # and the transfer on each drive and one key poll a sector, nothing else),
 # on QEMU with -icount and in DOSBox, and where the pass's instructions go.
 #
-#   dos_pass_bench.sh DOS_DIR WORK_DIR [RUNS]
+#   dos_pass_bench.sh BUILD_DIR WORK_DIR [RUNS]
 #
-# DOS_DIR holds PASSCOST.COM, PASSCOST.elf and BOOT.BIN (the build's dos/
-# folder). On QEMU, PASSCOST.COM boots from a floppy without DOS (the test
-# boot sector) over a QEMU_CYLINDERS/16/63 pair (default 21: SeaBIOS
+# BUILD_DIR is the build folder: its dos/ holds PASSCOST.COM and
+# PASSCOST.elf, its host/ on-pc (build targets dos_PASSCOST, dos_PCDOS,
+# on-pc). On QEMU, PASSCOST.COM runs under our DOS through on-pc, loaded at
+# 2000:0100h, over a QEMU_CYLINDERS/16/63 pair (default 21: SeaBIOS
 # reports 20, so 20,160 sectors), -icount shift=0: a virtual nanosecond is
 # one instruction and the timer runs on that clock. In DOSBox it runs under
 # DOS over a DOSBOX_CYLINDERS/16/63 pair (default 200), cycles=max, so its
-# figures are host time. RUNS (default 3) runs of each. Then, with PROFILE
+# figures are host time. The program times its phases itself, after the
+# DOS has booted and loaded it, and writes them to RESULT.TXT in its
+# current directory. RUNS (default 3) runs of each. Then, with PROFILE
 # not 0, one QEMU run over a 3/2/63 pair traced block by block
 # (-d exec,nochain,in_asm), and the instructions of the floor loop and of
 # the pass per function and a sector (trace_profile.py).
@@ -25,20 +28,22 @@
 # cursor move).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-dos=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd)
+dos=$build/dos
+onpc=$build/host/on-pc
 mkdir -p "$2"
 work=$(cd "$2" && pwd)
 runs=${3:-3}
 qemu_cylinders=${QEMU_CYLINDERS:-21}
 dosbox_cylinders=${DOSBOX_CYLINDERS:-200}
 profile=${PROFILE:-1}
+# The load segment on QEMU, above our DOS (a .COM) and its environment
+# whatever their size; the profile finds the program's functions there.
+segment=2000
 
-for f in PASSCOST.COM PASSCOST.elf BOOT.BIN; do
-  [ -f "$dos/$f" ] || { echo "dos_pass_bench: no $dos/$f (build target dos_PASSCOST)" >&2; exit 1; }
+for f in "$dos/PASSCOST.COM" "$dos/PASSCOST.elf" "$onpc"; do
+  [ -f "$f" ] || { echo "dos_pass_bench: no $f (build targets dos_PASSCOST, dos_PCDOS, on-pc)" >&2; exit 1; }
 done
-# The boot sector loads 100 sectors.
-[ "$(stat -c %s "$dos/PASSCOST.COM")" -le 51200 ] ||
-  { echo "dos_pass_bench: PASSCOST.COM outgrew the boot sector's 100 sectors" >&2; exit 1; }
 
 # phase NAME sectors N counts T -> one row; a timer count is 838.096 ns.
 table() {  # OUTPUT_FILE WITH_INSTRUCTIONS
@@ -61,26 +66,25 @@ image_pair() {  # DIR CYLINDERS HEADS
   cp "$1/hd0.img" "$1/hd1.img"
 }
 
-qemu_run() {  # DIR CYLINDERS HEADS [QEMU OPTION...]
-  local dir=$1 cylinders=$2 heads=$3
+# The program's lines, carriage returns taken out, into DIR/out.txt.
+take_result() {  # DIR WHAT
+  grep -q '^done' "$1/c/RESULT.TXT" 2>/dev/null ||
+    { echo "dos_pass_bench: the $2 run did not finish; see $1" >&2; exit 1; }
+  tr -d '\r' <"$1/c/RESULT.TXT" >"$1/out.txt"
+}
+
+qemu_run() {  # DIR CYLINDERS HEADS [QEMU ARGUMENT...]
+  local dir=$1 geometry=$2/$3/63
+  mkdir -p "$dir/c"
+  image_pair "$dir" "$2" "$3"
   shift 3
-  mkdir -p "$dir"
-  image_pair "$dir" "$cylinders" "$heads"
-  cat "$dos/BOOT.BIN" "$dos/PASSCOST.COM" >"$dir/floppy.img"
-  truncate -s 1474560 "$dir/floppy.img"
-  rm -f "$dir/out.txt"
-  local geometry="cyls=$cylinders,heads=$heads,secs=63"
-  timeout 3600 qemu-system-i386 -display none -no-reboot -m 16 \
-    -icount shift=0,align=off,sleep=off \
-    -drive file="$dir/floppy.img",format=raw,if=floppy,index=0 -boot a \
-    -drive file="$dir/hd0.img",format=raw,if=none,id=hd0 \
-    -device ide-hd,drive=hd0,bus=ide.0,unit=0,$geometry \
-    -drive file="$dir/hd1.img",format=raw,if=none,id=hd1 \
-    -device ide-hd,drive=hd1,bus=ide.0,unit=1,$geometry \
-    -debugcon file:"$dir/out.txt" -device isa-debug-exit,iobase=0x501 \
-    "$@" >"$dir/qemu.log" 2>&1 || true
-  grep -q '^done' "$dir/out.txt" ||
-    { echo "dos_pass_bench: the QEMU run did not finish; see $dir" >&2; exit 1; }
+  rm -f "$dir/c/RESULT.TXT"
+  "$onpc" qemu "$dos/PASSCOST.COM" --hd0 "$dir/hd0.img:$geometry" \
+    --hd1 "$dir/hd1.img:$geometry" --dir "$dir/c" --keys '' \
+    --segment "$segment" --timeout 3600 \
+    --pc-args "-icount shift=0,align=off,sleep=off $*" \
+    >"$dir/on-pc.log" 2>&1 || true
+  take_result "$dir" QEMU
 }
 
 dosbox_run() {  # DIR CYLINDERS
@@ -113,15 +117,13 @@ mount c "$dir/c"
 imgmount 2 "$dir/hd0.img" -size 512,63,16,$cylinders -fs none
 imgmount 3 "$dir/hd1.img" -size 512,63,16,$cylinders -fs none
 c:
-PASSCOST > RESULT.TXT
+PASSCOST
 exit
 CONF
   HOME=$dir/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout 3600 dosbox -conf "$dir/dosbox.conf" -noconsole \
     >"$dir/dosbox.log" 2>&1 || true
-  grep -q '^done' "$dir/c/RESULT.TXT" ||
-    { echo "dos_pass_bench: the DOSBox run did not finish; see $dir" >&2; exit 1; }
-  tr -d '\r' <"$dir/c/RESULT.TXT" >"$dir/out.txt"
+  take_result "$dir" DOSBox
 }
 
 if command -v qemu-system-i386 >/dev/null; then
@@ -151,9 +153,9 @@ if [ "$profile" != 0 ] && command -v qemu-system-i386 >/dev/null; then
   echo "Instructions a sector, QEMU trace of a 3/2/63 pair:"
   echo " the floor loop, cylinder 0 (126 sectors):"
   python3 "$here/trace_profile.py" "$dir/trace.log" "$dos/PASSCOST.elf" \
-    FloorSector cloner::ClonePass 126 | sed 's/^/  /'
+    FloorSector cloner::ClonePass 126 "$segment" | sed 's/^/  /'
   echo " the pass, cylinders 0 and 1 (252 sectors):"
   python3 "$here/trace_profile.py" "$dir/trace.log" "$dos/PASSCOST.elf" \
-    cloner::ClonePass FloorSector 252 | sed 's/^/  /'
+    cloner::ClonePass FloorSector 252 "$segment" | sed 's/^/  /'
   rm -f "$dir/trace.log"
 fi

@@ -1,17 +1,18 @@
 // PASSCOST.COM: what the clone pass costs a sector on a PC, against a floor
 // loop that asks of the firmware and the keyboard exactly what the pass
 // must (the geometry query and the transfer on each drive, one key poll)
-// and does nothing else. It runs with DOS (DOSBox) or without (booted from
-// a floppy by tests/qemu/boot.S on QEMU); drive 80h is the source, 81h the
-// target, and the whole of 80h is visited. The clone pass is the program's
-// own (cloner/clone_pass.cpp, with the kit and the disk services as
+// and does nothing else. It runs under DOS: DOSBox's, or ours on QEMU
+// (through tools/on-pc); drive 80h is the source, 81h the target, and the
+// whole of 80h is visited. The clone pass is the program's own
+// (cloner/clone_pass.cpp, with the kit and the disk services as
 // DRVCLONE.COM links them), in copy mode in the program's text window.
 // Then parts of the pass's sector, each alone over the first 10 cylinders.
 //
 // Each phase is timed with timer channel 0 (1.193182 MHz) and the
 // firmware's tick count; under QEMU -icount the timer runs on instruction
-// counts. One line per phase goes to QEMU's debug console (port E9h) and,
-// under DOS, to standard output:
+// counts. The DOS has booted and loaded the program before the first
+// phase starts. One line per phase goes to RESULT.TXT in the current
+// directory, written after the phase's end:
 //   phase NAME sectors N counts T
 // where T is in timer counts (838.1 ns each).
 #include <cstdint>
@@ -22,22 +23,11 @@
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
-#include "disk/machine/realmode/stack_and_bss.h"
+#include "disk/machine/program_main.h"
 #include "disk/sector_io.h"
 #include "kit/kit.h"
 #include "runtime/bstring.h"
 #include "runtime/runtime.h"
-
-asm(R"(
-    .section .startup, "ax", @progbits
-    .globl _start
-_start:
-)" REALMODE_STACK_AND_BSS R"(
-    calll bench_main
-1:  hlt
-    jmp 1b
-    .text
-)");
 
 // The console's flags the disk services read: no Windows, no Windows NT.
 namespace console {
@@ -56,17 +46,8 @@ constexpr uint16_t PicCommandPort = 0x20;
 constexpr uint8_t ReadRequests = 0x0A;
 constexpr uint8_t TimerRequest = 0x01;
 
-constexpr uint16_t DebugExit = 0x501;
-constexpr uint16_t DosMarker = 0x20CD;  // INT 20h at PSP offset 0
-
-bool UnderDos;
-
-// A .COM runs in its PSP's segment; without DOS that holds no INT 20h.
-uint16_t CodeSegment() {
-  uint16_t cs;
-  asm("movw %%cs, %0" : "=r"(cs));
-  return cs;
-}
+constexpr char ResultFile[] = "RESULT.TXT";
+constexpr uint8_t ExitNoFile = 2;
 
 // ---- The clock
 
@@ -108,11 +89,12 @@ uint32_t Now() {
 
 // ---- The report
 
+uint16_t Result;  // RESULT.TXT's handle
+
 void Put(const char *text) {
   uint16_t length = 0;
-  for (; text[length]; ++length)
-    machine::PortOut(pc::debugcon::Port, uint8_t(text[length]));
-  if (UnderDos) machine::DosWrite(1, text, length);
+  while (text[length]) ++length;
+  machine::DosWrite(Result, text, length);
 }
 
 void PutNumber(uint32_t value) {
@@ -220,6 +202,9 @@ void SetUpPass() {
   cloner::FirstCylinder = 0;
   cloner::LastCylinder = uint16_t(cloner::GeometryTable[0].cylinders - 1);
   disk::DirectIOAllowed = false;
+  // Our DOS reports the first look at an empty keyboard, with the screen:
+  // here, before the clock, and not in the first phase.
+  if (kit::KeyPressed()) kit::ReadKey();
 }
 
 // The floor loop and the pass take turns, a cylinder each and each first
@@ -250,8 +235,10 @@ void FloorAgainstPass(uint16_t cylinders) {
 
 }  // namespace
 
-extern "C" [[noreturn]] void bench_main() {
-  UnderDos = machine::PeekWord(CodeSegment(), 0) == DosMarker;
+void ProgramMain() {
+  const machine::DosResult created = machine::DosCreate(ResultFile, 0);
+  if (created.carry) machine::DosExit(ExitNoFile);
+  Result = created.ax;
   SetUpPass();
   const uint16_t cylinders = cloner::GeometryTable[0].cylinders;
   const uint16_t few = cylinders < 10 ? cylinders : 10;
@@ -264,8 +251,6 @@ extern "C" [[noreturn]] void bench_main() {
   Time("cursor", few, CursorPart);
   StopClock();
   Put("done\r\n");
-  if (UnderDos) machine::DosExit(0);
-  machine::PortOut(DebugExit, 0);
-  for (;;) {
-  }
+  machine::DosClose(Result);
+  machine::DosExit(0);
 }

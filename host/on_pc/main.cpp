@@ -2,7 +2,6 @@
 // no one here wrote (QEMU or Bochs) under our own small DOS (pcdos/), with
 // the user's images as its drives and a folder as its drive C:.
 #include <fcntl.h>
-#include <getopt.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,13 +18,14 @@
 #include "host/common/drive_argument.h"
 #include "host/common/errors.h"
 #include "host/common/floppy_argument.h"
-#include "host/common/option_scan.h"
 #include "host/common/paths.h"
 #include "host/common/screen.h"
 #include "host/common/shared_options.h"
 #include "host/common/streams.h"
 #include "host/flpimage/drives.h"
 #include "host/on_pc/boot_cd.h"
+#include "host/on_pc/ide_trace.h"
+#include "host/on_pc/options.h"
 #include "host/on_pc/pc_output.h"
 #include "host/on_pc/pcs.h"
 #include "host/on_pc/run_media.h"
@@ -37,8 +37,6 @@ namespace onpc {
 
 namespace {
 
-constexpr int ExitCannotRun = 125;
-constexpr size_t TailLimit = 126;
 constexpr auto KeysGrace = std::chrono::seconds(5);
 
 // A signal that asks on-pc to end (Ctrl-C, SIGTERM, a closed terminal, any
@@ -83,238 +81,9 @@ void CatchEndSignals() {
     if (EndsTheRun(number)) sigaction(number, &a, nullptr);
 }
 
-const char Help[] =
-    R"(Usage: on-pc PC PROGRAM.COM [OPTIONS] [-- ARGUMENTS]
-
-Runs a DOS program (DRVCLONE.COM or FLPIMAGE.COM, in build/dos of the
-source tree or /usr/share/diskutils/dos once the package is installed)
-unchanged on a PC that is not ours, under our own small DOS: PC is qemu
-(QEMU with SeaBIOS)
-or bochs (Bochs with its BIOS). Only DOS is ours; the firmware, disk
-controllers, video, keyboard and timer are the PC's. The DOS boots from a CD
-on the second IDE channel, so the drives below are exactly the program's.
-
-  --hd0 DRIVE        hard drive 80h (primary master): PATH[:C/H/S][:ro]
-  --hd1 DRIVE        hard drive 81h (primary slave), the same way
-  --fda FLOPPY       floppy drive A: PATH[:TYPE][:ro], or :TYPE for an
-                     empty drive of that type (360K, 720K, 1.2M, 1.44M)
-  --fdb FLOPPY       floppy drive B:, the same way
-  --dir FOLDER       drive C:, the current directory (default: the working
-                     directory): its files are the program's (never the
-                     drive images or on-pc's outputs), and what the program
-                     writes there is in FOLDER afterwards
-  --keys TEXT        keys typed through the PC's keyboard, each when the
-                     program waits for one (the key words of drvclone --keys;
-                     {Wait N} holds nothing back: every key waits for a read)
-  --screen FILE      the final 80x25 screen as text (UTF-8)
-  --screenshot FILE  the PC's own picture of the final screen (PNG; QEMU)
-  --dos X.Y          the DOS version the program is told (default 6.22)
-  --segment HEX      the segment the program is loaded at (its PSP)
-  --bad-sector LBA   QEMU: sector LBA of hard drive 80h answers every read
-                     with an I/O error (QEMU's blkdebug driver)
-  --timeout SECONDS  give up after this long (default 600; 0: never;
-                     at most 2147483647)
-  --pc-args ARGS     more arguments for the PC's command line, split at
-                     blanks (for instance "-icount shift=0" for QEMU)
-  --help             this text
-  --version          on-pc's version
-
-Image files are used in place, locked for the run as drvclone and flpimage
-lock theirs: either refuses an image or folder the other is using. Without
---keys the PC's screen is the terminal (QEMU's curses display, Bochs's term
-display) and the user types. QEMU's firmware reports one cylinder fewer
-than a hard drive has: on-pc says so, and the program never sees the last
-one.
-
-Exit status: the program's exit code, or 125 when the PC could not run it
-(a bad option, a PC that is not installed, keys that ran out, a time-out,
-a DOS call our DOS does not give, machine state the program did not give
-back),
-or 128+N when signal N (Ctrl-C, SIGTERM, SIGHUP and the others) ended the
-run: the PC is ended first.
-)";
-
-struct Options {
-  std::string pc, program;
-  std::string drives[2], floppies[2];
-  std::string folder;
-  host::SharedOptions shared;  // --keys, --screen, --screenshot
-  uint8_t dosMajor = vpc::Config{}.dosMajor, dosMinor = vpc::Config{}.dosMinor;
-  uint16_t segment = 0;
-  int64_t badSector = -1;
-  int timeout = 600;
-  std::vector<std::string> pcArguments;
-  std::string tail;
-  bool help = false, version = false;
-};
-
-enum OptionId {
-  Hd0 = 1,
-  Hd1,
-  Fda,
-  Fdb,
-  Dir,
-  Dos,
-  Segment,
-  BadSector,
-  Timeout,
-  PcArgs,
-  HelpId,
-  VersionId
-};
-
-const option LongOptions[] = {
-    {"hd0", required_argument, nullptr, Hd0},
-    {"hd1", required_argument, nullptr, Hd1},
-    {"fda", required_argument, nullptr, Fda},
-    {"fdb", required_argument, nullptr, Fdb},
-    {"dir", required_argument, nullptr, Dir},
-    {"keys", required_argument, nullptr, host::KeysCode},
-    {"screen", required_argument, nullptr, host::ScreenCode},
-    {"screenshot", required_argument, nullptr, host::ScreenshotCode},
-    {"dos", required_argument, nullptr, Dos},
-    {"segment", required_argument, nullptr, Segment},
-    {"bad-sector", required_argument, nullptr, BadSector},
-    {"timeout", required_argument, nullptr, Timeout},
-    {"pc-args", required_argument, nullptr, PcArgs},
-    {"help", no_argument, nullptr, HelpId},
-    {"version", no_argument, nullptr, VersionId},
-    {nullptr, 0, nullptr, 0},
-};
-
 [[noreturn]] void CannotRun(const std::string &message) {
   fprintf(stderr, "on-pc: %s\n", message.c_str());
   exit(ExitCannotRun);
-}
-
-std::vector<std::string> Words(const std::string &text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text + " ") {
-    if (c != ' ' && c != '\t') {
-      word += c;
-    } else if (!word.empty()) {
-      words.push_back(word);
-      word.clear();
-    }
-  }
-  return words;
-}
-
-bool Digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Takes option id's value v; the error, or empty.
-std::string TakeOption(int id, const std::string &v, Options &o) {
-  if (host::IsSharedOption(id))
-    return host::TakeSharedOption(id, host::OptionName(LongOptions, id), v,
-                                  o.shared);
-  const char *value = v.c_str();
-  char *end = nullptr;
-  switch (id) {
-    case Hd0:
-      o.drives[0] = v;
-      break;
-    case Hd1:
-      o.drives[1] = v;
-      break;
-    case Fda:
-      o.floppies[0] = v;
-      break;
-    case Fdb:
-      o.floppies[1] = v;
-      break;
-    case Dir:
-      o.folder = v;
-      break;
-    case Dos: {
-      unsigned major = 0, minor = 0;
-      char dot = 0;
-      int used = 0;
-      if (sscanf(value, "%u%c%u%n", &major, &dot, &minor, &used) != 3 ||
-          dot != '.' || size_t(used) != v.size() || !Digit(v[0]) ||
-          !Digit(v[v.find('.') + 1]) || major > 255 || minor > 99)
-        return "--dos takes a version X.Y (for instance 3.20), not " + v;
-      o.dosMajor = uint8_t(major);
-      o.dosMinor = uint8_t(minor);
-      break;
-    }
-    case Segment: {
-      const unsigned long s = strtoul(value, &end, 16);
-      if (v.empty() || *end || s == 0 || s > 0xFFFF)
-        return "--segment takes a hexadecimal segment (for instance 2000), "
-               "not " +
-               v;
-      o.segment = uint16_t(s);
-      break;
-    }
-    case BadSector: {
-      errno = 0;
-      const long long s = strtoll(value, &end, 10);
-      if (v.empty() || !Digit(v[0]) || *end || errno == ERANGE || s < 0)
-        return "--bad-sector takes a sector number (LBA), not " + v;
-      o.badSector = s;
-      break;
-    }
-    case Timeout: {
-      errno = 0;
-      const long long t = strtoll(value, &end, 10);
-      if (v.empty() || !Digit(v[0]) || *end || errno == ERANGE || t < 0 ||
-          t > INT_MAX)
-        return "--timeout takes seconds from 0 to " + std::to_string(INT_MAX) +
-               ", not " + v;
-      o.timeout = int(t);
-      break;
-    }
-    case PcArgs: {
-      const std::vector<std::string> w = Words(v);
-      o.pcArguments.insert(o.pcArguments.end(), w.begin(), w.end());
-      break;
-    }
-    case 'h':
-    case HelpId:
-      o.help = true;
-      break;
-    case VersionId:
-      o.version = true;
-      break;
-  }
-  return {};
-}
-
-// Options and the two names may come in any order, up to "--": the scan
-// is taken up again after each name.
-Options ParseOptions(int argc, char **argv) {
-  Options o;
-  std::vector<std::string> positional;
-  int at = 1;
-  while (at < argc) {
-    std::vector<char *> rest = {argv[0]};
-    rest.insert(rest.end(), argv + at, argv + argc);
-    int afterTaken = 1;  // in rest, past the last option taken and its value
-    const std::string error =
-        host::ScanOptions(int(rest.size()), rest.data(), LongOptions,
-                          [&](int id, const std::string &value) {
-                            afterTaken = optind;
-                            return TakeOption(id, value, o);
-                          });
-    if (!error.empty()) CannotRun(error);
-    const bool dashes =
-        optind == afterTaken + 1 && strcmp(rest[size_t(afterTaken)], "--") == 0;
-    at += optind - 1;
-    if (dashes || at >= argc || strcmp(argv[at], "-") == 0) break;
-    positional.push_back(argv[at++]);
-  }
-  for (int i = at; i < argc; ++i) o.tail += std::string(" ") + argv[i];
-  if (o.help || o.version) return o;
-  if (positional.size() != 2) CannotRun("give PC and PROGRAM.COM (see --help)");
-  o.pc = positional[0];
-  o.program = positional[1];
-  if (o.tail.size() > TailLimit)
-    CannotRun("the program's parameters take " + std::to_string(o.tail.size()) +
-              " characters; DOS passes at most " + std::to_string(TailLimit));
-  return o;
 }
 
 std::vector<uint8_t> ReadAll(const std::string &path) {
@@ -366,6 +135,8 @@ void TakeDrives(const Options &o, PcSetup &setup) {
   }
   if (o.badSector >= 0 && o.drives[0].empty())
     CannotRun("--bad-sector needs --hd0");
+  if (o.writeBytesPerSecond && setup.hardDrives.empty())
+    CannotRun("--throttle-writes needs --hd0 or --hd1");
   for (int unit = 0; unit < 2; ++unit) {
     if (o.floppies[unit].empty()) continue;
     host::FloppyArgument a;
@@ -396,6 +167,13 @@ std::vector<std::string> ImagesOf(const PcSetup &setup) {
   return images;
 }
 
+// The files on-pc writes, by option.
+std::vector<host::OutputFile> OutputsOf(const Options &o) {
+  return {{"--screen", o.shared.screenFile},
+          {"--screenshot", o.shared.screenshotFile},
+          {"--ide-trace", o.ideTraceFile}};
+}
+
 // Two drives of one image, a drive or an output file that is a file the
 // program or on-pc writes in the folder, or an output file that would
 // overwrite an image, the program or the other output: refused before the
@@ -411,9 +189,8 @@ void CheckOutputs(const Options &o, const PcSetup &setup) {
       if (host::SameFileOrName(images[i], images[j]))
         CannotRun(images[i] + " and " + images[j] +
                   " are one file: two drives cannot share an image");
-  for (const host::OutputFile &out :
-       {host::OutputFile{"--screen", o.shared.screenFile},
-        host::OutputFile{"--screenshot", o.shared.screenshotFile}}) {
+  const std::vector<host::OutputFile> outputs = OutputsOf(o);
+  for (const host::OutputFile &out : outputs) {
     if (out.path.empty()) continue;
     for (const std::string &image : images)
       if (host::SameFileOrName(out.path, image))
@@ -424,9 +201,7 @@ void CheckOutputs(const Options &o, const PcSetup &setup) {
       CannotRun(host::message::OutputIsFolderFile(
           out.option + " " + out.path, "a file the program or on-pc writes"));
   }
-  const std::string e =
-      host::CheckOutputsDiffer({{"--screen", o.shared.screenFile},
-                                {"--screenshot", o.shared.screenshotFile}});
+  const std::string e = host::CheckOutputsDiffer(outputs);
   if (!e.empty()) CannotRun(e);
 }
 
@@ -498,6 +273,17 @@ void WriteScreen(const std::string &file, const host::Screen &screen) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << host::ScreenText(screen);
   if (!out) CannotRun("cannot write " + file);
+}
+
+// The PC's IDE trace as the commands it holds, into file; false when it
+// could not be written. Nothing without --ide-trace.
+bool WriteIdeCommands(const PcSetup &setup, const std::string &file) {
+  if (!setup.traceIde) return true;
+  std::ifstream trace(IdeTracePath(setup));
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << IdeCommands(trace);
+  out.close();
+  return bool(out);
 }
 
 struct RunResult {
@@ -646,8 +432,10 @@ std::string PcCause(Pc &pc, const PcSetup &setup, bool ended) {
 }
 
 int Run(int argc, char **argv) {
-  Options o = ParseOptions(argc, argv);
-  if (o.help) return PrintText(Help, "--help");
+  Options o;
+  if (const std::string e = ParseOptions(argc, argv, o); !e.empty())
+    CannotRun(e);
+  if (o.help) return PrintText(HelpText(), "--help");
   if (o.version)
     return PrintText(std::string("on-pc ") + host::ProgramVersion() + "\n",
                      "--version");
@@ -673,6 +461,8 @@ int Run(int argc, char **argv) {
   CheckOutputs(o, setup);
   setup.interactive = !o.shared.keysGiven;
   setup.extraArguments = o.pcArguments;
+  setup.writeBytesPerSecond = o.writeBytesPerSecond;
+  setup.traceIde = !o.ideTraceFile.empty();
   // Locked first: another run's image is refused as in use, whatever
   // the PC leaves beside it.
   for (const PcHardDrive &d : setup.hardDrives)
@@ -687,9 +477,8 @@ int Run(int argc, char **argv) {
 
   // Drive images and on-pc's own outputs are never files of C:.
   std::vector<std::string> leaveOut = ImagesOf(setup);
-  for (const std::string *out :
-       {&o.shared.screenFile, &o.shared.screenshotFile})
-    if (!out->empty()) leaveOut.push_back(*out);
+  for (const host::OutputFile &out : OutputsOf(o))
+    if (!out.path.empty()) leaveOut.push_back(out.path);
   std::vector<FolderFile> files;
   const std::string folderError = ReadFolder(o.folder, leaveOut, files);
   if (!folderError.empty()) CannotRun(folderError);
@@ -737,7 +526,9 @@ int Run(int argc, char **argv) {
   const std::string cause = PcCause(*pc, setup, !r.done && pc->Ended());
   pc->Stop(r.done);
   PcStopped();
+  const bool traced = WriteIdeCommands(setup, o.ideTraceFile);
   RemoveWorkDirectory(setup);
+  if (!traced) CannotRun("cannot write --ide-trace " + o.ideTraceFile);
   if (!o.shared.screenFile.empty() && r.haveScreen)
     WriteScreen(o.shared.screenFile, r.screen);
   if (EndSignal) {

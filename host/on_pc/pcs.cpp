@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "host/on_pc/boot_cd.h"
+#include "host/on_pc/ide_trace.h"
 #include "host/on_pc/pc_keys.h"
 #include "host/on_pc/watcher.h"
 
@@ -174,6 +175,11 @@ class Qemu : public Pc {
         file = "format=raw,file.driver=blkdebug,file.config=" + config +
                ",file.image.filename=" + d.path;
       }
+      // One throttle group: the drives share the rate, as on one channel.
+      if (setup.writeBytesPerSecond)
+        file += ",throttling.bps-write=" +
+                std::to_string(setup.writeBytesPerSecond) +
+                ",throttling.group=writes";
       a.insert(
           a.end(),
           {"-drive",
@@ -195,6 +201,11 @@ class Qemu : public Pc {
         device += ",drive=" + id;
       }
       a.insert(a.end(), {"-device", device});
+    }
+    if (setup.traceIde) {
+      for (const char *event : IdeTraceEvents)
+        a.insert(a.end(), {"-trace", event});
+      a.insert(a.end(), {"-D", IdeTracePath(setup)});
     }
     a.insert(a.end(), setup.extraArguments.begin(), setup.extraArguments.end());
     pid_ = Spawn(a, !setup.interactive, setup.workDir + "/qemu.log");
@@ -319,6 +330,12 @@ class Bochs : public Pc {
     if (!OnPath("bochs"))
       return "Bochs (bochs) is not installed (apt-get install bochs "
              "bochsbios vgabios bochs-term)";
+    if (setup.writeBytesPerSecond)
+      return "Bochs cannot slow down its hard drives' writes: "
+             "--throttle-writes is QEMU's";
+    if (setup.traceIde)
+      return "Bochs gives no trace of its IDE commands: --ide-trace is "
+             "QEMU's";
     if (access(BochsBios, R_OK) != 0 || access(BochsVgaBios, R_OK) != 0)
       return "Bochs's BIOS images are not installed (apt-get install "
              "bochsbios vgabios)";
@@ -532,10 +549,15 @@ class Bochs : public Pc {
 
 std::vector<std::string> WorkFiles(const PcSetup &setup) {
   std::vector<std::string> files;
-  for (const char *name : {"boot.iso", "out.bin", "qmp.sock", "qemu.log",
-                           "bochsrc", "bochs.rc", "bochs.log", "hd0.blkdebug"})
+  for (const char *name :
+       {"boot.iso", "out.bin", "qmp.sock", "qemu.log", "bochsrc", "bochs.rc",
+        "bochs.log", "hd0.blkdebug", "ide.trace"})
     files.push_back(setup.workDir + "/" + name);
   return files;
+}
+
+std::string IdeTracePath(const PcSetup &setup) {
+  return setup.workDir + "/ide.trace";
 }
 
 Pc *PcNamed(const std::string &name) {

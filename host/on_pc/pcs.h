@@ -35,7 +35,9 @@ struct PcSetup {
   std::vector<PcHardDrive> hardDrives;
   std::vector<PcFloppy> floppies;
   std::vector<std::string> extraArguments;
-  bool interactive = false;  // no keys: the user's terminal is the PC's
+  uint32_t writeBytesPerSecond = 0;  // QEMU: the hard drives' writes, 0: free
+  bool traceIde = false;             // QEMU: its IDE trace, in IdeTracePath
+  bool interactive = false;          // no keys: the user's terminal is the PC's
 };
 
 class Pc {
@@ -66,6 +68,9 @@ class Pc {
 
 // The PC's own files in its work folder, for their removal.
 std::vector<std::string> WorkFiles(const PcSetup &setup);
+
+// Where QEMU writes its IDE trace for --ide-trace.
+std::string IdeTracePath(const PcSetup &setup);
 
 // "qemu" or "bochs"; null for another name.
 Pc *PcNamed(const std::string &name);

@@ -1,11 +1,15 @@
 // on-pc's host side: the DOS's records taken apart however they arrive, the
-// key words as the PCs' keyboards type them, and the boot CD's layout.
+// key words as the PCs' keyboards type them, the boot CD's layout, the
+// options, and the IDE commands out of QEMU's trace.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "host/on_pc/boot_cd.h"
+#include "host/on_pc/ide_trace.h"
+#include "host/on_pc/options.h"
 #include "host/on_pc/pc_keys.h"
 #include "host/on_pc/pc_output.h"
 
@@ -85,6 +89,88 @@ TEST(PcOutput, KeepsBytesOutsideRecordsApart) {
   EXPECT_EQ(events[0].kind, PcEvent::Kind::Failure);
   EXPECT_EQ(events[0].text, "the CD could not be read");
   EXPECT_EQ(out.Stray(), "boot");
+}
+
+// argv from words, for ParseOptions.
+std::string Parse(std::vector<std::string> words, onpc::Options &o) {
+  words.insert(words.begin(), "on-pc");
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  return onpc::ParseOptions(int(argv.size()), argv.data(), o);
+}
+
+// Options and names in any order: an option is refused the second time
+// also across a name, where the scan is taken up again.
+TEST(OnPcOptions, EachOptionOnceAndItsValueChecked) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--dos", "5.0", "qemu", "--dos", "6.0", "X.COM"}, "--dos given twice"},
+      {{"qemu", "--keys", "a", "X.COM", "--keys=b"}, "--keys given twice"},
+      {{"qemu", "X.COM", "--ide-trace", "t", "--ide-tr", "u"},
+       "--ide-trace given twice"},
+      {{"qemu", "X.COM", "--pc-args", "-s", "--pc-args", "-S"},
+       "--pc-args given twice"},
+      {{"qemu", "X.COM", "--throttle-writes", "0"},
+       "--throttle-writes takes bytes a second from 1 to 4294967295, not 0"},
+      {{"qemu", "X.COM", "--throttle-writes", "4294967296"},
+       "--throttle-writes takes bytes a second from 1 to 4294967295, not "
+       "4294967296"},
+      {{"qemu", "X.COM", "--ide-trace="}, "--ide-trace needs a value"},
+      {{"qemu", "X.COM", "--help", "--help"}, ""},
+  };
+  for (const Case &c : cases) {
+    onpc::Options o;
+    EXPECT_EQ(Parse(c.words, o), c.error) << c.words.back();
+  }
+  onpc::Options o;
+  ASSERT_EQ(Parse({"--throttle-writes", "512", "qemu", "--ide-trace", "t.txt",
+                   "X.COM", "--", "/A"},
+                  o),
+            "");
+  EXPECT_EQ(o.writeBytesPerSecond, 512u);
+  EXPECT_EQ(o.ideTraceFile, "t.txt");
+  EXPECT_EQ(o.program, "X.COM");
+  EXPECT_EQ(o.tail, " /A");
+}
+
+// QEMU's trace of a boot: the CD's commands on the secondary channel, the
+// firmware's and the program's on the primary, the drive selected by the
+// drive/head register (CHS and LBA forms), a command lost while busy.
+TEST(IdeTrace, PrimaryChannelsCommandsByTheDriveSelected) {
+  const std::string p = "bus 0x55aa00; IDEState 0x55aa88",
+                    s = "bus 0x55bb00; IDEState 0x55bb88";
+  std::istringstream trace(
+      "ide_exec_cmd IDE exec cmd: bus 0x55aa00; state 0x55aa88; cmd 0xec\n"
+      "ide_ioport_write IDE PIO wr @ 0x176 (Device/Head); val 0xb0; " +
+      s +
+      "\n"
+      "ide_ioport_write IDE PIO wr @ 0x177 (Command); val 0xa0; " +
+      s +
+      "\n"
+      "ide_exec_cmd IDE exec cmd: bus 0x55bb00; state 0x55bb88; cmd 0xa0\n"
+      "ide_ioport_write IDE PIO wr @ 0x1f6 (Device/Head); val 0xb0; " +
+      p +
+      "\n"
+      "ide_exec_cmd IDE exec cmd: bus 0x55aa00; state 0x55aa98; cmd 0xec\n"
+      "ide_ioport_write IDE PIO wr @ 0x1f6 (Device/Head); val 0xe0; " +
+      p +
+      "\n"
+      "12@1700000000.000001:ide_exec_cmd IDE exec cmd: bus 0x55aa00; state "
+      "0x55aa88; cmd 0x20\n"
+      "ide_ioport_write IDE PIO wr @ 0x1f2 (Sector Count); val 0x1; " +
+      p +
+      "\n"
+      "ide_exec_cmd IDE exec cmd: bus 0x55aa00; state 0x55aa88; cmd 0x31\n"
+      "ide_exec_cmd IDE exec cmd: bus 0x55aa00; state 0x55aa88; cmd 0x21\n"
+      "ide_ioport_write IDE PIO wr @ 0x1f6 (Device/Head); val 0xf3; " +
+      p +
+      "\n"
+      "ide_exec_cmd IDE exec cmd: bus 0x55aa00; state 0x55aa98; cmd 0x30\n");
+  EXPECT_EQ(onpc::IdeCommands(trace),
+            "hd1 EC\nhd0 20\nhd0 31\nhd0 21\nhd1 30\n");
 }
 
 TEST(PcKeys, KeyWordsAsTheKeyboardsTypeThem) {

@@ -544,6 +544,17 @@ refusals_group() {
   refused unknown-option 'unknown option --bogus' "$drv" "${drives[@]}" "${run[@]}" --bogus
   refused ambiguous-option '--hd is ambiguous' "$drv" --hd r.hd0:6/16/63 "${run[@]}"
   refused empty-screen '--screen needs a value' "$drv" "${drives[@]}" "${run[@]}" --screen=
+  refused twice '--dos given twice' "$drv" "${drives[@]}" "${run[@]}" --dos 5.0 --dos 6.0
+  # QEMU's extras: their values checked, their file an output like the
+  # others, and Bochs, which has neither, refusing them.
+  refused throttle-zero '--throttle-writes takes bytes a second from 1' \
+    "$drv" "${drives[@]}" "${run[@]}" --throttle-writes 0
+  refused trace-drive 'is one of the drives' "$drv" "${drives[@]}" "${run[@]}" --ide-trace r.hd1
+  if [ "$pc" = bochs ]; then
+    refused bochs-throttle "--throttle-writes is QEMU's" "$drv" "${drives[@]}" "${run[@]}" --throttle-writes 512
+    refused bochs-trace "--ide-trace is QEMU's" "$drv" "${drives[@]}" "${run[@]}" --ide-trace trace.txt
+    [ -e trace.txt ] && fail "bochs-trace: on-pc wrote trace.txt"
+  fi
   [ -e r.missing ] && fail "no-folder: on-pc made the folder"
   # Drives and outputs that are files the program or on-pc writes in the
   # folder, directly or through a link.

@@ -1,12 +1,10 @@
-// A test-only program booted from a floppy in QEMU (loaded by boot.S at
-// 1000:0100h, like a .COM): the drive probe, the direct transfers and the
+// IDECHECK.COM, a test-only program run on QEMU under our DOS (through
+// tools/on-pc): the drive probe, the direct transfers and the
 // partition-table scan of the disk services, run against QEMU's own
 // firmware and IDE controller with two hard drives, and a direct read sent
-// while the drive is still busy writing. There is no DOS: the one
-// DOS service the code needs, the time of day, is supplied here from the
-// firmware's tick count. Every finding goes out as a line of text through
-// QEMU's debug console (port E9h); the test compares them with what the
-// image files hold (qemu_test.sh).
+// while the drive is still busy writing. Every finding goes out as a line
+// of text into IDECHECK.TXT on the current drive; the test compares them
+// with what the image files hold (qemu_test.sh).
 #include <cstdint>
 
 #include "console/environment.h"
@@ -14,31 +12,10 @@
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
-#include "disk/machine/realmode/processor_floor.h"
-#include "disk/machine/realmode/stack_and_bss.h"
+#include "disk/machine/program_main.h"
 #include "disk/probe_drive.h"
 #include "disk/scan_partition_table.h"
 #include "disk/sector_io.h"
-
-// Loaded with CS = DS = ES = SS = 1000h: the programs' processor floor (a
-// processor below it ends QEMU with status 3), the stack and .bss as for a
-// .COM, then the checks.
-asm(R"(
-    .section .startup, "ax", @progbits
-    .globl _start
-_start:
-)" REALMODE_PROCESSOR_CHECK R"(
-    jne 2f
-    movb $1, %al
-    movw $0x501, %dx
-    outb %al, %dx
-2:
-)" REALMODE_STACK_AND_BSS R"(
-    calll qemu_main
-1:  hlt
-    jmp 1b
-    .text
-)");
 
 // The console's flags that the probe and the transfers read: no Windows,
 // no Windows NT.
@@ -47,30 +24,23 @@ bool RunningUnderNT = false;
 bool WindowsEnhanced = false;
 }  // namespace console
 
-namespace machine {
-
-// 2Ch in place of DOS: the time of day from the firmware's tick count at
-// 40:6Ch, a tick every 5.49 hundredths of a second.
-DosTimeRegs DosGetTime() {
-  const uint32_t ticks =
-      uint32_t(PeekWord(pc::bda::Segment, pc::bda::Ticks)) |
-      uint32_t(PeekWord(pc::bda::Segment, pc::bda::Ticks + 2)) << 16;
-  const uint32_t hundredths = ticks * 549 / 100;
-  const uint32_t seconds = hundredths / 100;
-  return {uint8_t(seconds / 3600), uint8_t(seconds / 60 % 60),
-          uint8_t(seconds % 60), uint8_t(hundredths % 100)};
-}
-
-}  // namespace machine
-
 namespace {
 
-constexpr uint16_t DebugExit = 0x501;
 constexpr uint16_t Sector = 512;
 constexpr uint8_t Drives[] = {0x80, 0x81};
+constexpr char FindingsFile[] = "IDECHECK.TXT";
+constexpr uint8_t ExitNoFile = 2;
 
+uint16_t Findings;  // IDECHECK.TXT's handle
+char Line[80];
+uint16_t LineLength;
+
+// A DOS write a line, not a character.
 void Put(char c) {
-  machine::PortOut(pc::debugcon::Port, uint8_t(c));
+  if (LineLength < sizeof Line) Line[LineLength++] = c;
+  if (c != '\n') return;
+  machine::DosWrite(Findings, Line, LineLength);
+  LineLength = 0;
 }
 
 void Put(const char *text) {
@@ -279,7 +249,10 @@ void LostCommand() {
 
 }  // namespace
 
-extern "C" [[noreturn]] void qemu_main() {
+void ProgramMain() {
+  const machine::DosResult created = machine::DosCreate(FindingsFile, 0);
+  if (created.carry) machine::DosExit(ExitNoFile);
+  Findings = created.ax;
   Put("start\n");
   disk::ATClassMachine =
       machine::PeekByte(pc::rom::Segment, pc::rom::ModelByte) ==
@@ -294,7 +267,6 @@ extern "C" [[noreturn]] void qemu_main() {
   ActivateSecondDrive();
   LostCommand();
   Put("done\n");
-  machine::PortOut(DebugExit, 0);
-  for (;;) {
-  }
+  machine::DosClose(Findings);
+  machine::DosExit(0);
 }

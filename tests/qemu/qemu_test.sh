@@ -1,48 +1,43 @@
 #!/usr/bin/env bash
-# The direct IDE path on QEMU: boots BOOT.BIN + IDECHECK.COM from a floppy
-# with two raw IDE hard-drive images on the primary channel (80h master,
-# 81h slave) and compares the lines the program writes to the debug console
-# with what the images hold before and after the run, and the commands the
-# drives executed (QEMU's trace) with the ones the program's steps send.
-# Writes are slowed down, so that a command sent while a drive is still
+# The direct IDE path on QEMU: IDECHECK.COM under our DOS, through
+# tools/on-pc, with two raw IDE hard-drive images on the primary channel
+# (80h master, 81h slave); the lines the program writes to IDECHECK.TXT are
+# compared with what the images hold before and after the run, and the
+# commands the drives were sent (on-pc's --ide-trace, from QEMU's trace)
+# with the ones the program's steps send. Writes are slowed down
+# (--throttle-writes), so that a command sent while a drive is still
 # writing is lost, as a real drive loses it.
-#   qemu_test.sh DOS_DIR WORK_DIR PROGRAM_SECTORS
+#   qemu_test.sh BUILD_DIR WORK_DIR
 # Exit status: 0 passed, 1 failed, 77 when QEMU is not installed and CI is
 # not "true" (CTest counts that as skipped).
 set -euo pipefail
-dos=$1
+build=$1
 work=$2
-program_sectors=$3
 
 fail() {
   echo "qemu_test: $*" >&2
   exit 1
 }
 
-qemu=${QEMU:-qemu-system-i386}
-if ! command -v "$qemu" >/dev/null 2>&1; then
+if ! command -v qemu-system-i386 >/dev/null 2>&1; then
   if [ "${CI:-}" = "true" ]; then
-    fail "QEMU ($qemu) is not installed; the test needs it (apt-get install qemu-system-x86)"
+    fail "QEMU (qemu-system-i386) is not installed; the test needs it (apt-get install qemu-system-x86)"
   fi
-  echo "qemu_test: QEMU ($qemu) is not installed: test skipped"
+  echo "qemu_test: QEMU (qemu-system-i386) is not installed: test skipped"
   exit 77
 fi
 
-program=$dos/IDECHECK.COM
-[ -f "$dos/BOOT.BIN" ] || fail "no $dos/BOOT.BIN"
+program=$build/dos/IDECHECK.COM
 [ -f "$program" ] || fail "no $program"
-size=$(stat -c %s "$program")
-[ "$size" -le $((program_sectors * 512)) ] ||
-  fail "IDECHECK.COM ($size bytes) outgrew the $program_sectors sectors the boot sector loads"
 
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/c"
 
 # 20 cylinders x 16 heads x 63 sectors, every sector naming its drive and
 # linear number; the first sector holds a partition table with the
 # signature: on hd0 the second entry is active (80h), on hd1 no entry is
 # (00h, 81h, 00h, 00h). The entries describe one partition over the drive,
-# so that QEMU keeps 16 heads and 63 sectors.
+# in the geometry on-pc gives QEMU.
 make_image() {  # FILE TAG INDICATORS
   perl -e '
     my ($file, $tag, @indicators) = @ARGV;
@@ -71,25 +66,17 @@ make_image "$work/hd0.orig" DRIVE80 00 80 00 00
 make_image "$work/hd1.orig" DRIVE81 00 81 00 00
 cp "$work/hd0.orig" "$work/hd0.img"
 cp "$work/hd1.orig" "$work/hd1.img"
-cat "$dos/BOOT.BIN" "$program" >"$work/floppy.img"
-truncate -s 1474560 "$work/floppy.img"
 
 # 512 bytes a second for both drives together: after the first sector,
 # each sector written keeps its drive busy for about a second (QEMU ignores
 # a command while the drive is busy).
-slow_writes=throttling.bps-write=512,throttling.group=slow
 status=0
-timeout --kill-after=5 60 "$qemu" -display none -no-reboot -m 16 \
-  -drive file="$work/floppy.img",format=raw,if=floppy,index=0 -boot a \
-  -drive file="$work/hd0.img",format=raw,if=ide,index=0,$slow_writes \
-  -drive file="$work/hd1.img",format=raw,if=ide,index=1,$slow_writes \
-  -debugcon file:"$work/out.txt" -device isa-debug-exit,iobase=0x501 \
-  -trace ide_exec_cmd -trace ide_ioport_write -D "$work/trace.txt" \
-  >"$work/qemu.log" 2>&1 || status=$?
-# isa-debug-exit ends QEMU with (value x 2) + 1: the program writes 0.
-[ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
-  fail "QEMU did not end within 60 s; output so far: $(cat "$work/out.txt" 2>/dev/null)"
-[ "$status" -eq 1 ] || fail "QEMU ended with status $status; see $work/qemu.log"
+"$build/host/on-pc" qemu "$program" --hd0 "$work/hd0.img:20/16/63" \
+  --hd1 "$work/hd1.img:20/16/63" --dir "$work/c" --keys '' \
+  --throttle-writes 512 --ide-trace "$work/trace.txt" --timeout 60 \
+  >"$work/on-pc.out" 2>"$work/on-pc.err" || status=$?
+[ "$status" -eq 0 ] ||
+  fail "on-pc ended with $status: $(cat "$work/on-pc.err"); findings so far: $(cat "$work/c/IDECHECK.TXT" 2>/dev/null)"
 
 # What the program must have found, from the images themselves.
 perl -MCompress::Zlib -e '
@@ -134,7 +121,7 @@ perl -MCompress::Zlib -e '
 ' "$work" >"$work/expected.txt"
 
 failed=0
-if ! diff -u "$work/expected.txt" "$work/out.txt" >&2; then
+if ! diff -u "$work/expected.txt" "$work/c/IDECHECK.TXT" >&2; then
   echo "qemu_test: the program found otherwise (diff above: expected, seen)" >&2
   failed=1
 fi
@@ -172,29 +159,12 @@ if ! perl -e '
   failed=1
 fi
 
-# The commands the drives of the primary channel executed, as "DRIVE CMD",
-# from the first read on (before it, SeaBIOS only detects the drives): 20h
-# and 30h are the firmware's reads and writes, 21h, 31h and ECh the
-# program's own direct reads, writes and identify commands. The channel is
-# the bus written at ports 1F0h-1F7h; its master's state is the lower
-# address of its two.
-perl -e '
-  my (%primary, %states, @commands);
-  while (<>) {
-    $primary{$1} = 1 if /ide_ioport_write IDE PIO wr @ 0x1f[0-7] .*bus (0x[0-9a-f]+)/;
-    push @commands, [$1, $2, $3]
-      if /ide_exec_cmd IDE exec cmd: bus (0x[0-9a-f]+); state (0x[0-9a-f]+); cmd 0x([0-9a-f]+)/;
-  }
-  @commands = grep { $primary{$_->[0]} } @commands;
-  $states{$_->[1]} = 1 for @commands;
-  my @units = sort { hex($a) <=> hex($b) } keys %states;
-  my $started = 0;
-  for my $c (@commands) {
-    $started ||= $c->[2] eq "20";
-    next unless $started;
-    printf "%s %s\n", $c->[1] eq $units[0] ? "80" : "81", uc $c->[2];
-  }
-' "$work/trace.txt" >"$work/commands.txt"
+# The commands the drives were sent, as "DRIVE CMD", from the first read
+# on (before it, SeaBIOS only detects the drives): 20h and 30h are the
+# firmware's reads and writes, 21h, 31h and ECh the program's own direct
+# reads, writes and identify commands.
+awk '$2 == "20" { started = 1 } started { print ($1 == "hd0" ? "80" : "81"), $2 }' \
+  "$work/trace.txt" >"$work/commands.txt"
 
 # What the program'"'"'s steps send, in order (ide_check.cpp).
 sends() {  # COUNT "DRIVE CMD"
