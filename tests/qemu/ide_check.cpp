@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "console/environment.h"
-#include "console/environment_checks.h"
 #include "disk/disk_state.h"
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
@@ -26,7 +25,7 @@ bool WindowsEnhanced = false;
 
 namespace {
 
-constexpr uint16_t Sector = 512;
+constexpr uint16_t Sector = pc::SectorBytes;
 constexpr uint8_t Drives[] = {0x80, 0x81};
 constexpr char FindingsFile[] = "IDECHECK.TXT";
 constexpr uint8_t ExitNoFile = 2;
