@@ -243,10 +243,10 @@ std::string HelpText() {
 Runs a DOS program (DRVCLONE.COM or FLPIMAGE.COM, in build/dos of the
 source tree or /usr/share/diskutils/dos once the package is installed)
 unchanged on a PC that is not ours, under our own small DOS: PC is qemu
-(QEMU with SeaBIOS)
-or bochs (Bochs with its BIOS). Only DOS is ours; the firmware, disk
-controllers, video, keyboard and timer are the PC's. The DOS boots from a CD
-on the second IDE channel, so the drives below are exactly the program's.
+(QEMU with SeaBIOS) or bochs (Bochs with its BIOS). Only DOS is ours; the
+firmware, disk controllers, video, keyboard and timer are the PC's. The DOS
+boots from a CD on the second IDE channel, so the drives below are exactly
+the program's.
 
 )" + host::OptionsHelp(Table()) +
          R"(
@@ -260,9 +260,8 @@ Exit status: the program's exit code, or )" +
          R"( when the PC could not run it
 (a bad option, a PC that is not installed, keys that ran out, a time-out,
 a DOS call our DOS does not give, machine state the program did not give
-back),
-or 128+N when signal N (Ctrl-C, SIGTERM, SIGHUP and the others) ended the
-run: the PC is ended first.
+back), or 128+N when signal N (Ctrl-C, SIGTERM, SIGHUP and the others)
+ended the run: the PC is ended first.
 )";
 }
 
