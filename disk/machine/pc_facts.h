@@ -238,23 +238,6 @@ constexpr CharacterRow CharacterRows[] = {
     {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
     {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
 };
-// The letter rows' scan codes, first to last: Q to P, A to L, Z to M.
-struct ScanRow {
-  uint8_t first, last;
-};
-// The scan codes of the letters of row, first to last.
-constexpr ScanRow LettersOf(const CharacterRow &row) {
-  ScanRow letters{0, 0};
-  for (uint8_t i = 0; row.plain[i]; ++i) {
-    if (row.plain[i] < 'a' || row.plain[i] > 'z') continue;
-    if (letters.first == 0) letters.first = uint8_t(row.firstScan + i);
-    letters.last = uint8_t(row.firstScan + i);
-  }
-  return letters;
-}
-constexpr ScanRow LetterRows[] = {LettersOf(CharacterRows[1]),
-                                  LettersOf(CharacterRows[2]),
-                                  LettersOf(CharacterRows[3])};
 }  // namespace key
 
 // The emulators' debug console: a byte written to the port goes to QEMU's

@@ -17,14 +17,21 @@ constexpr uint8_t EscScan = ScanOf(pc::key::Esc),
                   F1Scan = ScanOf(pc::key::Function(1)),
                   F10Scan = ScanOf(pc::key::Function(10));
 
+// A character typed with Shift on the US keyboard.
 bool Shifted(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c && strchr("~!@#$%^&*()_+{}|:\"<>?", c));
+  for (const pc::key::CharacterRow &row : pc::key::CharacterRows)
+    if (c && strchr(row.shifted, c)) return true;
+  return false;
 }
 
 // Alt and a letter: the letter's scan code with character 0.
 bool AltLetter(uint8_t scan) {
-  for (const pc::key::ScanRow &row : pc::key::LetterRows)
-    if (scan >= row.first && scan <= row.last) return true;
+  for (const pc::key::CharacterRow &row : pc::key::CharacterRows) {
+    if (scan < row.firstScan) continue;
+    const size_t at = scan - row.firstScan;
+    if (at < strlen(row.plain) && row.plain[at] >= 'a' && row.plain[at] <= 'z')
+      return true;
+  }
   return false;
 }
 
