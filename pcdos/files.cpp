@@ -291,7 +291,7 @@ uint16_t FindEntry(const char *name, uint8_t mask, Entry &entry) {
 }
 
 namespace {
-pcdos::StoredFile *Found;  // for the service that asked
+pcdos::StoredFile *Found;     // for the service that asked
 char PlacedForm[FormLength];  // FindPlace's, for a file not there yet
 }  // namespace
 

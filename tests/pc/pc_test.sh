@@ -477,6 +477,23 @@ EOF_CASES
   "$onpc" "$pc" files.COM --dir h.dir --keys '' --timeout 60 2>files.err || status=$?
   [ "$status" -eq 0 ] ||
     fail "files: not 15 handles, a find that ignores its mask, a move before the start or a sharing mode not kept: $status $(cat files.err)"
+  # Reading, writing and creating as both DOSes give them (the exit code
+  # names the first case that failed): a write of no bytes cuts the file;
+  # a read is short at the end and empty there; no create over a read-only
+  # file; find first fills the record; with every handle taken a create
+  # answers 04h and leaves the file as it was; 36h has the shape of DOS's
+  # answer, FFFFh for a drive there is not. NEW.DAT comes back as "ABC".
+  mkdir -p w.dir
+  printf ro >w.dir/RO.TXT
+  printf keep >w.dir/KEEP.TXT
+  echo '01 RO.TXT' >w.dir/.dosattr
+  com_program rw.COM bd0100b43c31c9ba7602cd210f82600189c3bd0200b440b90500ba7e02cd210f824d0183f8050f854601bd0300b8004231c9ba0300cd21b44031c9cd210f822f0185c00f852901b8024231c931d2cd2183f8030f851901bd0400b8004231c9ba0100cd21b43fb90a00ba9902cd210f82fe0083f8020f85f700813e990242430f85ed00bd0500b43fb90a00cd210f82df0085c00f85d900b43ecd21bd0600b43c31c9ba8302cd210f83c50083f8050f85be00bd0700b41abaa902cd21b44e31c9ba9302cd210f82a700803ebe02200f859e00833ec302030f859500833ec502000f858c00bec702bf7602b90800fcf3a6757ebd0800be0f00b8003dba8302cd21726e4e75f3b43c31c9ba8a02cd21736083f804755bbd0900b43ebb0500cd21b8003dba8a02cd21724789c3b43fb90a00ba9902cd2183f8047536bd0a00b43630d2cd2181f90002752783f840772285c0741e89c64e85c6751739d37713bd0b00b436b21acd2183f8ff7505b8004ccd2189e8b44ccd214e45572e444154004142434445524f2e545854004b4545502e545854002a2e44415400
+  status=0
+  "$onpc" "$pc" rw.COM --dir w.dir --keys '' --timeout 60 2>rw.err || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "rw: case $status of the reads, writes and creates failed $(cat rw.err)"
+  [ "$(cat w.dir/NEW.DAT 2>/dev/null)" = ABC ] && [ "$(cat w.dir/KEEP.TXT)" = keep ] ||
+    fail "rw: NEW.DAT is not ABC or KEEP.TXT was cut"
   no_temporary_left strict-dos
 }
 
