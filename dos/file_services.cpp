@@ -17,9 +17,9 @@ namespace {
 constexpr uint16_t ChunkBytes = 2048;
 uint8_t Chunk[ChunkBytes];
 
-bool DtaSet;  // false: the program's PSP:80h
+// Until a 1Ah, the program's disk transfer area is its PSP's command tail.
+bool DtaSet;
 CallerBuffer Dta;
-constexpr uint16_t DefaultDta = 0x80;
 
 // 36h: DOS's ceiling for large disks. Clusters of at most 64 sectors and
 // at most FFFFh of them keep the product below 2 GiB, so that no signed
@@ -69,7 +69,7 @@ void FillRecord(const store::Entry &e, uint8_t mask,
 void ToDta(const uint8_t *record, uint16_t count) {
   if (DtaSet) return ToCaller(Dta, 0, record, count);
   for (uint16_t i = 0; i < count; ++i)
-    SetFarByte(ProgramPsp(), uint16_t(DefaultDta + i), record[i]);
+    SetFarByte(ProgramPsp(), uint16_t(psp::Tail + i), record[i]);
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include "dos/names.h"
 #include "vpc/dos_attributes.h"
 #include "vpc/dos_names.h"
-#include "vpc/memory.h"
 
 namespace vpc {
 
