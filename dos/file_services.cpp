@@ -242,4 +242,13 @@ void Int21_4E(Regs &r, const char *name) {
   Succeed(r, 0);
 }
 
+void Int21_60(Regs &r, const char *name, CallerBuffer full) {
+  static char text[store::FullNameBytes];
+  if (const uint16_t e = store::FullName(name, text)) return Fail(r, e);
+  uint16_t length = 0;
+  while (text[length]) ++length;
+  ToCaller(full, 0, text, uint16_t(length + 1));
+  Succeed(r, 0);
+}
+
 }  // namespace dos

@@ -34,5 +34,7 @@ void Int21_43(Regs &r, const char *name);
 // 4Eh find first of name (the caller's text at DS:DX) with the attribute
 // mask in CX: the find record in the disk transfer area.
 void Int21_4E(Regs &r, const char *name);
+// 60h the full name of name (the caller's text at DS:SI) into full (ES:DI).
+void Int21_60(Regs &r, const char *name, CallerBuffer full);
 
 }  // namespace dos

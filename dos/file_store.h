@@ -80,4 +80,10 @@ struct Entry {
 // entry matches, or the error of the name.
 uint16_t FindEntry(const char *name, uint8_t mask, Entry &entry);
 
+// 60h: the full name of name (the caller's text), built from the name
+// alone: 0 and the text, zero-terminated in FullNameBytes; or the DOS error
+// (03h for a drive there is not).
+constexpr uint16_t FullNameBytes = 128;
+uint16_t FullName(const char *name, char full[FullNameBytes]);
+
 }  // namespace dos::store

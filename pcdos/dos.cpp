@@ -128,9 +128,11 @@ void Int21() {
     case 0x36:
       return OnRegs(dos::Int21_36);
     case 0x3C:
-      return OnRegs([](dos::Regs &r) { dos::Int21_3C(r, CallerText()); });
+      return OnRegs(
+          [](dos::Regs &r) { dos::Int21_3C(r, CallerText(r, r.dx)); });
     case 0x3D:
-      return OnRegs([](dos::Regs &r) { dos::Int21_3D(r, CallerText()); });
+      return OnRegs(
+          [](dos::Regs &r) { dos::Int21_3D(r, CallerText(r, r.dx)); });
     case 0x3E:
       return OnRegs(dos::Int21_3E);
     case 0x3F:
@@ -140,7 +142,8 @@ void Int21() {
     case 0x42:
       return OnRegs(dos::Int21_42);
     case 0x43:
-      return OnRegs([](dos::Regs &r) { dos::Int21_43(r, CallerText()); });
+      return OnRegs(
+          [](dos::Regs &r) { dos::Int21_43(r, CallerText(r, r.dx)); });
     case 0x44:
       return OnRegs(dos::Int21_44);
     case 0x48:
@@ -152,9 +155,12 @@ void Int21() {
     case 0x4C:
       return OnRegs(dos::Int21_4C);
     case 0x4E:
-      return OnRegs([](dos::Regs &r) { dos::Int21_4E(r, CallerText()); });
+      return OnRegs(
+          [](dos::Regs &r) { dos::Int21_4E(r, CallerText(r, r.dx)); });
     case 0x60:
-      return Int21_60();
+      return OnRegs([](dos::Regs &r) {
+        dos::Int21_60(r, CallerText(r, r.si), {uint32_t(r.es) << 16 | r.di});
+      });
     case 0x62:
       return OnRegs(dos::Int21_62);
     default:

@@ -27,16 +27,6 @@ StoredFile Files[MaxFiles];
 uint32_t StoreEnd;  // the end of extended memory
 uint32_t StoreTop;  // the end of the last file's room
 
-// The caller's zero-terminated name at DS:DX, at most 127 characters.
-void CallerName(char *out, uint16_t offset, uint16_t segment) {
-  for (uint8_t i = 0; i < 127; ++i) {
-    const char c = char(machine::PeekByte(segment, uint16_t(offset + i)));
-    out[i] = c;
-    if (!c) return;
-  }
-  out[127] = 0;
-}
-
 // "C:\NAME.EXT", "\NAME.EXT" or "NAME.EXT" (one root directory) into its
 // form; badName is the error for a name that is not a valid 8.3 name (02h,
 // or 03h for create, as DOS gives them). 0 or the DOS error.
@@ -201,27 +191,18 @@ void ReportChangedFiles() {
   }
 }
 
-const char *CallerText() {
+const char *CallerText(const dos::Regs &r, uint16_t offset) {
   static char text[128];
-  CallerName(text, Dx(), pcdos_frame.ds);
+  for (uint8_t i = 0; i < 127; ++i) {
+    text[i] = char(machine::PeekByte(r.ds, uint16_t(offset + i)));
+    if (!text[i]) return text;
+  }
+  text[127] = 0;
   return text;
 }
 
 dos::CallerBuffer CallerAtDsDx(const dos::Regs &r) {
   return {uint32_t(r.ds) << 16 | r.dx};
-}
-
-// 60h: the full name: drive, root and the name in upper case.
-void Int21_60() {
-  char text[128];
-  CallerName(text, Low16(pcdos_frame.esi), pcdos_frame.ds);
-  char form[dos::FormLength];
-  if (uint16_t e = ParseName(text, form, true, pc::doserr::FileNotFound))
-    return Fail(e);
-  char full[16] = "C:\\";
-  dos::ComponentOfForm(form, full + 3);
-  machine::CopyToFar(pcdos_frame.es, Low16(pcdos_frame.edi), full, sizeof full);
-  Succeed();
 }
 
 }  // namespace pcdos
@@ -347,6 +328,19 @@ uint16_t CreateFound(uint8_t attributes, uint16_t &file) {
   Found->size = 0;
   Found->changed = true;
   file = pcdos::NumberOf(Found);
+  return 0;
+}
+
+// Drive, root and the name in upper case.
+uint16_t FullName(const char *name, char full[FullNameBytes]) {
+  char form[FormLength];
+  if (const uint16_t e =
+          pcdos::ParseName(name, form, true, pc::doserr::FileNotFound))
+    return e;
+  full[0] = 'C';
+  full[1] = ':';
+  full[2] = '\\';
+  ComponentOfForm(form, full + 3);
   return 0;
 }
 

@@ -112,11 +112,11 @@ void InitMemory(uint16_t environment, uint16_t environmentParagraphs,
 // The file store in extended memory (files.cpp).
 void LoadStore();
 void ReportChangedFiles();
-// The caller's zero-terminated name at DS:DX, at most 127 characters.
-const char *CallerText();
+// The caller's zero-terminated name at DS:DX (DS:SI for 60h), at most 127
+// characters.
+const char *CallerText(const dos::Regs &r, uint16_t offset);
 // The caller's buffer at DS:DX, for the services both DOSes give.
 dos::CallerBuffer CallerAtDsDx(const dos::Regs &r);
-void Int21_60();
 
 // The machine state the program must give back (state.cpp): taken just
 // before the program starts, compared at its end; a difference ends the

@@ -60,16 +60,6 @@ struct FilesState {
 };
 FilesState files;
 
-void Fail(Regs &r, uint16_t error) {
-  r.carry = true;
-  r.ax = error;
-}
-
-void Succeed(Regs &r, uint16_t ax) {
-  r.carry = false;
-  r.ax = ax;
-}
-
 Folder *FolderOf(char letter) {
   for (Folder &f : files.folders)
     if (f.drive.letter == letter) return &f;
@@ -241,21 +231,6 @@ bool DriveKnown(uint8_t drive) {
   if (drive == uint8_t(files.programDrive - 'A' + 1)) return true;
   return std::find(files.remoteDrives.begin(), files.remoteDrives.end(),
                    drive) != files.remoteDrives.end();
-}
-
-// The full name is built from the name alone, as DOS does: no file of that
-// name need exist, but its drive must.
-void Int21_60(Regs &r, const char *name, char *full) {
-  DosPath path;
-  if (uint16_t e = ParseDosName(name, files.defaultDrive, true,
-                                pc::doserr::FileNotFound, path))
-    return Fail(r, e);
-  if (!DriveKnown(uint8_t(path.drive - 'A' + 1)))
-    return Fail(r, pc::doserr::PathNotFound);
-  const std::string text = path.Full();
-  if (text.size() > MaxDosName) return Fail(r, pc::doserr::PathNotFound);
-  std::memcpy(full, text.c_str(), text.size() + 1);
-  Succeed(r, 0);
 }
 
 }  // namespace vpc
@@ -468,6 +443,22 @@ uint16_t FindEntry(const char *name, uint8_t mask, Entry &entry) {
     return 0;
   }
   return pc::doserr::NoMoreFiles;
+}
+
+// The full name is built from the name alone, as DOS does: no file of that
+// name need exist, but its drive must.
+uint16_t FullName(const char *name, char full[FullNameBytes]) {
+  vpc::DosPath path;
+  if (uint16_t e = vpc::ParseDosName(name, vpc::files.defaultDrive, true,
+                                     pc::doserr::FileNotFound, path))
+    return e;
+  if (!vpc::DriveKnown(uint8_t(path.drive - 'A' + 1)))
+    return pc::doserr::PathNotFound;
+  const std::string text = path.Full();
+  static_assert(vpc::MaxDosName < FullNameBytes);
+  if (text.size() > vpc::MaxDosName) return pc::doserr::PathNotFound;
+  std::memcpy(full, text.c_str(), text.size() + 1);
+  return 0;
 }
 
 }  // namespace dos::store

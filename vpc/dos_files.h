@@ -1,8 +1,7 @@
 // DOS file services (interrupt 21h) on host folders mapped as drive
 // letters (Config::folders): the file store behind the services both DOSes
-// give (dos/file_store.h) and the full-name service. Every name goes through
-// vpc/dos_names.h, so it stays inside its folder; errors are the DOS error
-// codes in AX with the carry.
+// give (dos/file_store.h). Every name goes through vpc/dos_names.h, so it
+// stays inside its folder.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +24,7 @@ bool DriveKnown(uint8_t drive);
 // The default drive (1 = A).
 uint8_t DefaultDriveNumber();
 
-// The file services both DOSes give alike are in dos/file_services.h; the
-// full name stays here, built from the host folders' drive letters.
-void Int21_60(Regs &r, const char *name, char *full);
+// The file services themselves are the ones both DOSes give alike
+// (dos/file_services.h).
 
 }  // namespace vpc

@@ -343,7 +343,8 @@ DosFreeSpaceRegs DosGetFreeSpace(uint8_t dl) {
 
 DosResult DosTruename(const char *name, char *full) {
   Regs r = Ax(0x6000);
-  Run(0x21, r, [name, full](Regs &x) { vpc::Int21_60(x, name, full); });
+  Run(0x21, r,
+      [name, full](Regs &x) { dos::Int21_60(x, name, CallerOf(full)); });
   return {r.carry, r.ax};
 }
 
