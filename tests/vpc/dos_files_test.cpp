@@ -190,6 +190,25 @@ TEST_F(DosFiles, CreateWriteSeekReadAndClose) {
             std::vector<uint8_t>(data.begin(), data.begin() + 250));
 }
 
+// One call moves any count, in as many pieces as the DOS takes it: every
+// byte lands where it belongs, the last of an odd count too.
+TEST_F(DosFiles, LongReadsAndWritesKeepEveryByte) {
+  auto m = Boot();
+  const std::vector<uint8_t> data = Counting(50001);
+  const DosResult f = machine::DosCreate("BIG.DAT", 0);
+  EXPECT_EQ(machine::DosWrite(f.ax, data.data(), 50001).ax, 50001);
+  machine::DosSeek(0, f.ax, 0, 1);
+  std::vector<uint8_t> read(60000, 0xEE);
+  EXPECT_EQ(machine::DosRead(f.ax, read.data(), 60000).ax, 50000);
+  EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.begin() + 50000),
+            std::vector<uint8_t>(data.begin() + 1, data.end()));
+  EXPECT_EQ(read[50000], 0xEE);  // nothing past what the file holds
+  EXPECT_EQ(machine::DosSeek(1, f.ax, 0, 0).ax, uint16_t(50001));
+  machine::DosClose(f.ax);
+  m.reset();
+  EXPECT_EQ(outer_.Read("DRIVE/BIG.DAT"), data);
+}
+
 struct AccessCase {
   const char *label;
   uint16_t attributes;  // of README.TXT before the open
