@@ -26,7 +26,6 @@ CallerBuffer Dta;
 // 32-bit multiply of it turns negative.
 constexpr uint16_t MaxSectorsPerCluster = 64;
 constexpr uint32_t MaxClusters = 0xFFFF;
-constexpr uint16_t InvalidDrive = 0xFFFF;
 
 void Fail(Regs &r, uint16_t error) {
   r.carry = true;
@@ -36,6 +35,12 @@ void Fail(Regs &r, uint16_t error) {
 void Succeed(Regs &r, uint16_t ax) {
   r.carry = false;
   r.ax = ax;
+}
+
+// The next piece of a count of which done bytes have moved.
+uint16_t Piece(uint16_t count, uint16_t done) {
+  const uint16_t left = uint16_t(count - done);
+  return left < ChunkBytes ? left : ChunkBytes;
 }
 
 uint16_t Clusters(uint32_t sectors, uint16_t perCluster) {
@@ -90,7 +95,7 @@ void Int21_1A(Regs &, CallerBuffer dta) {
 void Int21_36(Regs &r) {
   uint32_t free, total;
   if (!store::Space(r.dl(), free, total)) {
-    r.ax = InvalidDrive;
+    r.ax = pc::doserr::NoSuchDrive;
     return;
   }
   if (total < free) total = free;
@@ -163,8 +168,7 @@ void Int21_3F(Regs &r, CallerBuffer buffer) {
   if (!Reads(o->access)) return Fail(r, pc::doserr::AccessDenied);
   uint16_t done = 0;
   while (done < r.cx) {
-    const uint16_t left = uint16_t(r.cx - done);
-    const uint16_t want = left < ChunkBytes ? left : ChunkBytes;
+    const uint16_t want = Piece(r.cx, done);
     uint16_t got;
     if (const uint16_t e =
             store::Read(r.bx, o->pointer + done, Chunk, want, got))
@@ -190,8 +194,7 @@ void Int21_40(Regs &r, CallerBuffer buffer) {
   }
   uint16_t done = 0;
   while (done < r.cx) {
-    const uint16_t left = uint16_t(r.cx - done);
-    const uint16_t want = left < ChunkBytes ? left : ChunkBytes;
+    const uint16_t want = Piece(r.cx, done);
     FromCaller(Chunk, buffer, done, want);
     uint16_t put;
     if (const uint16_t e =
