@@ -26,8 +26,7 @@ namespace vpc {
 
 namespace {
 
-using dos::FirstHandle, dos::HandleCount, dos::Writes, dos::MaskAdmits;
-using dos::ReadAccess, dos::WriteAccess;
+using dos::FirstHandle, dos::HandleCount;
 
 struct Folder {
   FolderDrive drive;
