@@ -1,6 +1,7 @@
 #include "disk/file_io.h"
 
 #include "disk/machine/machine.h"
+#include "disk/machine/pc_facts.h"
 #include "runtime/runtime.h"
 
 namespace disk {
@@ -9,7 +10,6 @@ namespace {
 
 constexpr uint16_t NormalAttributes = 0x00;
 constexpr uint8_t FromStart = 0, FromCurrent = 1, FromEnd = 2;
-constexpr uint16_t InvalidDrive = 0xFFFF;
 constexpr uint32_t LargestFree = 0x7FFFFFFF;
 
 // The carry says the call failed; AX then holds the DOS error code.
@@ -77,7 +77,7 @@ bool CloseFile(FileHandle handle) {
 // ceiling of 2 GiB - 1 so that no product turns negative.
 int32_t FreeBytes(uint8_t drive) {
   const machine::DosFreeSpaceRegs regs = machine::DosGetFreeSpace(drive);
-  if (regs.ax == InvalidDrive) return -1;
+  if (regs.ax == pc::doserr::NoSuchDrive) return -1;
   uint32_t bytes = 0;
   const uint32_t cluster = uint32_t(regs.ax) * regs.cx;
   if (cluster != 0) {

@@ -4,6 +4,7 @@
 #include "disk/machine/pc_facts.h"
 #include "dos/arena.h"
 #include "dos/far.h"
+#include "dos/file_services.h"
 
 namespace dos {
 
@@ -30,6 +31,11 @@ void SetVersion(uint8_t major, uint8_t minor) {
 
 void SetProgram(uint16_t psp) {
   Program = psp;
+  ResetDta();
+}
+
+uint16_t ProgramPsp() {
+  return Program;
 }
 
 void SetBreakChecking(bool on) {

@@ -15,6 +15,7 @@ namespace dos {
 // of the program it runs (the owner of the blocks that program takes).
 void SetVersion(uint8_t major, uint8_t minor);
 void SetProgram(uint16_t psp);
+uint16_t ProgramPsp();
 
 // What each DOS supplies to them, as it supplies dos/far.h's memory.
 uint32_t TimeOfDayHundredths();  // since midnight

@@ -172,6 +172,8 @@ extern "C" [[noreturn]] void pcdos_boot() {
   Install(0x20, pcdos_int20_entry);
   Install(0x21, pcdos_int21_entry);
   Install(0x22, pcdos_int20_entry);
+  // This DOS gives no character input and checks for no Ctrl-C, so it never
+  // calls 23h; the vector only has to be there to be saved and given back.
   Install(0x23, pcdos_iret_entry);
   Install(0x24, pcdos_int24_entry);
   Install(0x28, Run.keyWaits ? pcdos_int28_entry : pcdos_iret_entry);

@@ -111,7 +111,7 @@ void Int21() {
     case 0x09:
       return Int21_09();
     case 0x1A:
-      return Int21_1A();
+      return OnRegs([](dos::Regs &r) { dos::Int21_1A(r, CallerAtDsDx(r)); });
     case 0x25:  // no interrupt may come through a vector half set
       asm volatile("cli");
       OnRegs(dos::Int21_25);
@@ -126,21 +126,24 @@ void Int21() {
     case 0x35:
       return OnRegs(dos::Int21_35);
     case 0x36:
-      return Int21_36();
+      return OnRegs(dos::Int21_36);
     case 0x3C:
-      return Int21_3C();
+      return OnRegs(
+          [](dos::Regs &r) { dos::Int21_3C(r, CallerText(r, r.dx)); });
     case 0x3D:
-      return OnRegs([](dos::Regs &r) { dos::Int21_3D(r, CallerText()); });
+      return OnRegs(
+          [](dos::Regs &r) { dos::Int21_3D(r, CallerText(r, r.dx)); });
     case 0x3E:
       return OnRegs(dos::Int21_3E);
     case 0x3F:
-      return Int21_3F();
+      return OnRegs([](dos::Regs &r) { dos::Int21_3F(r, CallerAtDsDx(r)); });
     case 0x40:
-      return Int21_40();
+      return OnRegs([](dos::Regs &r) { dos::Int21_40(r, CallerAtDsDx(r)); });
     case 0x42:
       return OnRegs(dos::Int21_42);
     case 0x43:
-      return OnRegs([](dos::Regs &r) { dos::Int21_43(r, CallerText()); });
+      return OnRegs(
+          [](dos::Regs &r) { dos::Int21_43(r, CallerText(r, r.dx)); });
     case 0x44:
       return OnRegs(dos::Int21_44);
     case 0x48:
@@ -152,9 +155,12 @@ void Int21() {
     case 0x4C:
       return OnRegs(dos::Int21_4C);
     case 0x4E:
-      return Int21_4E();
+      return OnRegs(
+          [](dos::Regs &r) { dos::Int21_4E(r, CallerText(r, r.dx)); });
     case 0x60:
-      return Int21_60();
+      return OnRegs([](dos::Regs &r) {
+        dos::Int21_60(r, CallerText(r, r.si), {uint32_t(r.es) << 16 | r.di});
+      });
     case 0x62:
       return OnRegs(dos::Int21_62);
     default:

@@ -4,6 +4,7 @@
 #include "dos/files.h"
 
 #include "disk/machine/machine.h"
+#include "dos/caller.h"
 #include "dos/file_store.h"
 #include "dos/handles.h"
 #include "dos/layout.h"
@@ -15,8 +16,6 @@ namespace pcdos {
 namespace {
 
 constexpr uint32_t Granule = StoreGranule;  // room a file gets beyond its size
-using dos::attr::Archive, dos::attr::ReadOnly, dos::attr::Directory,
-    dos::attr::VolumeLabel;
 
 struct StoredFile {
   bool used, changed;
@@ -27,19 +26,6 @@ struct StoredFile {
 StoredFile Files[MaxFiles];
 uint32_t StoreEnd;  // the end of extended memory
 uint32_t StoreTop;  // the end of the last file's room
-
-uint16_t DtaSegment, DtaOffset;
-bool DtaSet;
-
-// The caller's zero-terminated name at DS:DX, at most 127 characters.
-void CallerName(char *out, uint16_t offset, uint16_t segment) {
-  for (uint8_t i = 0; i < 127; ++i) {
-    const char c = char(machine::PeekByte(segment, uint16_t(offset + i)));
-    out[i] = c;
-    if (!c) return;
-  }
-  out[127] = 0;
-}
 
 // "C:\NAME.EXT", "\NAME.EXT" or "NAME.EXT" (one root directory) into its
 // form; badName is the error for a name that is not a valid 8.3 name (02h,
@@ -79,10 +65,6 @@ StoredFile *Find(const char form[dos::FormLength], uint8_t mask = EveryFile) {
 // A file's number in the handle table (dos/handles.h): its place here.
 uint16_t NumberOf(const StoredFile *f) {
   return uint16_t(f - Files);
-}
-
-bool SharingConflict(const StoredFile *f, uint8_t access, uint8_t sharing) {
-  return dos::SharingConflict(NumberOf(f), access, sharing);
 }
 
 uint32_t Free() {
@@ -129,53 +111,33 @@ StoredFile *NewFile(const char form[dos::FormLength], uint8_t attributes) {
   return nullptr;
 }
 
-// The open of handle and its file, or null.
-dos::OpenFile *Handle(uint16_t handle, StoredFile *&file) {
-  dos::OpenFile *o = dos::OpenOf(handle);
-  if (o) file = &Files[o->file];
-  return o;
-}
+// Bytes between extended memory at linear and the DOS's own memory, by
+// words through the firmware's block move; the odd last byte by its word,
+// so that the byte after it stays as it was.
+uint16_t OddWord;
 
-void GiveHandle(StoredFile *f, uint8_t access, uint8_t sharing) {
-  uint16_t handle;
-  if (const uint16_t e = dos::AddOpen(NumberOf(f), access, sharing, handle))
-    return Fail(e);
-  Succeed();
-  SetAx(handle);
-}
-
-// The name at DS:DX parsed; false (and the error given) when it is bad.
-bool NameOfCaller(char form[dos::FormLength], bool wildcards,
-                  uint16_t badName) {
-  char text[128];
-  CallerName(text, Dx(), pcdos_frame.ds);
-  const uint16_t e = ParseName(text, form, wildcards, badName);
-  if (e) Fail(e);
-  return e == 0;
-}
-
-// Bytes between the file at position and the caller's buffer at DS:DX,
-// through the bounce buffer; an odd end is kept by reading its word first.
-bool Transfer(StoredFile &f, uint32_t position, uint16_t count, bool write) {
-  uint16_t done = 0;
-  while (done < count) {
-    const uint16_t n =
-        count - done < BounceBytes ? uint16_t(count - done) : BounceBytes - 2;
-    const uint16_t words = uint16_t((n + 1) / 2);
-    const uint32_t at = f.base + position + done;
-    const uint16_t offset = uint16_t(Dx() + done);
-    if (write) {
-      if ((n & 1) && !MoveWords(LinearOf(Bounce + n - 1), at + n - 1, 1))
-        return false;
-      machine::CopyFromFar(Bounce, pcdos_frame.ds, offset, n);
-      if (!MoveWords(at, LinearOf(Bounce), words)) return false;
-    } else {
-      if (!MoveWords(LinearOf(Bounce), at, words)) return false;
-      machine::CopyToFar(pcdos_frame.ds, offset, Bounce, n);
-    }
-    done = uint16_t(done + n);
-  }
+bool Load(void *to, uint32_t linear, uint16_t count) {
+  if (count / 2 && !MoveWords(LinearOf(to), linear, uint16_t(count / 2)))
+    return false;
+  if (!(count & 1)) return true;
+  if (!MoveWords(LinearOf(&OddWord), linear + count - 1, 1)) return false;
+  static_cast<uint8_t *>(to)[count - 1] = uint8_t(OddWord);
   return true;
+}
+
+bool Store(uint32_t linear, const void *from, uint16_t count) {
+  if (count / 2 && !MoveWords(linear, LinearOf(from), uint16_t(count / 2)))
+    return false;
+  if (!(count & 1)) return true;
+  const uint32_t last = linear + count - 1;
+  if (!MoveWords(LinearOf(&OddWord), last, 1)) return false;
+  OddWord = uint16_t((OddWord & 0xFF00) |
+                     static_cast<const uint8_t *>(from)[count - 1]);
+  return MoveWords(last, LinearOf(&OddWord), 1);
+}
+
+StoredFile &FileOf(uint16_t handle) {
+  return Files[dos::OpenOf(handle)->file];
 }
 
 }  // namespace
@@ -229,123 +191,18 @@ void ReportChangedFiles() {
   }
 }
 
-const char *CallerText() {
+const char *CallerText(const dos::Regs &r, uint16_t offset) {
   static char text[128];
-  CallerName(text, Dx(), pcdos_frame.ds);
+  for (uint8_t i = 0; i < 127; ++i) {
+    text[i] = char(machine::PeekByte(r.ds, uint16_t(offset + i)));
+    if (!text[i]) return text;
+  }
+  text[127] = 0;
   return text;
 }
 
-void Int21_1A() {
-  DtaSegment = pcdos_frame.ds;
-  DtaOffset = Dx();
-  DtaSet = true;
-}
-
-// 36h: drive 0 (default) or 3 (C:); 32 KiB clusters of 512-byte sectors.
-void Int21_36() {
-  const uint8_t drive = uint8_t(Dx());
-  if (drive != 0 && drive != 3) {
-    SetAx(0xFFFF);
-    return;
-  }
-  constexpr uint32_t Cluster = 64 * 512;
-  const uint32_t total = (StoreEnd - StoreBase) / Cluster;
-  const uint32_t free = Free() / Cluster;
-  SetAx(64);
-  SetBx(uint16_t(free > 0xFFFF ? 0xFFFF : free));
-  SetCx(512);
-  SetDx(uint16_t(total > 0xFFFF ? 0xFFFF : total));
-}
-
-// 3Ch: a new or truncated file carries the attributes given, and the
-// archive bit as DOS sets it for every file it writes.
-void Int21_3C() {
-  char form[dos::FormLength];
-  if (!NameOfCaller(form, false, pc::doserr::PathNotFound)) return;
-  if (Cx() & (VolumeLabel | Directory)) return Fail(pc::doserr::AccessDenied);
-  StoredFile *f = Find(form);
-  if (f && (f->attributes & ReadOnly)) return Fail(pc::doserr::AccessDenied);
-  if (f && SharingConflict(f, dos::ReadWrite, dos::Compatibility))
-    return Fail(pc::doserr::SharingViolation);
-  if (!f) f = NewFile(form, 0);
-  if (!f) return Fail(pc::doserr::AccessDenied);
-  f->attributes = uint8_t((Cx() & dos::attr::Settable) | Archive);
-  f->size = 0;
-  f->changed = true;
-  GiveHandle(f, dos::ReadWrite, dos::Compatibility);
-}
-
-void Int21_3F() {
-  StoredFile *file;
-  dos::OpenFile *o = Handle(Bx(), file);
-  if (!o) return Fail(pc::doserr::InvalidHandle);
-  if (!dos::Reads(o->access)) return Fail(pc::doserr::AccessDenied);
-  StoredFile &f = *file;
-  const uint32_t left = o->pointer < f.size ? f.size - o->pointer : 0;
-  const uint16_t n = left < Cx() ? uint16_t(left) : Cx();
-  if (!Transfer(f, o->pointer, n, false)) return Fail(pc::doserr::AccessDenied);
-  o->pointer += n;
-  Succeed();
-  SetAx(n);
-}
-
-// 40h: a count of 0 sets the file's end at the position; a full store
-// writes what fits.
-void Int21_40() {
-  StoredFile *file;
-  dos::OpenFile *o = Handle(Bx(), file);
-  if (!o) return Fail(pc::doserr::InvalidHandle);
-  if (!dos::Writes(o->access)) return Fail(pc::doserr::AccessDenied);
-  StoredFile &f = *file;
-  f.changed = true;
-  if (Cx() == 0) {
-    if (!Grow(f, o->pointer)) return Fail(pc::doserr::AccessDenied);
-    f.size = o->pointer;
-    Succeed();
-    SetAx(0);
-    return;
-  }
-  uint32_t end = o->pointer + Cx();
-  while (end > o->pointer && !Grow(f, end)) --end;
-  const uint16_t n = uint16_t(end - o->pointer);
-  if (!Transfer(f, o->pointer, n, true)) return Fail(pc::doserr::AccessDenied);
-  o->pointer += n;
-  if (o->pointer > f.size) f.size = o->pointer;
-  Succeed();
-  SetAx(n);
-}
-
-// 4Eh: the first match the mask in CX admits, in the DTA (attribute,
-// time, date, size, name).
-void Int21_4E() {
-  char form[dos::FormLength];
-  if (!NameOfCaller(form, true, pc::doserr::FileNotFound)) return;
-  StoredFile *f = Find(form, uint8_t(Cx()));
-  if (!f) return Fail(pc::doserr::NoMoreFiles);
-  const uint16_t seg = DtaSet ? DtaSegment : ProgramSegment;
-  const uint16_t off = DtaSet ? DtaOffset : 0x80;
-  uint8_t entry[dos::find::Bytes] = {};
-  entry[dos::find::Attributes] = f->attributes;
-  entry[dos::find::Date] = uint8_t(dos::find::NoDate);
-  for (uint8_t i = 0; i < 4; ++i)
-    entry[dos::find::Size + i] = uint8_t(f->size >> (8 * i));
-  dos::ComponentOfForm(f->name,
-                       reinterpret_cast<char *>(entry + dos::find::Name));
-  machine::CopyToFar(seg, off, entry, sizeof entry);
-  Succeed();
-}
-
-// 60h: the full name: drive, root and the name in upper case.
-void Int21_60() {
-  char text[128];
-  CallerName(text, Low16(pcdos_frame.esi), pcdos_frame.ds);
-  char form[dos::FormLength];
-  if (uint16_t e = ParseName(text, form, true, pc::doserr::FileNotFound))
-    return Fail(e);
-  char full[16] = "C:\\";
-  dos::ComponentOfForm(form, full + 3);
-  machine::CopyToFar(pcdos_frame.es, Low16(pcdos_frame.edi), full, sizeof full);
-  Succeed();
+dos::CallerBuffer CallerAtDsDx(const dos::Regs &r) {
+  return {uint32_t(r.ds) << 16 | r.dx};
 }
 
 }  // namespace pcdos
@@ -353,11 +210,70 @@ void Int21_60() {
 namespace dos::store {
 
 int64_t Size(uint16_t handle) {
-  return pcdos::Files[OpenOf(handle)->file].size;
+  return pcdos::FileOf(handle).size;
+}
+
+uint16_t Read(uint16_t handle, uint32_t position, void *to, uint16_t count,
+              uint16_t &read) {
+  const pcdos::StoredFile &f = pcdos::FileOf(handle);
+  const uint32_t left = position < f.size ? f.size - position : 0;
+  const uint16_t n = left < count ? uint16_t(left) : count;
+  if (!pcdos::Load(to, f.base + position, n)) return pc::doserr::AccessDenied;
+  read = n;
+  return 0;
+}
+
+// The file takes the most of count its room can grow to.
+uint16_t Write(uint16_t handle, uint32_t position, const void *from,
+               uint16_t count, uint16_t &written) {
+  pcdos::StoredFile &f = pcdos::FileOf(handle);
+  f.changed = true;
+  uint32_t end = position + count;
+  while (end > position && !pcdos::Grow(f, end)) --end;
+  const uint16_t n = uint16_t(end - position);
+  if (!pcdos::Store(f.base + position, from, n))
+    return pc::doserr::AccessDenied;
+  if (end > f.size) f.size = end;
+  written = n;
+  return 0;
+}
+
+uint16_t SetLength(uint16_t handle, uint32_t length) {
+  pcdos::StoredFile &f = pcdos::FileOf(handle);
+  f.changed = true;
+  if (!pcdos::Grow(f, length)) return pc::doserr::AccessDenied;
+  f.size = length;
+  return 0;
+}
+
+// Drive 0 (the default) or 3 (C:): extended memory above the store's base.
+bool Space(uint8_t drive, uint32_t &freeSectors, uint32_t &totalSectors) {
+  if (drive != 0 && drive != 3) return false;
+  freeSectors = pcdos::Free() / pc::SectorBytes;
+  totalSectors = (pcdos::StoreEnd - pcdos::StoreBase) / pc::SectorBytes;
+  return true;
+}
+
+// One root directory of files with no time of their own: the record gives
+// 1 January 1980.
+uint16_t FindEntry(const char *name, uint8_t mask, Entry &entry) {
+  if (const uint16_t e =
+          pcdos::ParseName(name, entry.pattern, true, pc::doserr::FileNotFound))
+    return e;
+  if (entry.pattern[0] == ' ') return pc::doserr::PathNotFound;  // "C:\"
+  const pcdos::StoredFile *f = pcdos::Find(entry.pattern, mask);
+  if (!f) return pc::doserr::NoMoreFiles;
+  entry.drive = 3;
+  entry.index = pcdos::NumberOf(f);
+  entry.attributes = f->attributes;
+  entry.size = f->size;
+  ComponentOfForm(f->name, entry.name);
+  return 0;
 }
 
 namespace {
-pcdos::StoredFile *Found;  // for the service that asked
+pcdos::StoredFile *Found;     // for the service that asked
+char PlacedForm[FormLength];  // FindPlace's, for a file not there yet
 }  // namespace
 
 uint16_t Find(const char *name) {
@@ -394,9 +310,59 @@ uint16_t OpenFound(uint8_t, uint16_t &file) {
   return 0;
 }
 
+uint16_t FindPlace(const char *name, bool &exists) {
+  Found = nullptr;
+  if (const uint16_t e =
+          pcdos::ParseName(name, PlacedForm, false, pc::doserr::PathNotFound))
+    return e;
+  Found = pcdos::Find(PlacedForm);
+  exists = Found != nullptr;
+  return 0;
+}
+
+// A root directory whose entries are all taken has no room: 05h.
+uint16_t CreateFound(uint8_t attributes, uint16_t &file) {
+  if (!Found) Found = pcdos::NewFile(PlacedForm, 0);
+  if (!Found) return pc::doserr::AccessDenied;
+  Found->attributes = attributes;
+  Found->size = 0;
+  Found->changed = true;
+  file = pcdos::NumberOf(Found);
+  return 0;
+}
+
+// Drive, root and the name in upper case.
+uint16_t FullName(const char *name, char full[FullNameBytes]) {
+  char form[FormLength];
+  if (const uint16_t e =
+          pcdos::ParseName(name, form, true, pc::doserr::FileNotFound))
+    return e;
+  full[0] = 'C';
+  full[1] = ':';
+  full[2] = '\\';
+  ComponentOfForm(form, full + 3);
+  return 0;
+}
+
 // The pointer is the open's alone, and an open holds nothing here.
 void Moved(uint16_t, uint32_t) {}
 void Closing(uint16_t) {}
 void Opened(uint16_t) {}
 
 }  // namespace dos::store
+
+namespace dos {
+
+// The caller's buffer at its far address, segment in the high word.
+void ToCaller(CallerBuffer buffer, uint16_t at, const void *from,
+              uint16_t count) {
+  machine::CopyToFar(uint16_t(buffer.address >> 16),
+                     uint16_t(buffer.address + at), from, count);
+}
+
+void FromCaller(void *to, CallerBuffer buffer, uint16_t at, uint16_t count) {
+  machine::CopyFromFar(to, uint16_t(buffer.address >> 16),
+                       uint16_t(buffer.address + at), count);
+}
+
+}  // namespace dos

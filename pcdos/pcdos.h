@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "disk/machine/pc_facts.h"
+#include "dos/caller.h"
+#include "dos/regs.h"
 #include "pcdos/run_block.h"
 
 // The registers of the caller, as the entry stubs saved them (entry.cpp).
@@ -110,15 +112,11 @@ void InitMemory(uint16_t environment, uint16_t environmentParagraphs,
 // The file store in extended memory (files.cpp).
 void LoadStore();
 void ReportChangedFiles();
-// The caller's zero-terminated name at DS:DX, at most 127 characters.
-const char *CallerText();
-void Int21_1A();
-void Int21_36();
-void Int21_3C();
-void Int21_3F();
-void Int21_40();
-void Int21_4E();
-void Int21_60();
+// The caller's zero-terminated name at DS:DX (DS:SI for 60h), at most 127
+// characters.
+const char *CallerText(const dos::Regs &r, uint16_t offset);
+// The caller's buffer at DS:DX, for the services both DOSes give.
+dos::CallerBuffer CallerAtDsDx(const dos::Regs &r);
 
 // The machine state the program must give back (state.cpp): taken just
 // before the program starts, compared at its end; a difference ends the

@@ -21,19 +21,12 @@
 #include "dos/names.h"
 #include "vpc/dos_attributes.h"
 #include "vpc/dos_names.h"
-#include "vpc/memory.h"
 
 namespace vpc {
 
 namespace {
 
-using dos::FirstHandle, dos::HandleCount, dos::Reads, dos::Writes, dos::Denies,
-    dos::MaskAdmits;
-using dos::ReadAccess, dos::WriteAccess, dos::ReadWrite, dos::Compatibility;
-constexpr uint16_t DtaSize = dos::find::Bytes;
-constexpr uint16_t DefaultDta = 0x80;          // in the PSP
-constexpr uint16_t MaxSectorsPerCluster = 64;  // keeps free bytes < 2 GiB
-constexpr uint32_t MaxClusters = 0xFFFF;
+using dos::FirstHandle, dos::HandleCount;
 
 struct Folder {
   FolderDrive drive;
@@ -59,23 +52,12 @@ struct FilesState {
   char defaultDrive = 'C';
   char programDrive = 'C';
   std::vector<uint8_t> remoteDrives;
-  void *dta = nullptr;  // null: the default one at PSP:80h
   HostOpen opens[HandleCount];
   // The host files by their number in the handle table: one a device and
   // inode, so that two names of one file share as one.
   std::vector<std::pair<dev_t, ino_t>> numbers;
 };
 FilesState files;
-
-void Fail(Regs &r, uint16_t error) {
-  r.carry = true;
-  r.ax = error;
-}
-
-void Succeed(Regs &r, uint16_t ax) {
-  r.carry = false;
-  r.ax = ax;
-}
 
 Folder *FolderOf(char letter) {
   for (Folder &f : files.folders)
@@ -137,10 +119,6 @@ Handle FileOf(uint16_t handle) {
   return {open, &files.opens[dos::SlotOf(handle)]};
 }
 
-bool SharingConflict(const struct stat &st, uint8_t access, uint8_t sharing) {
-  return dos::SharingConflict(FileNumber(st), access, sharing);
-}
-
 // ELOOP: a symbolic link where the file would go, which is never followed.
 uint16_t HostError(int error) {
   return error == EACCES || error == EPERM || error == EROFS ||
@@ -159,31 +137,27 @@ void Attach(uint16_t handle, int fd, const Located &l, off_t length) {
   f.length = uint64_t(length);
 }
 
-void Install(Regs &r, int fd, const Located &l, uint8_t access,
-             uint8_t sharing) {
-  struct stat st;
-  fstat(fd, &st);
-  uint16_t handle;
-  if (const uint16_t e =
-          dos::AddOpen(FileNumber(st), access, sharing, handle)) {
-    close(fd);
-    return Fail(r, e);
-  }
-  Attach(handle, fd, l, st.st_size);
-  Succeed(r, handle);
-}
-
 off_t SizeOf(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 ? st.st_size : 0;
 }
 
-// The free space left on a folder: the configured amount, or the host's.
-uint64_t FreeBytes(const Folder &f) {
-  if (f.free) return *f.free;
+uint32_t Sectors(uint64_t bytes) {
+  return uint32_t(std::min<uint64_t>(bytes / pc::SectorBytes, UINT32_MAX));
+}
+
+// A folder's space in sectors: with an amount configured, what is left of
+// it out of all of it; else the host file system's.
+void SpaceOf(const Folder &f, uint32_t &free, uint32_t &total) {
+  if (f.free) {
+    free = Sectors(*f.free);
+    total = Sectors(*f.drive.freeBytes);
+    return;
+  }
   struct statvfs vfs;
-  if (statvfs(f.drive.folder.c_str(), &vfs) != 0) return 0;
-  return uint64_t(vfs.f_bavail) * vfs.f_frsize;
+  if (statvfs(f.drive.folder.c_str(), &vfs) != 0) vfs = {};
+  free = Sectors(uint64_t(vfs.f_bavail) * vfs.f_frsize);
+  total = Sectors(uint64_t(vfs.f_blocks) * vfs.f_frsize);
 }
 
 // A file of the folder grew or shrank by delta bytes.
@@ -201,40 +175,6 @@ void PackTime(time_t t, uint16_t &time, uint16_t &date) {
   if (tm.tm_year < 80) tm = {0, 0, 0, 1, 0, 80, 0, 0, 0, 0, nullptr};
   time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
   date = uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-}
-
-void PutWord(uint8_t *p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-// The search result: search state (drive, pattern, mask, entry), then the
-// attribute, time, date, size and the name.
-void FillDta(const DosPath &pattern, uint8_t mask, uint16_t index,
-             const DirEntry &e, uint8_t attributes) {
-  uint8_t dta[DtaSize] = {};
-  dta[dos::find::Drive] = uint8_t(pattern.drive - 'A' + 1);
-  std::memset(dta + dos::find::Pattern, ' ', dos::FormLength);
-  std::memcpy(dta + dos::find::Pattern, pattern.parts.back().data(),
-              std::min<size_t>(dos::FormLength, pattern.parts.back().size()));
-  dta[dos::find::Mask] = mask;
-  PutWord(dta + dos::find::Index, index);
-  dta[dos::find::Attributes] = attributes;
-  struct stat st {};
-  stat(e.path.c_str(), &st);
-  uint16_t time = 0, date = 0;
-  PackTime(st.st_mtime, time, date);
-  PutWord(dta + dos::find::Time, time);
-  PutWord(dta + dos::find::Date, date);
-  const uint32_t size = e.directory ? 0 : uint32_t(st.st_size);
-  PutWord(dta + dos::find::Size, uint16_t(size));
-  PutWord(dta + dos::find::Size + 2, uint16_t(size >> 16));
-  std::memcpy(dta + dos::find::Name, e.dosName.data(),
-              std::min<size_t>(dos::ComponentBytes - 1, e.dosName.size()));
-  if (files.dta)
-    std::memcpy(files.dta, dta, DtaSize);
-  else
-    CopyIn(memory.psp, DefaultDta, dta, DtaSize);
 }
 
 // The entries a search sees in a directory: "." and ".." below the root.
@@ -290,159 +230,6 @@ bool DriveKnown(uint8_t drive) {
   if (drive == uint8_t(files.programDrive - 'A' + 1)) return true;
   return std::find(files.remoteDrives.begin(), files.remoteDrives.end(),
                    drive) != files.remoteDrives.end();
-}
-
-void Int21_1A(Regs &, void *dta) {
-  files.dta = dta;
-}
-
-// 36h answers as DOS does for large disks: 512-byte sectors, clusters of at
-// most 64 sectors, at most FFFFh clusters, so the product never reaches
-// 2 GiB and never turns negative in a signed 32-bit multiply.
-void Int21_36(Regs &r) {
-  const uint8_t dl = r.dl();
-  const char letter = dl == 0 ? files.defaultDrive : char('A' + dl - 1);
-  const Folder *f = dl <= 26 ? FolderOf(letter) : nullptr;
-  if (!f) {
-    r.ax = 0xFFFF;
-    return;
-  }
-  const uint64_t sectors = FreeBytes(*f) / pc::SectorBytes;
-  uint16_t perCluster = 1;
-  while (sectors / perCluster > MaxClusters &&
-         perCluster < MaxSectorsPerCluster)
-    perCluster = uint16_t(perCluster * 2);
-  const uint64_t clusters =
-      std::min<uint64_t>(sectors / perCluster, MaxClusters);
-  r.ax = perCluster;
-  r.bx = uint16_t(clusters);
-  r.cx = uint16_t(pc::SectorBytes);
-  r.dx = uint16_t(MaxClusters);
-}
-
-void Int21_3C(Regs &r, const char *name) {
-  Located l;
-  uint16_t error = Locate(name, false, pc::doserr::PathNotFound, l);
-  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
-  if (error) return Fail(r, error);
-  const uint8_t attributes = uint8_t(r.cx);
-  if (l.folder->drive.readOnly ||
-      (attributes & (dosattr::VolumeLabel | dosattr::Directory)))
-    return Fail(r, pc::doserr::AccessDenied);
-  off_t oldSize = 0;
-  if (l.host.exists) {
-    if (l.host.directory || (AttributesOf(l) & dosattr::ReadOnly))
-      return Fail(r, pc::doserr::AccessDenied);
-    struct stat st;
-    if (stat(l.host.path.c_str(), &st) == 0) {
-      if (SharingConflict(st, ReadWrite, Compatibility))
-        return Fail(r, pc::doserr::SharingViolation);
-      oldSize = st.st_size;
-    }
-  }
-  if (!dos::HandleLeft()) return Fail(r, pc::doserr::TooManyOpenFiles);
-  const int fd =
-      open(l.host.path.c_str(),
-           O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(r, HostError(errno));
-  Account(*l.folder, -int64_t(oldSize));
-  // A new or truncated file carries the attributes given, and the archive
-  // bit as DOS sets it for every file it writes.
-  StoreAttributes(l.folder->drive.folder, l.path.Relative(),
-                  uint8_t((attributes & dosattr::Settable) | dosattr::Archive));
-  Install(r, fd, l, ReadWrite, Compatibility);
-}
-
-// Short only at the end of the file as DOS knows it: fewer bytes than its
-// length holds there mean the clusters are gone (another program cut the
-// host file short), a failed read as a lost cluster would be.
-void Int21_3F(Regs &r, void *buffer) {
-  const Handle h = FileOf(r.bx);
-  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
-  if (!Reads(h.open->access)) return Fail(r, pc::doserr::AccessDenied);
-  const uint64_t at = h.open->pointer, length = h.host->length;
-  const uint64_t due = at < length ? std::min<uint64_t>(r.cx, length - at) : 0;
-  lseek(h.host->fd, off_t(at), SEEK_SET);
-  const ssize_t n = read(h.host->fd, buffer, r.cx);
-  if (n < 0 || uint64_t(n) < due) return Fail(r, pc::doserr::AccessDenied);
-  h.open->pointer = uint32_t(at + uint64_t(n));
-  Succeed(r, uint16_t(n));
-}
-
-// A full disk takes what fits and reports the shorter count without the
-// carry, as DOS does. A count of 0 cuts or extends the file at the pointer.
-void Int21_40(Regs &r, const void *buffer) {
-  const Handle h = FileOf(r.bx);
-  if (!h.open) return Fail(r, pc::doserr::InvalidHandle);
-  if (!Writes(h.open->access)) return Fail(r, pc::doserr::AccessDenied);
-  HostOpen &f = *h.host;
-  Folder &folder = files.folders[f.folder];
-  const off_t size = SizeOf(f.fd), at = off_t(h.open->pointer);
-  if (r.cx == 0) {
-    if (ftruncate(f.fd, at) != 0) return Fail(r, pc::doserr::AccessDenied);
-    Account(folder, int64_t(at) - int64_t(size));
-    f.written = true;
-    f.length = uint64_t(at);
-    return Succeed(r, 0);
-  }
-  uint64_t count = r.cx;
-  if (folder.free) {
-    const uint64_t room = uint64_t(size) + *folder.free;
-    count = uint64_t(at) >= room ? 0 : std::min<uint64_t>(count, room - at);
-  }
-  lseek(f.fd, at, SEEK_SET);
-  ssize_t n = count ? write(f.fd, buffer, count) : 0;
-  if (n < 0) n = 0;  // the host disk is full or failing: nothing written
-  if (n > 0) f.written = true;
-  f.length = std::max(f.length, uint64_t(at) + uint64_t(n));
-  Account(folder, std::max<int64_t>(0, int64_t(at) + n - int64_t(size)));
-  h.open->pointer = uint32_t(at + n);
-  Succeed(r, uint16_t(n));
-}
-
-void Int21_4E(Regs &r, const char *name) {
-  Located l;
-  uint16_t error = Locate(name, true, pc::doserr::FileNotFound, l);
-  if (!error) error = NeedsFile(l, pc::doserr::PathNotFound);
-  if (error) return Fail(r, error);
-  DosPath dirPath = l.path;
-  dirPath.parts.pop_back();
-  HostEntry dir;
-  if (ResolveHost(l.folder->drive.folder, dirPath, dir) || !dir.directory)
-    return Fail(r, pc::doserr::PathNotFound);
-  const uint8_t mask = uint8_t(r.cx);
-  const std::vector<DirEntry> entries =
-      SearchEntries(dir, dirPath.parts.empty());
-  for (uint16_t i = 0; i < entries.size(); ++i) {
-    const DirEntry &e = entries[i];
-    if (!WildcardMatch(l.path.parts.back(), e.dosName)) continue;
-    uint8_t attributes = dosattr::Directory;
-    if (!e.directory) {
-      DosPath entryPath = dirPath;
-      entryPath.parts.push_back(e.dosName);
-      Located found{entryPath, l.folder, HostEntry{e.path, true, false}};
-      attributes = AttributesOf(found);
-    }
-    if (!MaskAdmits(mask, attributes)) continue;
-    FillDta(l.path, mask, i, e, attributes);
-    return Succeed(r, 0);
-  }
-  Fail(r, pc::doserr::NoMoreFiles);
-}
-
-// The full name is built from the name alone, as DOS does: no file of that
-// name need exist, but its drive must.
-void Int21_60(Regs &r, const char *name, char *full) {
-  DosPath path;
-  if (uint16_t e = ParseDosName(name, files.defaultDrive, true,
-                                pc::doserr::FileNotFound, path))
-    return Fail(r, e);
-  if (!DriveKnown(uint8_t(path.drive - 'A' + 1)))
-    return Fail(r, pc::doserr::PathNotFound);
-  const std::string text = path.Full();
-  if (text.size() > MaxDosName) return Fail(r, pc::doserr::PathNotFound);
-  std::memcpy(full, text.c_str(), text.size() + 1);
-  Succeed(r, 0);
 }
 
 }  // namespace vpc
@@ -526,6 +313,151 @@ uint16_t OpenFound(uint8_t access, uint16_t &file) {
 void Opened(uint16_t handle) {
   vpc::Attach(handle, openedFd, found, openedLength);
   openedFd = -1;
+}
+
+uint16_t FindPlace(const char *name, bool &exists) {
+  found = {};
+  uint16_t error = vpc::Locate(name, false, pc::doserr::PathNotFound, found);
+  if (!error) error = vpc::NeedsFile(found, pc::doserr::PathNotFound);
+  exists = !error && found.host.exists;
+  return error;
+}
+
+// The space of the file cut goes back to the folder.
+uint16_t CreateFound(uint8_t attributes, uint16_t &file) {
+  struct stat st;
+  const off_t oldSize =
+      found.host.exists && stat(found.host.path.c_str(), &st) == 0 ? st.st_size
+                                                                   : 0;
+  openedFd = open(found.host.path.c_str(),
+                  O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (openedFd < 0) return vpc::HostError(errno);
+  vpc::Account(*found.folder, -int64_t(oldSize));
+  vpc::StoreAttributes(found.folder->drive.folder, found.path.Relative(),
+                       attributes);
+  fstat(openedFd, &st);
+  openedLength = st.st_size;
+  file = vpc::FileNumber(st);
+  return 0;
+}
+
+namespace {
+vpc::HostOpen &HostOf(uint16_t handle) {
+  return *vpc::FileOf(handle).host;
+}
+}  // namespace
+
+// Short only at the end of the file as DOS knows it: fewer bytes than its
+// length holds there mean the clusters are gone (another program cut the
+// host file short), a failed read as a lost cluster would be.
+uint16_t Read(uint16_t handle, uint32_t position, void *to, uint16_t count,
+              uint16_t &read) {
+  const vpc::HostOpen &f = HostOf(handle);
+  const uint64_t due =
+      position < f.length ? std::min<uint64_t>(count, f.length - position) : 0;
+  lseek(f.fd, off_t(position), SEEK_SET);
+  const ssize_t n = ::read(f.fd, to, count);
+  if (n < 0 || uint64_t(n) < due) return pc::doserr::AccessDenied;
+  read = uint16_t(n);
+  return 0;
+}
+
+// The folder's configured space holds what fits; a host disk that is full
+// or failing takes nothing.
+uint16_t Write(uint16_t handle, uint32_t position, const void *from,
+               uint16_t count, uint16_t &written) {
+  vpc::HostOpen &f = HostOf(handle);
+  vpc::Folder &folder = vpc::files.folders[f.folder];
+  const off_t size = vpc::SizeOf(f.fd), at = off_t(position);
+  uint64_t fits = count;
+  if (folder.free) {
+    const uint64_t room = uint64_t(size) + *folder.free;
+    fits = uint64_t(at) >= room ? 0 : std::min<uint64_t>(fits, room - at);
+  }
+  lseek(f.fd, at, SEEK_SET);
+  ssize_t n = fits ? ::write(f.fd, from, fits) : 0;
+  if (n < 0) n = 0;
+  if (n > 0) f.written = true;
+  f.length = std::max(f.length, uint64_t(at) + uint64_t(n));
+  vpc::Account(folder, std::max<int64_t>(0, int64_t(at) + n - int64_t(size)));
+  written = uint16_t(n);
+  return 0;
+}
+
+uint16_t SetLength(uint16_t handle, uint32_t length) {
+  vpc::HostOpen &f = HostOf(handle);
+  const off_t size = vpc::SizeOf(f.fd);
+  if (ftruncate(f.fd, off_t(length)) != 0) return pc::doserr::AccessDenied;
+  vpc::Account(vpc::files.folders[f.folder], int64_t(length) - int64_t(size));
+  f.written = true;
+  f.length = length;
+  return 0;
+}
+
+bool Space(uint8_t drive, uint32_t &freeSectors, uint32_t &totalSectors) {
+  const char letter =
+      drive == 0 ? vpc::files.defaultDrive : char('A' + drive - 1);
+  const vpc::Folder *f = drive <= 26 ? vpc::FolderOf(letter) : nullptr;
+  if (!f) return false;
+  vpc::SpaceOf(*f, freeSectors, totalSectors);
+  return true;
+}
+
+// "." and ".." are found below the root; the time and date are the host
+// file's.
+uint16_t FindEntry(const char *name, uint8_t mask, Entry &entry) {
+  vpc::Located l;
+  uint16_t error = vpc::Locate(name, true, pc::doserr::FileNotFound, l);
+  if (!error) error = vpc::NeedsFile(l, pc::doserr::PathNotFound);
+  if (error) return error;
+  vpc::DosPath dirPath = l.path;
+  dirPath.parts.pop_back();
+  vpc::HostEntry dir;
+  if (vpc::ResolveHost(l.folder->drive.folder, dirPath, dir) || !dir.directory)
+    return pc::doserr::PathNotFound;
+  const std::vector<vpc::DirEntry> entries =
+      vpc::SearchEntries(dir, dirPath.parts.empty());
+  for (uint16_t i = 0; i < entries.size(); ++i) {
+    const vpc::DirEntry &e = entries[i];
+    if (!vpc::WildcardMatch(l.path.parts.back(), e.dosName)) continue;
+    uint8_t attributes = attr::Directory;
+    if (!e.directory) {
+      vpc::DosPath entryPath = dirPath;
+      entryPath.parts.push_back(e.dosName);
+      const vpc::Located found{entryPath, l.folder,
+                               vpc::HostEntry{e.path, true, false}};
+      attributes = vpc::AttributesOf(found);
+    }
+    if (!MaskAdmits(mask, attributes)) continue;
+    entry.drive = uint8_t(l.path.drive - 'A' + 1);
+    Form(l.path.parts.back().c_str(), entry.pattern);
+    entry.index = i;
+    entry.attributes = attributes;
+    struct stat st {};
+    stat(e.path.c_str(), &st);
+    vpc::PackTime(st.st_mtime, entry.time, entry.date);
+    entry.size = e.directory ? 0 : uint32_t(st.st_size);
+    std::memcpy(entry.name, e.dosName.c_str(),
+                std::min<size_t>(ComponentBytes - 1, e.dosName.size()));
+    return 0;
+  }
+  return pc::doserr::NoMoreFiles;
+}
+
+// The full name is built from the name alone, as DOS does: no file of that
+// name need exist, but its drive must.
+uint16_t FullName(const char *name, char full[FullNameBytes]) {
+  vpc::DosPath path;
+  if (uint16_t e = vpc::ParseDosName(name, vpc::files.defaultDrive, true,
+                                     pc::doserr::FileNotFound, path))
+    return e;
+  if (!vpc::DriveKnown(uint8_t(path.drive - 'A' + 1)))
+    return pc::doserr::PathNotFound;
+  const std::string text = path.Full();
+  static_assert(vpc::MaxDosName < FullNameBytes);
+  if (text.size() > vpc::MaxDosName) return pc::doserr::PathNotFound;
+  std::memcpy(full, text.c_str(), text.size() + 1);
+  return 0;
 }
 
 }  // namespace dos::store

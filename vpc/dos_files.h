@@ -1,9 +1,7 @@
 // DOS file services (interrupt 21h) on host folders mapped as drive
-// letters (Config::folders): the disk transfer area, find first, attributes,
-// open with access and sharing, create, read, write, seek, close, free space
-// and the full-name service. Every name goes through vpc/dos_names.h, so it
-// stays inside its folder; errors are the DOS error codes in AX with the
-// carry.
+// letters (Config::folders): the file store behind the services both DOSes
+// give (dos/file_store.h). Every name goes through vpc/dos_names.h, so it
+// stays inside its folder.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +24,7 @@ bool DriveKnown(uint8_t drive);
 // The default drive (1 = A).
 uint8_t DefaultDriveNumber();
 
-void Int21_1A(Regs &r, void *dta);           // set the disk transfer area
-void Int21_36(Regs &r);                      // free space of drive DL
-void Int21_3C(Regs &r, const char *name);    // create (truncate), CX attributes
-void Int21_3F(Regs &r, void *buffer);        // read CX bytes from BX
-void Int21_40(Regs &r, const void *buffer);  // write CX bytes to BX (0: cut)
-void Int21_4E(Regs &r, const char *name);    // find first, CX attribute mask
-void Int21_60(Regs &r, const char *name, char *full);  // full name
+// The file services themselves are the ones both DOSes give alike
+// (dos/file_services.h).
 
 }  // namespace vpc

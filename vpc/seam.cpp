@@ -258,15 +258,21 @@ DosIoctlRegs DosIsDriveRemote(uint8_t bl) {
 
 // ---- DOS file services: names and buffers are the program's host memory.
 
+namespace {
+dos::CallerBuffer CallerOf(const void *buffer) {
+  return {reinterpret_cast<uintptr_t>(buffer)};
+}
+}  // namespace
+
 void DosSetDta(void *dta) {
   Regs r = Ax(0x1A00);
-  Run(0x21, r, [dta](Regs &x) { vpc::Int21_1A(x, dta); });
+  Run(0x21, r, [dta](Regs &x) { dos::Int21_1A(x, CallerOf(dta)); });
 }
 
 DosResult DosFindFirst(const char *name, uint16_t cx) {
   Regs r = Ax(0x4E00);
   r.cx = cx;
-  Run(0x21, r, [name](Regs &x) { vpc::Int21_4E(x, name); });
+  Run(0x21, r, [name](Regs &x) { dos::Int21_4E(x, name); });
   return {r.carry, r.ax};
 }
 
@@ -292,7 +298,7 @@ DosResult DosOpen(const char *name, uint8_t al) {
 DosResult DosCreate(const char *name, uint16_t cx) {
   Regs r = Ax(0x3C00);
   r.cx = cx;
-  Run(0x21, r, [name](Regs &x) { vpc::Int21_3C(x, name); });
+  Run(0x21, r, [name](Regs &x) { dos::Int21_3C(x, name); });
   return {r.carry, r.ax};
 }
 
@@ -300,7 +306,7 @@ DosResult DosRead(uint16_t bx, void *buffer, uint16_t cx) {
   Regs r = Ax(0x3F00);
   r.bx = bx;
   r.cx = cx;
-  Run(0x21, r, [buffer](Regs &x) { vpc::Int21_3F(x, buffer); });
+  Run(0x21, r, [buffer](Regs &x) { dos::Int21_3F(x, CallerOf(buffer)); });
   return {r.carry, r.ax};
 }
 
@@ -308,7 +314,7 @@ DosResult DosWrite(uint16_t bx, const void *buffer, uint16_t cx) {
   Regs r = Ax(0x4000);
   r.bx = bx;
   r.cx = cx;
-  Run(0x21, r, [buffer](Regs &x) { vpc::Int21_40(x, buffer); });
+  Run(0x21, r, [buffer](Regs &x) { dos::Int21_40(x, CallerOf(buffer)); });
   return {r.carry, r.ax};
 }
 
@@ -331,13 +337,14 @@ DosSeekRegs DosSeek(uint8_t al, uint16_t bx, uint16_t cx, uint16_t dx) {
 DosFreeSpaceRegs DosGetFreeSpace(uint8_t dl) {
   Regs r = Ax(0x3600);
   r.dx = dl;
-  Run(0x21, r, vpc::Int21_36);
+  Run(0x21, r, dos::Int21_36);
   return {r.ax, r.bx, r.cx, r.dx};
 }
 
 DosResult DosTruename(const char *name, char *full) {
   Regs r = Ax(0x6000);
-  Run(0x21, r, [name, full](Regs &x) { vpc::Int21_60(x, name, full); });
+  Run(0x21, r,
+      [name, full](Regs &x) { dos::Int21_60(x, name, CallerOf(full)); });
   return {r.carry, r.ax};
 }
 

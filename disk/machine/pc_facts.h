@@ -92,6 +92,8 @@ constexpr uint16_t InvalidDrive = 0x0F;
 constexpr uint16_t NoMoreFiles = 0x12;
 constexpr uint16_t SeekError = 0x19;
 constexpr uint16_t SharingViolation = 0x20;
+// 36h's whole answer for a drive there is not: AX alone, no carry.
+constexpr uint16_t NoSuchDrive = 0xFFFF;
 }  // namespace doserr
 
 // Floppy drive types: the CMOS type (also what function 08h reports in BL),

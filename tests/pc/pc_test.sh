@@ -477,6 +477,25 @@ EOF_CASES
   "$onpc" "$pc" files.COM --dir h.dir --keys '' --timeout 60 2>files.err || status=$?
   [ "$status" -eq 0 ] ||
     fail "files: not 15 handles, a find that ignores its mask, a move before the start or a sharing mode not kept: $status $(cat files.err)"
+  # Reading, writing and creating as both DOSes give them (the exit code
+  # names the first case that failed): a write of no bytes cuts the file;
+  # a read is short at the end and empty there; no create over a read-only
+  # file; find first fills the record; with every handle taken a create
+  # answers 04h and leaves the file as it was; 36h has the shape of DOS's
+  # answer, FFFFh for a drive there is not; 5001 bytes in one write and one
+  # read come back whole. NEW.DAT comes back as "ABC".
+  mkdir -p w.dir
+  printf ro >w.dir/RO.TXT
+  printf keep >w.dir/KEEP.TXT
+  echo '01 RO.TXT' >w.dir/.dosattr
+  com_program rw.COM bd0100b43c31c9bad102cd210f82bb0189c3bd0200b440b90500bad902cd210f82a80183f8050f85a101bd0300b8004231c9ba0300cd21b44031c9cd210f828a0185c00f858401b8024231c931d2cd2183f8030f857401bd0400b8004231c931d2cd21b43fb90a00bafc02cd210f825a0183f8030f855301813efc0241420f854901803efe02430f854001bd0500b43fb90a00cd210f82320185c00f852c01b43ecd21bd0600b43c31c9bade02cd210f83180183f8050f851101bd0700b41aba0c03cd21b44e31c9baee02cd210f82fa00803e2103200f85f100833e2603030f85e800833e2803000f85df00be2a03bfd102b90800fcf3a60f85cf00bd0800be0f00b8003dbade02cd210f82bd004e75f1b43c31c9bae502cd210f83ad0083f8040f85a600bd0900b43ebb0500cd21b8003dbae502cd210f82900089c3b43fb90a00bafc02cd2183f804757fbd0a00b43630d2cd2181f90002757083f840776b85c0746789c64e85c6756039d3775cbd0b00b436b21acd2183f8ff754ebd0c00b43ebb0600cd21b43c31c9baf402cd21723989c3b440b9891331d2cd213d89137529b8004231c931d2cd21b43fb97017ba0040cd213d8913751131f6bf0040b98913f3a67505b8004ccd2189e8b44ccd214e45572e444154004142434445524f2e545854004b4545502e545854002a2e444154004249472e44415400
+  status=0
+  "$onpc" "$pc" rw.COM --dir w.dir --keys '' --timeout 60 2>rw.err || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "rw: case $status of the reads, writes and creates failed $(cat rw.err)"
+  [ "$(cat w.dir/NEW.DAT 2>/dev/null)" = ABC ] && [ "$(cat w.dir/KEEP.TXT)" = keep ] &&
+    [ "$(stat -c %s w.dir/BIG.DAT 2>/dev/null)" = 5001 ] ||
+    fail "rw: NEW.DAT is not ABC, KEEP.TXT was cut or BIG.DAT is not 5001 bytes"
   no_temporary_left strict-dos
 }
 

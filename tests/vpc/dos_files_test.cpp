@@ -11,8 +11,8 @@
 
 #include "disk/machine/machine.h"
 #include "tests/harness/harness.h"
-#include "vpc/dos_attributes.h"
 #include "tests/harness/temp_folder.h"
+#include "vpc/dos_attributes.h"
 
 namespace {
 
@@ -188,6 +188,25 @@ TEST_F(DosFiles, CreateWriteSeekReadAndClose) {
   m.reset();
   EXPECT_EQ(outer_.Read("DRIVE/NEW.DAT"),
             std::vector<uint8_t>(data.begin(), data.begin() + 250));
+}
+
+// One call moves any count, in as many pieces as the DOS takes it: every
+// byte lands where it belongs, the last of an odd count too.
+TEST_F(DosFiles, LongReadsAndWritesKeepEveryByte) {
+  auto m = Boot();
+  const std::vector<uint8_t> data = Counting(50001);
+  const DosResult f = machine::DosCreate("BIG.DAT", 0);
+  EXPECT_EQ(machine::DosWrite(f.ax, data.data(), 50001).ax, 50001);
+  machine::DosSeek(0, f.ax, 0, 1);
+  std::vector<uint8_t> read(60000, 0xEE);
+  EXPECT_EQ(machine::DosRead(f.ax, read.data(), 60000).ax, 50000);
+  EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.begin() + 50000),
+            std::vector<uint8_t>(data.begin() + 1, data.end()));
+  EXPECT_EQ(read[50000], 0xEE);  // nothing past what the file holds
+  EXPECT_EQ(machine::DosSeek(1, f.ax, 0, 0).ax, uint16_t(50001));
+  machine::DosClose(f.ax);
+  m.reset();
+  EXPECT_EQ(outer_.Read("DRIVE/BIG.DAT"), data);
 }
 
 struct AccessCase {
@@ -366,6 +385,14 @@ TEST_F(DosFiles, FindFirstFillsTheTransferAreaAndReportsBadPaths) {
   EXPECT_EQ(dta[21], 0x20);
   EXPECT_EQ(dta[26] | dta[27] << 8 | dta[28] << 16 | dta[29] << 24, 70000);
   EXPECT_STREQ(reinterpret_cast<const char *>(dta + 30), "NOEXT");
+  // The search's own state: the drive (1 = A), the pattern's form, the mask.
+  EXPECT_EQ(dta[0], 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(dta + 1), 11),
+            "NOEXT      ");
+  ASSERT_FALSE(machine::DosFindFirst("*.T?T", 0x06).carry);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(dta + 1), 11),
+            "????????T?T");
+  EXPECT_EQ(dta[12], 0x06);
   for (const char *bad : {"NOSUCH\\*.*", "..\\*.*", "D:\\*.*", "C:\\"}) {
     SCOPED_TRACE(bad);
     const DosResult r = machine::DosFindFirst(bad, 0x3F);
@@ -374,38 +401,76 @@ TEST_F(DosFiles, FindFirstFillsTheTransferAreaAndReportsBadPaths) {
   }
 }
 
+// Before any 1Ah, the record goes to the PSP's own area at 80h, where a
+// program finds its command tail.
+TEST_F(DosFiles, FindFirstWithoutATransferAreaFillsThePsp) {
+  auto m = Boot();
+  ASSERT_FALSE(machine::DosFindFirst("README.TXT", 0x00).carry);
+  const uint16_t psp = machine::DosGetPsp();
+  EXPECT_EQ(machine::PeekByte(psp, 0x80 + 21), 0x20);
+  EXPECT_EQ(machine::PeekWord(psp, 0x80 + 26), 6);
+  char name[13] = {};
+  machine::CopyFromFar(name, psp, 0x80 + 30, sizeof name);
+  EXPECT_STREQ(name, "README.TXT");
+}
+
 struct FreeCase {
   const char *label;
   uint64_t configured;
-  uint32_t reported;  // bytes: sectors per cluster x clusters x 512
+  uint16_t perCluster, clusters;  // AX, and BX and DX: all of it is free
 };
 
 class FreeSpace : public DosFiles,
                   public testing::WithParamInterface<FreeCase> {};
 
-TEST_P(FreeSpace, ReportedInWholeSectorsBelowTwoGibibytes) {
+// The fewest sectors a cluster that keep the clusters within FFFFh, up to
+// 64; past 2 GiB both counts stop at FFFFh.
+TEST_P(FreeSpace, ReportedInWholeClustersBelowTwoGibibytes) {
   const FreeCase &c = GetParam();
   config_.folders[0].freeBytes = c.configured;
   auto m = Boot();
   const machine::DosFreeSpaceRegs r = machine::DosGetFreeSpace(3);
   EXPECT_EQ(r.cx, 512);
-  EXPECT_LE(r.ax, 64);
-  EXPECT_EQ(uint32_t(r.ax) * r.bx * r.cx, c.reported);
-  EXPECT_LE(int32_t(uint32_t(r.ax) * r.bx * r.cx), INT32_MAX);
+  EXPECT_EQ(r.ax, c.perCluster);
+  EXPECT_EQ(r.bx, c.clusters);
+  EXPECT_EQ(r.dx, c.clusters);
   EXPECT_GE(int32_t(uint32_t(r.ax) * r.bx * r.cx), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, FreeSpace,
-    testing::Values(FreeCase{"None", 0, 0},
-                    FreeCase{"Floppy", 1474560, 1474560},
-                    FreeCase{"OneByteLess", 1474559, 1474048},
-                    FreeCase{"ThirtyTwoMegabytes", 32u << 20, 32u << 20},
-                    FreeCase{"JustBelowTwoGibibytes", 0x7FFF0000u, 0x7FFF0000u},
-                    FreeCase{"TwoGibibytes", 2ull << 30, 64u * 65535 * 512},
-                    FreeCase{"ThreeGibibytes", 3ull << 30, 64u * 65535 * 512},
-                    FreeCase{"Terabyte", 1ull << 40, 64u * 65535 * 512}),
+    testing::Values(FreeCase{"None", 0, 1, 0},
+                    FreeCase{"Floppy", 1474560, 1, 2880},
+                    FreeCase{"OneByteLess", 1474559, 1, 2879},
+                    FreeCase{"ThirtyTwoMegabytes", 32u << 20, 2, 32768},
+                    FreeCase{"JustBelowTwoGibibytes", 0x7FFF0000u, 64, 65534},
+                    FreeCase{"TwoGibibytes", 2ull << 30, 64, 65535},
+                    FreeCase{"ThreeGibibytes", 3ull << 30, 64, 65535},
+                    FreeCase{"Terabyte", 1ull << 40, 64, 65535}),
     [](const auto &info) { return std::string(info.param.label); });
+
+// The cluster is the drive's, as its format set it: it stays as the free
+// space shrinks below the size that would take a smaller one. Space a
+// create gives back from a file older than the run counts in the whole.
+TEST_F(DosFiles, TheClusterFollowsTheDriveNotWhatIsLeft) {
+  outer_.Write("DRIVE/OLD.FIL", Counting(3000));
+  config_.folders[0].freeBytes = (32u << 20) + 1024;  // 65538 sectors
+  {
+    auto m = Boot();
+    const DosResult f = machine::DosCreate("IMAGE.FIL", 0);
+    machine::DosWrite(f.ax, Counting(2048).data(), 2048);
+    const machine::DosFreeSpaceRegs r = machine::DosGetFreeSpace(3);
+    EXPECT_EQ(r.ax, 2);
+    EXPECT_EQ(r.bx, 32767);  // 65534 sectors
+    EXPECT_EQ(r.dx, 32769);
+  }
+  config_.folders[0].freeBytes = 0;
+  auto m = Boot();
+  machine::DosClose(machine::DosCreate("OLD.FIL", 0).ax);
+  const machine::DosFreeSpaceRegs r = machine::DosGetFreeSpace(3);
+  EXPECT_EQ(r.bx, 5);  // 3000 bytes: 5 whole sectors
+  EXPECT_EQ(r.dx, 5);
+}
 
 TEST_F(DosFiles, WritesTakeTheFreeSpaceAndStopWhenItIsGone) {
   config_.folders[0].freeBytes = 10240;
@@ -507,6 +572,17 @@ TEST_F(DosFiles, HandleTableHoldsFifteenFiles) {
   const DosResult full = machine::DosOpen("README.TXT", 0x00);
   EXPECT_TRUE(full.carry);
   EXPECT_EQ(full.ax, 0x04);
+}
+
+// A create that has no handle to give answers 04h before it cuts the file.
+TEST_F(DosFiles, CreateWithEveryHandleTakenLeavesTheFile) {
+  auto m = Boot();
+  for (int i = 0; i < 15; ++i) machine::DosOpen("SUB\\INNER.TXT", 0x00);
+  const DosResult create = machine::DosCreate("README.TXT", 0);
+  EXPECT_TRUE(create.carry);
+  EXPECT_EQ(create.ax, 0x04);
+  m.reset();
+  EXPECT_EQ(outer_.Read("DRIVE/README.TXT"), Bytes("readme"));
 }
 
 TEST(DosFolders, BootRefusesAFolderThatIsNoDirectoryOrALetterTwice) {
