@@ -7,6 +7,9 @@
 
 namespace dos {
 
+// The longest name a service takes, drive and path included, without its
+// terminating zero.
+constexpr uint8_t MaxNameLength = 127;
 constexpr uint8_t BaseLength = 8, ExtensionLength = 3;
 constexpr uint8_t FormLength = BaseLength + ExtensionLength;
 // "NAME.EXT" and its zero.

@@ -32,6 +32,8 @@ uint32_t StoreTop;  // the end of the last file's room
 // or 03h for create, as DOS gives them). 0 or the DOS error.
 uint16_t ParseName(const char *name, char form[dos::FormLength], bool wildcards,
                    uint16_t badName) {
+  for (uint16_t i = 0; name[i]; ++i)
+    if (i == dos::MaxNameLength) return pc::doserr::PathNotFound;
   if (name[0] && name[1] == ':') {
     if (dos::Upper(name[0]) != 'C') return pc::doserr::PathNotFound;
     name += 2;
@@ -192,12 +194,14 @@ void ReportChangedFiles() {
 }
 
 const char *CallerText(const dos::Regs &r, uint16_t offset) {
-  static char text[128];
-  for (uint8_t i = 0; i < 127; ++i) {
+  // One character more than a name may have: ParseName refuses it whole
+  // rather than take the first part of it for another name.
+  static char text[dos::MaxNameLength + 2];
+  for (uint8_t i = 0; i <= dos::MaxNameLength; ++i) {
     text[i] = char(machine::PeekByte(r.ds, uint16_t(offset + i)));
     if (!text[i]) return text;
   }
-  text[127] = 0;
+  text[dos::MaxNameLength + 1] = 0;
   return text;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "disk/machine/pc_facts.h"
+
 namespace pcdos {
 
 // The boot CD, in 2048-byte sectors: the run block, then the DOS (the El
@@ -84,7 +86,7 @@ struct RunBlock {
   uint32_t programSector;
   char programPath[64];  // "C:\NAME.COM"
   uint8_t tailLength;
-  char tail[127];         // ends with 0Dh, as DOS keeps it
+  char tail[pc::psp::TailBytes];  // ends with 0Dh, as DOS keeps it
   char environment[256];  // "NAME=VALUE\0..." ending with an empty string
   uint8_t fileCount;
   RunFile files[MaxFiles];

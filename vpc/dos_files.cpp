@@ -454,8 +454,8 @@ uint16_t FullName(const char *name, char full[FullNameBytes]) {
   if (!vpc::DriveKnown(uint8_t(path.drive - 'A' + 1)))
     return pc::doserr::PathNotFound;
   const std::string text = path.Full();
-  static_assert(vpc::MaxDosName < FullNameBytes);
-  if (text.size() > vpc::MaxDosName) return pc::doserr::PathNotFound;
+  static_assert(dos::MaxNameLength < FullNameBytes);
+  if (text.size() > dos::MaxNameLength) return pc::doserr::PathNotFound;
   std::memcpy(full, text.c_str(), text.size() + 1);
   return 0;
 }

@@ -42,7 +42,7 @@ bool FindEntry(const std::string &directory, const std::string &component,
 
 // Reads the name with its bound; false when it does not end in time.
 bool BoundedName(const char *name, std::string &out) {
-  for (size_t i = 0; i <= MaxDosName; ++i) {
+  for (size_t i = 0; i <= dos::MaxNameLength; ++i) {
     if (name[i] == 0) {
       out.assign(name, i);
       return true;

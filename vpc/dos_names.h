@@ -16,9 +16,6 @@
 
 namespace vpc {
 
-// The longest full name DOS takes, without its terminating zero.
-constexpr size_t MaxDosName = 127;
-
 // A DOS name taken apart: the drive and the components below its root, in
 // upper case, with "." and ".." already applied.
 struct DosPath {
@@ -32,8 +29,8 @@ struct DosPath {
   std::string Relative() const;
 };
 
-// Parses name (zero-terminated, read up to MaxDosName + 1 bytes) against
-// the default drive. wildcards allows * and ? in the last component.
+// Parses name (zero-terminated, read up to dos::MaxNameLength + 1 bytes)
+// against the default drive. wildcards allows * and ? in the last component.
 // badName is the error for a last component that is not a valid DOS name
 // (the services differ: 02h for open, 03h for create). Returns 0 or the
 // DOS error code.

@@ -65,7 +65,9 @@ void Structures(std::vector<uint8_t> &cd, uint32_t sectors, uint32_t dosBytes) {
     sum = uint16_t(sum + cd[c + i] + (cd[c + i + 1] << 8));
   Put16(cd, c + 0x1C, uint16_t(-sum));
   cd[c + 32] = 0x88;  // bootable, no emulation, load segment 0 (07C0h)
-  Put16(cd, c + 32 + 6, uint16_t((dosBytes + 511) / 512));
+  // The image's length in the firmware's virtual sectors of 512 bytes.
+  Put16(cd, c + 32 + 6,
+        uint16_t((dosBytes + pc::SectorBytes - 1) / pc::SectorBytes));
   Put32(cd, c + 32 + 8, pcdos::DosSector);
 }
 
