@@ -1,5 +1,7 @@
 // The records the DOS writes to its output port for the host side, and the
 // end of the run.
+#include <cstddef>
+
 #include "disk/machine/machine.h"
 #include "disk/machine/pc_facts.h"
 #include "pcdos/pcdos.h"
@@ -74,6 +76,34 @@ machine::FarPtr RomFont() {
   return {bp, es};
 }
 
+struct VgaRegister {
+  uint16_t port;
+  uint8_t index, value;
+};
+// Plane 2, the glyphs, at A000h for the CPU: written to it alone, read from
+// it, sequential addresses, 64 KiB there.
+constexpr VgaRegister GlyphPlaneMapped[] = {
+    {pc::video::SequencerPort, pc::video::SeqMapMask, 0x04},
+    {pc::video::SequencerPort, pc::video::SeqMemoryMode, 0x07},
+    {pc::video::GraphicsPort, pc::video::GfxReadMap, 0x02},
+    {pc::video::GraphicsPort, pc::video::GfxMode, 0x00},
+    {pc::video::GraphicsPort, pc::video::GfxMisc, 0x04},
+};
+// Text mode's mapping: planes 0 and 1 odd/even at B800h.
+constexpr VgaRegister TextModeMapped[] = {
+    {pc::video::SequencerPort, pc::video::SeqMapMask, 0x03},
+    {pc::video::SequencerPort, pc::video::SeqMemoryMode, 0x03},
+    {pc::video::GraphicsPort, pc::video::GfxReadMap, 0x00},
+    {pc::video::GraphicsPort, pc::video::GfxMode, 0x10},
+    {pc::video::GraphicsPort, pc::video::GfxMisc, 0x0E},
+};
+
+template <size_t N>
+void SetVgaRegisters(const VgaRegister (&registers)[N]) {
+  for (const VgaRegister &r : registers)
+    machine::PortOutWord(r.port, uint16_t(r.value << 8 | r.index));
+}
+
 // Whether the character generator's glyph 80h differs from the firmware's:
 // the program loaded its own. Plane 2 is mapped at A000h for the look and
 // the text-mode mapping is put back after it.
@@ -83,17 +113,9 @@ bool OwnGlyphsLoaded() {
     return false;
   const machine::FarPtr rom = RomFont();
   uint8_t glyph[16];
-  machine::PortOutWord(0x3C4, 0x0402);  // map mask: plane 2
-  machine::PortOutWord(0x3C4, 0x0704);  // sequential addressing
-  machine::PortOutWord(0x3CE, 0x0204);  // read plane 2
-  machine::PortOutWord(0x3CE, 0x0005);
-  machine::PortOutWord(0x3CE, 0x0406);  // A000h, 64 KiB, no odd/even
+  SetVgaRegisters(GlyphPlaneMapped);
   machine::CopyFromFar(glyph, 0xA000, Glyph80, sizeof glyph);
-  machine::PortOutWord(0x3C4, 0x0302);
-  machine::PortOutWord(0x3C4, 0x0304);
-  machine::PortOutWord(0x3CE, 0x0004);
-  machine::PortOutWord(0x3CE, 0x1005);
-  machine::PortOutWord(0x3CE, 0x0E06);
+  SetVgaRegisters(TextModeMapped);
   for (uint16_t i = 0; i < sizeof glyph; ++i)
     if (glyph[i] !=
         machine::PeekByte(rom.segment, uint16_t(rom.offset + 0x80 * 16 + i)))

@@ -194,6 +194,11 @@ constexpr uint16_t ColourSegment = 0xB800, MonochromeSegment = 0xB000;
 // The CRTC's index port (its data port follows), as the firmware data area
 // gives it.
 constexpr uint16_t ColourCrtcPort = 0x3D4, MonochromeCrtcPort = 0x3B4;
+// The sequencer's and the graphics controller's index ports: a word written
+// there sets the register of its low byte to its high byte.
+constexpr uint16_t SequencerPort = 0x3C4, GraphicsPort = 0x3CE;
+constexpr uint8_t SeqMapMask = 0x02, SeqMemoryMode = 0x04;  // sequencer
+constexpr uint8_t GfxReadMap = 0x04, GfxMode = 0x05, GfxMisc = 0x06;
 constexpr uint8_t Columns = 80, Rows = 25;
 constexpr uint16_t RowBytes = Columns * 2;       // character and attribute
 constexpr uint16_t PageBytes = RowBytes * Rows;  // one 80 by 25 page
