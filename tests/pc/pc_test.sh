@@ -345,6 +345,15 @@ com_program() {  # FILE HEX
   perl -e 'print pack("H*", $ARGV[0])' "$2" >"$1"
 }
 
+# Runs the test program FILE (made of HEX) on the PC over folder DIR; it
+# must end 0, else the run fails saying what its status means.
+com_program_passes() {  # FILE DIR HEX WHAT-FAILED
+  com_program "$1" "$3"
+  local status=0
+  "$onpc" "$pc" "$1" --dir "$2" --keys '' --timeout 60 2>"$1.err" || status=$?
+  [ "$status" -eq 0 ] || fail "${1%.COM}: $4 (status $status) $(cat "$1.err")"
+}
+
 # Starts on-pc in the background on the r drives, waiting for a key, and
 # waits for its PC: onpc_pid and child are set (child empty if none came).
 start_waiting_run() {  # ERR_FILE|closed [ON-PC ARGUMENTS...]
@@ -447,24 +456,15 @@ keys B405B90D1CCD16B8004CCD21 did not give back the keyboard buffer
 EOF_CASES
   # Ending with INT 22h-24h changed is no fault (DOS restores them from the
   # PSP); PSP 0Ah-15h must hold them as the program finds them: exit 0.
-  com_program psp.COM BE0A00B8223550CD21583B1C75158CC23B5402750E83C604FEC03C2575E8B8004CCD21B8014CCD21
-  local status=0
-  "$onpc" "$pc" psp.COM --dir r.dir --keys '' --timeout 60 2>psp.err || status=$?
-  [ "$status" -eq 0 ] ||
-    fail "psp: PSP 0Ah-15h are not vectors 22h-24h as installed: $status $(cat psp.err)"
-  com_program hook23.COM B82325BA0001CD21B8004CCD21
-  status=0
-  "$onpc" "$pc" hook23.COM --dir r.dir --keys '' --timeout 60 2>hook23.err || status=$?
-  [ "$status" -eq 0 ] ||
-    fail "hook23: a changed INT 23h failed the run: $status $(cat hook23.err)"
+  com_program_passes psp.COM r.dir BE0A00B8223550CD21583B1C75158CC23B5402750E83C604FEC03C2575E8B8004CCD21B8014CCD21 \
+    "PSP 0Ah-15h are not vectors 22h-24h as installed"
+  com_program_passes hook23.COM r.dir B82325BA0001CD21B8004CCD21 \
+    "a changed INT 23h failed the run"
   # Memory is DOS's chain of control blocks: the program shrinks its block
   # (4Ah), takes a block of no paragraphs (48h BX=0) and finds that block's
   # control block 'M', owned by its PSP, of size 0: exit 0.
-  com_program arena.COM BB0010B44ACD21722931DBB448CD217221488EC026803E00004D75168CCA2639160100750D26833E0300007505B8004CCD21B8014CCD21
-  status=0
-  "$onpc" "$pc" arena.COM --dir r.dir --keys '' --timeout 60 2>arena.err || status=$?
-  [ "$status" -eq 0 ] ||
-    fail "arena: the memory blocks are not a chain of control blocks: $status $(cat arena.err)"
+  com_program_passes arena.COM r.dir BB0010B44ACD21722931DBB448CD217221488EC026803E00004D75168CCA2639160100750D26833E0300007505B8004CCD21B8014CCD21 \
+    "the memory blocks are not a chain of control blocks"
   # The file services' rules: 15 handles (the PSP's table less the five
   # standard ones), the sixteenth open answering 04h; a hidden file found
   # only when the mask asks for it; a move before a file's start answering
@@ -472,11 +472,8 @@ EOF_CASES
   mkdir -p h.dir
   echo hidden >h.dir/HIDE.TXT
   echo '02 HIDE.TXT' >h.dir/.dosattr
-  com_program files.COM BE0F00B43C31C9BA7E01CD21726B4E75F2B43C31C9BA7E01CD21735D83F8047558B44E31C9BA8401CD21734D83F8127548B44EB90200BA8401CD21723CB80142BB0500B9FFFFBAFFFFCD21732C83F8197527B43EBB0500CD21721EB8103DBA8901CD217214B8003DBA8901CD21730A83F8207505B8004CCD21B8014CCD21582E544D5000482A2E2A00484944452E54585400
-  status=0
-  "$onpc" "$pc" files.COM --dir h.dir --keys '' --timeout 60 2>files.err || status=$?
-  [ "$status" -eq 0 ] ||
-    fail "files: not 15 handles, a find that ignores its mask, a move before the start or a sharing mode not kept: $status $(cat files.err)"
+  com_program_passes files.COM h.dir BE0F00B43C31C9BA7E01CD21726B4E75F2B43C31C9BA7E01CD21735D83F8047558B44E31C9BA8401CD21734D83F8127548B44EB90200BA8401CD21723CB80142BB0500B9FFFFBAFFFFCD21732C83F8197527B43EBB0500CD21721EB8103DBA8901CD217214B8003DBA8901CD21730A83F8207505B8004CCD21B8014CCD21582E544D5000482A2E2A00484944452E54585400 \
+    "not 15 handles, a find that ignores its mask, a move before the start or a sharing mode not kept"
   # Reading, writing and creating as both DOSes give them (the exit code
   # names the first case that failed): a write of no bytes cuts the file;
   # a read is short at the end and empty there; no create over a read-only
@@ -488,11 +485,8 @@ EOF_CASES
   printf ro >w.dir/RO.TXT
   printf keep >w.dir/KEEP.TXT
   echo '01 RO.TXT' >w.dir/.dosattr
-  com_program rw.COM bd0100b43c31c9bad102cd210f82bb0189c3bd0200b440b90500bad902cd210f82a80183f8050f85a101bd0300b8004231c9ba0300cd21b44031c9cd210f828a0185c00f858401b8024231c931d2cd2183f8030f857401bd0400b8004231c931d2cd21b43fb90a00bafc02cd210f825a0183f8030f855301813efc0241420f854901803efe02430f854001bd0500b43fb90a00cd210f82320185c00f852c01b43ecd21bd0600b43c31c9bade02cd210f83180183f8050f851101bd0700b41aba0c03cd21b44e31c9baee02cd210f82fa00803e2103200f85f100833e2603030f85e800833e2803000f85df00be2a03bfd102b90800fcf3a60f85cf00bd0800be0f00b8003dbade02cd210f82bd004e75f1b43c31c9bae502cd210f83ad0083f8040f85a600bd0900b43ebb0500cd21b8003dbae502cd210f82900089c3b43fb90a00bafc02cd2183f804757fbd0a00b43630d2cd2181f90002757083f840776b85c0746789c64e85c6756039d3775cbd0b00b436b21acd2183f8ff754ebd0c00b43ebb0600cd21b43c31c9baf402cd21723989c3b440b9891331d2cd213d89137529b8004231c931d2cd21b43fb97017ba0040cd213d8913751131f6bf0040b98913f3a67505b8004ccd2189e8b44ccd214e45572e444154004142434445524f2e545854004b4545502e545854002a2e444154004249472e44415400
-  status=0
-  "$onpc" "$pc" rw.COM --dir w.dir --keys '' --timeout 60 2>rw.err || status=$?
-  [ "$status" -eq 0 ] ||
-    fail "rw: case $status of the reads, writes and creates failed $(cat rw.err)"
+  com_program_passes rw.COM w.dir bd0100b43c31c9bad102cd210f82bb0189c3bd0200b440b90500bad902cd210f82a80183f8050f85a101bd0300b8004231c9ba0300cd21b44031c9cd210f828a0185c00f858401b8024231c931d2cd2183f8030f857401bd0400b8004231c931d2cd21b43fb90a00bafc02cd210f825a0183f8030f855301813efc0241420f854901803efe02430f854001bd0500b43fb90a00cd210f82320185c00f852c01b43ecd21bd0600b43c31c9bade02cd210f83180183f8050f851101bd0700b41aba0c03cd21b44e31c9baee02cd210f82fa00803e2103200f85f100833e2603030f85e800833e2803000f85df00be2a03bfd102b90800fcf3a60f85cf00bd0800be0f00b8003dbade02cd210f82bd004e75f1b43c31c9bae502cd210f83ad0083f8040f85a600bd0900b43ebb0500cd21b8003dbae502cd210f82900089c3b43fb90a00bafc02cd2183f804757fbd0a00b43630d2cd2181f90002757083f840776b85c0746789c64e85c6756039d3775cbd0b00b436b21acd2183f8ff754ebd0c00b43ebb0600cd21b43c31c9baf402cd21723989c3b440b9891331d2cd213d89137529b8004231c931d2cd21b43fb97017ba0040cd213d8913751131f6bf0040b98913f3a67505b8004ccd2189e8b44ccd214e45572e444154004142434445524f2e545854004b4545502e545854002a2e444154004249472e44415400 \
+    "a read, write or create case failed (its status names it)"
   [ "$(cat w.dir/NEW.DAT 2>/dev/null)" = ABC ] && [ "$(cat w.dir/KEEP.TXT)" = keep ] &&
     [ "$(stat -c %s w.dir/BIG.DAT 2>/dev/null)" = 5001 ] ||
     fail "rw: NEW.DAT is not ABC, KEEP.TXT was cut or BIG.DAT is not 5001 bytes"
