@@ -1,8 +1,7 @@
 // Build tool: a program's manual page from its template, with the OPTIONS
 // and EXIT STATUS entries made from the tables --help prints.
 //   man_page drvclone|flpimage|on-pc TEMPLATE OUTPUT
-// puts them in place of TEMPLATE's comment lines that ask for them (on-pc's
-// page asks for its options only).
+// puts them in place of TEMPLATE's comment lines that ask for them.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -30,19 +29,20 @@ int main(int argc, char **argv) {
       host::OptionsManual(onPc       ? onpc::OnPcOptionTable()
                           : drvclone ? host::DrvcloneOptionTable()
                                      : host::FlpimageOptionTable());
-  // on-pc's statuses are the program's own and its own few: its page
-  // states them as they stand.
   const std::string statuses =
-      drvclone ? host::ExitStatusManual(host::DrvcloneExitStatuses,
-                                        std::size(host::DrvcloneExitStatuses))
-               : host::ExitStatusManual(host::FlpimageExitStatuses,
-                                        std::size(host::FlpimageExitStatuses));
-  const int marks = onPc ? 1 : 2;
+      onPc ? host::ExitStatusManual(onpc::OnPcExitStatuses,
+                                    std::size(onpc::OnPcExitStatuses))
+      : drvclone
+          ? host::ExitStatusManual(host::DrvcloneExitStatuses,
+                                   std::size(host::DrvcloneExitStatuses))
+          : host::ExitStatusManual(host::FlpimageExitStatuses,
+                                   std::size(host::FlpimageExitStatuses));
+  const int marks = 2;
   std::ifstream in(argv[2]);
   std::ostringstream page;
   int replaced = 0;
   for (std::string line; std::getline(in, line);) {
-    if (line == OptionsMark || (!onPc && line == StatusesMark)) {
+    if (line == OptionsMark || line == StatusesMark) {
       page << (line == OptionsMark ? options : statuses);
       ++replaced;
     } else {

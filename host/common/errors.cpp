@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "disk/machine/pc_facts.h"
+#include "host/common/shared_options.h"
 
 namespace host {
 
@@ -370,28 +371,13 @@ std::error_code ErrorOf(int errorNumber) {
 }
 
 std::string ExitStatusName(const ExitStatusMeaning &m) {
+  if (m.status == ExitProgramCode) return "0-255";
   return m.status == ExitSignalBase ? std::to_string(ExitSignalBase) + "+N"
                                     : std::to_string(m.status);
 }
 
 std::string ExitStatusLine(const ExitStatusMeaning &m) {
-  constexpr size_t Indent = 9, Width = 79;  // as the rest of --help
-  std::string status = ExitStatusName(m);
-  status.resize(Indent - 2, ' ');
-  std::string text = "  " + status, line;
-  // The meaning wrapped at word ends below its first line's start.
-  for (const char *word = m.meaning; *word;) {
-    const char *end = word;
-    while (*end && *end != ' ') ++end;
-    const std::string w(word, end);
-    if (!line.empty() && Indent + line.size() + 1 + w.size() > Width) {
-      text += line + "\n" + std::string(Indent, ' ');
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + w;
-    word = *end ? end + 1 : end;
-  }
-  return text + line + "\n";
+  return WrappedRow("  " + ExitStatusName(m), 9, m.meaning);
 }
 
 int PrintText(const std::string &text) {

@@ -22,12 +22,13 @@ enum ExitStatus : int {
   ExitWritesLost = 6,
   ExitOutputFailed = 7,
   ExitSignalBase = 128,
+  ExitProgramCode = -1,  // a table's row for the DOS program's own codes
 };
 
 // What each status means: one table for each program, which its --help
 // prints.
 struct ExitStatusMeaning {
-  int status;  // ExitSignalBase stands for 128+N
+  int status;  // ExitSignalBase stands for 128+N, ExitProgramCode for 0-255
   const char *meaning;
 };
 inline constexpr ExitStatusMeaning DrvcloneExitStatuses[] = {

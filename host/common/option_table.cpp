@@ -92,7 +92,7 @@ std::string OptionsManual(const OptionTable &table) {
 std::string ExitStatusManual(const ExitStatusMeaning *table, size_t count) {
   std::string text;
   for (size_t i = 0; i < count; ++i)
-    text += ".TP\n.B " + ExitStatusName(table[i]) + "\n" +
+    text += ".TP\n.B " + Roff(ExitStatusName(table[i]), nullptr) + "\n" +
             Roff(table[i].meaning, nullptr) + "\n";
   return text;
 }

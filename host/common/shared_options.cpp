@@ -43,11 +43,8 @@ std::string CheckSharedOptions(const SharedOptions &o) {
   return script.error.empty() ? std::string() : message::BadKeys(script.error);
 }
 
-namespace {
-
-// head, then text from column on (on a line of its own after a long head),
-// wrapped within 79 columns, every line of it starting in that column.
-std::string Wrapped(std::string head, size_t column, const std::string &text) {
+std::string WrappedRow(std::string head, size_t column,
+                       const std::string &text) {
   constexpr size_t Width = 79;
   const std::string indent(column, ' ');
   std::string line;
@@ -75,14 +72,12 @@ std::string Wrapped(std::string head, size_t column, const std::string &text) {
   return head + line + "\n";
 }
 
-}  // namespace
-
 std::string HelpRow(const std::string &option, const std::string &text) {
-  return Wrapped("  " + option, 17, text);
+  return WrappedRow("  " + option, 17, text);
 }
 
 std::string FormRow(const std::string &form, const std::string &text) {
-  return Wrapped("      " + form, 16, text);
+  return WrappedRow("      " + form, 16, text);
 }
 
 OptionRow KeysRow(const char *waitNote) {

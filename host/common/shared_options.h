@@ -48,6 +48,10 @@ bool EndsWithReadOnlyMark(std::string_view rest);
 // The version of both front ends ("1.0").
 const char *ProgramVersion();
 
+// head, then text from column on (on a line of its own after a long head),
+// wrapped within 79 columns, every line of it starting in that column.
+std::string WrappedRow(std::string head, size_t column,
+                       const std::string &text);
 // One row of --help: the option, then its text from the 18th column (below
 // the option when the option is long), wrapped within 79 columns, every
 // line of it starting in that column.

@@ -255,14 +255,8 @@ lock theirs: either refuses an image or folder the other is using. QEMU's
 firmware reports one cylinder fewer than a hard drive has: on-pc says so,
 and the program never sees the last one.
 
-Exit status: the program's exit code, or )" +
-         std::to_string(ExitCannotRun) +
-         R"( when the PC could not run it
-(a bad option, a PC that is not installed, keys that ran out, a time-out,
-a DOS call our DOS does not give, machine state the program did not give
-back), or 128+N when signal N (Ctrl-C, SIGTERM, SIGHUP and the others)
-ended the run: the PC is ended first.
-)";
+Exit status:
+)" + host::ExitStatusText(OnPcExitStatuses);
 }
 
 }  // namespace onpc

@@ -17,6 +17,20 @@ namespace onpc {
 // The status of a run the PC could not give (a bad option among them).
 constexpr int ExitCannotRun = 125;
 
+inline constexpr host::ExitStatusMeaning OnPcExitStatuses[] = {
+    {host::ExitProgramCode,
+     "the program's exit code (0 and 1 for the two programs)"},
+    {ExitCannotRun,
+     "the PC could not run the program, or the run was refused or failed: a "
+     "bad option, a PC that is not installed, an image or folder in use, "
+     "keys that ran out, a time-out, a DOS call our DOS does not give, "
+     "machine state the program did not give back, --help or --version that "
+     "could not be written"},
+    {host::ExitSignalBase,
+     "signal N (Ctrl-C, SIGTERM, SIGHUP and the others) ended the run; the "
+     "PC was ended first"},
+};
+
 struct Options {
   std::string pc, program;
   std::string drives[2], floppies[2];
