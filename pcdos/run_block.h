@@ -63,8 +63,9 @@ constexpr uint16_t ScreenBytes = ScreenCells * 2 + 4;
 enum class OutputPort : uint8_t { DebugConsole = 0, Parallel = 1 };
 constexpr uint16_t ParallelData = 0x378, ParallelControl = 0x37A;
 
-// How the PC is switched off after the last record: QEMU's isa-debug-exit
-// at 501h, Bochs's shutdown port 8900h.
+// How the PC is switched off after the last record: Bochs's shutdown port
+// 8900h, or QEMU's isa-debug-exit at 501h where the PC has one (on-pc gives
+// its QEMU none: it quits QEMU itself once it has the screen's picture).
 constexpr uint16_t DebugExitPort = 0x501;
 constexpr uint16_t ShutdownPort = 0x8900;
 
