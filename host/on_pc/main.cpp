@@ -205,6 +205,22 @@ void CheckOutputs(const Options &o, const PcSetup &setup) {
   if (!e.empty()) CannotRun(e);
 }
 
+// Each output opened and emptied before the PC starts: one that cannot be
+// written is refused before the program has done anything, and a run that
+// is killed leaves no earlier run's file behind.
+void EmptyOutputs(const Options &o) {
+  for (const host::OutputFile &out : OutputsOf(o)) {
+    if (out.path.empty()) continue;
+    const int fd = open(out.path.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                        0644);
+    if (fd < 0)
+      CannotRun(host::message::CannotWrite(out.option + " " + out.path,
+                                           host::ErrorOf(errno)));
+    close(fd);
+  }
+}
+
 bool IsComName(const std::string &program) {
   std::string end =
       program.size() >= 4 ? program.substr(program.size() - 4) : "";
@@ -492,6 +508,7 @@ int Run(int argc, char **argv) {
     CannotRun(o.program + " takes " + std::to_string(cd.program.size()) +
               " bytes; a .COM takes 1 to " +
               std::to_string(pcdos::MaxProgramBytes));
+  EmptyOutputs(o);
   FillRunBlock(o, o.pc == "qemu", files, cd);
   setup.workDir = WorkDirectory();
   setup.cdPath = setup.workDir + "/boot.iso";

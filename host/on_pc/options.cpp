@@ -253,7 +253,8 @@ the program's.
 Image files are used in place, locked for the run as drvclone and flpimage
 lock theirs: either refuses an image or folder the other is using. QEMU's
 firmware reports one cylinder fewer than a hard drive has: on-pc says so,
-and the program never sees the last one.
+and the program never sees the last one. The files of --screen,
+--screenshot and --ide-trace are opened and emptied before the PC starts.
 
 Exit status:
 )" + host::ExitStatusText(OnPcExitStatuses);

@@ -576,6 +576,10 @@ refusals_group() {
   cp w.dir/TAVO-IMG.FIL w.orig
   ln -sf w.dir/TAVO-IMG.FIL w.link
   local flp=$dos/FLPIMAGE.COM
+  # An output that cannot be written is refused before the program runs
+  # (the image it would make in r.dir is never made).
+  refused screen-no-folder 'cannot write --screen r.missing/s.txt' \
+    "$flp" --fda w.orig:ro --dir r.dir --keys 4IA --screen r.missing/s.txt
   refused screen-image-file 'would be overwritten' "$flp" --dir r.dir --keys 4IA --screen r.dir/TAVO-IMG.FIL
   refused screen-settings 'would be overwritten' "$flp" --dir r.dir --keys 4IA --screen r.dir/zo.ini
   refused screen-attributes 'would be overwritten' "$flp" --dir r.dir --keys 4IA --screen r.dir/.dosattr
