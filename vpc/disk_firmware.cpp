@@ -71,6 +71,17 @@ constexpr uint8_t MediumFailure() {
   return mode == Mode::Write ? disk_status::WriteFault : disk_status::DataError;
 }
 
+// A floppy's writes stay behind no further than its track: the write of a
+// track's last sector waits until the track is on the medium, and fails
+// while sectors the medium refused are left lost. So a floppy that refuses
+// a sector fails a write of the pass, as it does on DOS, and the program
+// says so and stops, instead of finishing as if every sector were written.
+bool FloppyTrackLanded(Drive &d, Chs at) {
+  if (!d.IsFloppy() || d.bytes || at.sector != d.geometry.sectors) return true;
+  d.store->Push();
+  return d.store->Lost().count == 0;
+}
+
 // Moves one sector; a fault moves its partial bytes and fails.
 template <Mode mode>
 uint8_t TransferSector(Drive &d, Chs at, uint8_t *buffer) {
@@ -85,6 +96,7 @@ uint8_t TransferSector(Drive &d, Chs at, uint8_t *buffer) {
   const bool moved = write ? WriteMedium(d, lba, buffer, bytes)
                            : ReadMedium(d, lba, buffer, bytes);
   if (!moved) return MediumFailure<mode>();
+  if (write && !FloppyTrackLanded(d, at)) return MediumFailure<mode>();
   if (!fault) return disk_status::Ok;
   if (fault->status) return fault->status;
   return MediumFailure<mode>();

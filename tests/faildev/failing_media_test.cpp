@@ -279,11 +279,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadFloppyTest, ::testing::ValuesIn(FloppyCases),
                            return std::string(info.param.name);
                          });
 
-// A floppy whose write fails at one sector: the failure is known to the
-// sector. Either the program hears it from the firmware and stops there,
-// every sector before it written, or the run ends with status 6 naming it,
-// every other sector written.
-TEST(BadFloppyTest, WriteBackKnowsTheSectorThatFailed) {
+// A floppy whose write fails at one sector: the firmware hears it by the
+// end of that sector's track, so the program says so and stops there, as on
+// DOS; every sector before it is written, and the sector is named on
+// standard error.
+TEST(BadFloppyTest, WriteBackStopsAtTheTrackThatFailed) {
   constexpr uint64_t BadSector = 1001;
   const std::string floppy = PatternImage(FloppySectors * Sector, 6);
   const std::string old = PatternImage(FloppySectors * Sector, 7);
@@ -294,24 +294,23 @@ TEST(BadFloppyTest, WriteBackKnowsTheSectorThatFailed) {
   const RunResult r = dir.RunOther(
       FLPIMAGE_PATH,
       {"--fda", device.path(), "--keys", "4ra", "--screen", "screen.txt"});
-  const std::string screen = ReadFile(dir / "screen.txt");
+  EXPECT_EQ(r.status, 1) << r.errors;
+  std::string screen;  // its lines joined: the message follows the dots
+  for (char c : ReadFile(dir / "screen.txt"))
+    if (c != '\n') screen += c;
+  EXPECT_NE(screen.find("Target floppy has a bad sector or is not properly "
+                        "formatted!"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("Operation completed."), std::string::npos) << screen;
+  EXPECT_NE(r.errors.find("1 sectors did not reach " + device.path() +
+                          ", the first of them sector 1001"),
+            std::string::npos)
+      << r.errors;
   const std::set<uint64_t> differ = Differing(device.Contents(), floppy);
-  if (r.status == 1) {
-    EXPECT_NE(screen.find("Target floppy has a bad sector or is not properly "
-                          "formatted!"),
-              std::string::npos)
-        << screen;
-    EXPECT_EQ(Text(std::set<uint64_t>(differ.begin(),
-                                      differ.lower_bound(BadSector + 1))),
-              Text({BadSector}));
-  } else {
-    EXPECT_EQ(r.status, 6) << r.errors;
-    EXPECT_NE(r.errors.find("1 sectors did not reach " + device.path() +
-                            ", the first of them sector 1001"),
-              std::string::npos)
-        << r.errors;
-    EXPECT_EQ(Text(differ), Text({BadSector})) << device.Log();
-  }
+  EXPECT_EQ(Text(std::set<uint64_t>(differ.begin(),
+                                    differ.lower_bound(BadSector + 1))),
+            Text({BadSector}));
   EXPECT_EQ(device.Contents().substr(BadSector * Sector, Sector),
             old.substr(BadSector * Sector, Sector));
 }
