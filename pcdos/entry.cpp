@@ -2,21 +2,27 @@
 // the key-wait watch on 16h) and the jump into the program.
 #include "pcdos/pcdos.h"
 
+// The DOS's segment in DS, ES and SS (CS holds it), and its own stack,
+// which follows .bss (see com.ld). AX is lost.
+#define ON_DOS_STACK              \
+  "    cli\n"                     \
+  "    movw %cs, %ax\n"           \
+  "    movw %ax, %ds\n"           \
+  "    movw %ax, %es\n"           \
+  "    movw %ax, %ss\n"           \
+  "    movl $__stack_top, %esp\n" \
+  "    sti\n"
+
 // The firmware enters at 0000:7C00 or 07C0:0000; our image is linked at
-// 100h of DosSegment (07B0h), which is the same place. The stack follows
-// .bss (see com.ld); DL holds the boot drive.
+// 100h of DosSegment (07B0h), which is the same place. DL holds the boot
+// drive.
 asm(R"(
     .section .startup, "ax", @progbits
     .globl _start
 _start:
     ljmpw $0x07B0, $1f
-1:  cli
-    movw %cs, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movw %ax, %ss
-    movl $__stack_top, %esp
-    sti
+1:
+)" ON_DOS_STACK R"(
     cld
     movb %dl, pcdos_boot_drive
     movw $__bss_start, %di
@@ -98,13 +104,7 @@ pcdos_common:
 pcdos_reentry:
     movw %ax, %cs:pcdos_reentry_ax
     popw %cs:pcdos_reentry_vector
-    cli
-    movw %cs, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movw %ax, %ss
-    movl $__stack_top, %esp
-    sti
+)" ON_DOS_STACK R"(
     calll pcdos_reentered
 
 // Keyboard reads and checks pass straight to the firmware's handler; when
